@@ -1,0 +1,20 @@
+#pragma once
+// The current catalog: its name, its header counts and the open handle.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dk {
+
+class RecordFile;  // catalog/record_file.h
+
+struct CatalogState {
+  std::string catalogExt;       // last accepted extension, upper case, blank-filled to 4; empty at start
+  std::string catalogFileName;  // catalogDrive + ":DKEEPFIL." + catalogExt
+  int16_t labelCount = 0;
+  int16_t filenameCount = 0;
+  int16_t totalCount = 0;
+  std::shared_ptr<RecordFile> handle;  // the main catalog handle while a command runs
+};
+
+}  // namespace dk

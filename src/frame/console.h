@@ -1,0 +1,72 @@
+#pragma once
+// Console services shared by every command: writing on the 80x25 screen (rows
+// 1-24 scroll, row 25 stays), the key stops, the status line, the timed pause
+// and the common screens that lead back to the main menu.
+#include <string>
+#include <string_view>
+
+#include "frame/control.h"
+#include "frame/program.h"
+
+namespace dk {
+
+// --- The screen ------------------------------------------------------------
+void clearScreen(Program& p);                   // blank screen, cursor at row 1, column 1
+void locate(Program& p, int row, int column);   // 1-based
+void setTextAttr(Program& p, uint8_t attribute);
+void showCursor(Program& p, bool visible);
+// Writes bytes at the cursor in the current attribute; past column 80 the text
+// goes on at column 1 of the next line.
+void writeText(Program& p, std::string_view text);
+void writeBlanks(Program& p, int count);
+// Ends the line: column 1 of the next row; on row 24 (or 25) rows 1-24 scroll up.
+void newLine(Program& p);
+// Writes a line of text and ends it.
+void writeLine(Program& p, std::string_view text);
+// Writes `text` from `column` of the current line (a new line first when the
+// cursor is already past that column).
+void writeAt(Program& p, int column, std::string_view text);
+// Writes one cell at (row, column) without moving the cursor.
+void putCell(Program& p, int row, int column, uint8_t ch, uint8_t attribute);
+void beep(Program& p);
+
+// --- Numbers ----------------------------------------------------------------
+// " 345" / "-7": a leading blank or minus, no trailing blank.
+std::string numberText(long value);
+// Writes a number as the screen shows numbers: " 345 ".
+void writeNumber(Program& p, long value);
+
+// --- Keys and stops -----------------------------------------------------------
+// An empty line, "Press any key to continue " from column 26, then readKey.
+void pressAnyKey(Program& p);
+// Caps Lock and Num Lock on, typed-ahead keys dropped, beep, one key; the key
+// is echoed in upper case (codes above 31) and the line ends.
+void readKey(Program& p);
+// An empty line, "Press any key for MENU " from column 28, one key (typed-ahead
+// keys count), beep.
+void pressKeyForMenu(Program& p);
+// The reverse-video status line on row 25; the cursor and the attribute are kept.
+void showStatusLine(Program& p);
+// A silent pause of 40 ticks, about 2.2 seconds; typed keys stay typed ahead.
+void timedPause(Program& p);
+
+// --- Ways back to the main menu (they never return) ---------------------------
+[[noreturn]] void returnToMenu(Program& p);
+[[noreturn]] void noRecordsInFile(Program& p);
+[[noreturn]] void goToMainMenu();
+
+// --- Errors ---------------------------------------------------------------------
+// Raises an error for the common error handler.
+[[noreturn]] void raiseError(int code, int place);
+// The common error handler's screen for an error in the directory scan: the
+// disk message and a key press. The read-directories command then asks for the
+// next diskette; open files stay open.
+void reportScanError(Program& p);
+// The common error handler's screen for any other error: files closed, "ERROR "
+// with the code and place, a key press. The caller then goes to the main menu.
+void reportProgramError(Program& p, const ProgramError& error);
+
+// Closes every open file and device (the catalog handle included).
+void closeAllFiles(Program& p);
+
+}  // namespace dk

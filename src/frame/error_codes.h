@@ -1,0 +1,33 @@
+#pragma once
+// Error codes and place numbers shown by the common error handler as
+// "ERROR  <code>  AT LINE  <place>". Both lists live here and only here.
+
+namespace dk {
+
+namespace errcode {
+constexpr int kDeviceTimeout = 24;   // device did not answer
+constexpr int kPrinterNotReady = 27; // printer not ready / out of paper
+constexpr int kDiskFull = 61;        // no room left on the drive
+constexpr int kBadRecordNumber = 63; // record number outside the file
+constexpr int kFileNotFound = 53;    // file not found
+constexpr int kBadFileName = 64;     // a name DOS would refuse
+constexpr int kDeviceIo = 57;        // read or write failed on the device
+constexpr int kDiskNotReady = 71;    // drive not ready
+constexpr int kPathAccess = 75;      // the drive's folder cannot be used
+}  // namespace errcode
+
+// Program steps, numbered in the order the program meets them.
+namespace place {
+constexpr int kStartup = 100;
+constexpr int kMainMenu = 200;
+constexpr int kHelpScreen = 300;
+constexpr int kCatalogOpen = 1000;    // opening a catalog file
+constexpr int kCatalogHeader = 1010;  // reading the header record
+constexpr int kCatalogRead = 1020;    // reading a catalog record
+constexpr int kCatalogWrite = 1030;   // writing a catalog record
+constexpr int kDirectoryScan = 2000;  // reading a diskette's directory
+constexpr int kLabelWrite = 2100;     // writing a volume label
+constexpr int kReadDirectories = 2200;
+}  // namespace place
+
+}  // namespace dk

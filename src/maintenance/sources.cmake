@@ -1,0 +1,5 @@
+# Sources of this folder, relative to the top of the tree.
+list(APPEND DK_LIB_SOURCES
+)
+list(APPEND DK_TEST_SOURCES
+)

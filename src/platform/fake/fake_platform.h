@@ -1,0 +1,78 @@
+#pragma once
+// The platform for tests: scripted keys, a virtual clock, a printer capture,
+// a screen that is simply the program's buffer, and faults to inject.
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace dk {
+
+// Thrown by the fake keyboard when the program waits for a key and the script is used up.
+struct ScriptExhausted {};
+
+class FakePlatform : public Presenter, public KeySource, public Clock, public Printer, public MachineInfo {
+ public:
+  // --- Script -------------------------------------------------------------
+  // A key the user presses when the program next waits for one.
+  FakePlatform& key(PcKey k);
+  // A key already typed before the program asks (discarding drops it).
+  FakePlatform& keyAhead(PcKey k);
+  // Each byte of `text` as a key, pressed when asked. "\r" is Enter, "\x1b" Esc.
+  FakePlatform& type(std::string_view text);
+  FakePlatform& enter() { return key(charKey(13)); }
+  FakePlatform& shiftEnter() { return key(charKey(13, true)); }
+  FakePlatform& esc() { return key(charKey(27)); }
+  FakePlatform& ext(uint8_t scanCode, bool shift = false) { return key(extKey(scanCode, shift)); }
+  size_t keysLeft() const { return script_.size() + buffer_.size(); }
+
+  // --- Presenter ----------------------------------------------------------
+  void present(const ScreenBuffer& screen) override;
+  void beep() override { ++beeps; }
+  void setTitle(const std::string& t) override { title = t; }
+
+  // --- KeySource ----------------------------------------------------------
+  std::optional<PcKey> poll() override;
+  PcKey wait() override;
+  void discardTypedAhead() override;
+
+  // --- Clock --------------------------------------------------------------
+  LocalTime now() override { return time; }
+  void pauseTicks(int ticks) override;
+
+  // --- Printer ------------------------------------------------------------
+  bool open() override;
+  bool write(std::string_view bytes) override;
+  void close() override { printerOpen = false; }
+
+  // --- MachineInfo --------------------------------------------------------
+  uint32_t freeMemory() override { return freeBytes; }
+  int osMajorVersion() override { return osVersion; }
+
+  // Observations and settings for tests.
+  int beeps = 0;
+  int presents = 0;
+  std::string title;
+  LocalTime time;
+  long ticksPaused = 0;   // virtual clock: ticks spent in pauses
+  int pauses = 0;
+  std::string printed;    // every byte the printer took
+  bool printerReady = true;
+  bool printerOpen = false;
+  uint32_t freeBytes = 61184;
+  int osVersion = 3;
+  int discards = 0;
+
+ private:
+  struct Scripted {
+    PcKey key;
+    bool ahead = false;
+  };
+  void pullTypedAhead();
+  std::deque<Scripted> script_;
+  std::deque<PcKey> buffer_;  // typed, not yet read
+};
+
+}  // namespace dk

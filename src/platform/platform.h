@@ -1,0 +1,84 @@
+#pragma once
+// The narrow interfaces behind which the machine sits. The logic above only
+// talks to these; terminal/ implements them for real, fake/ for tests.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/pc_key.h"
+#include "platform/screen_buffer.h"
+
+namespace dk {
+
+class DosFiles;        // host folders as DOS drives (platform/dos_files.h)
+class DisketteDrives;  // diskette images and floppy drives (platform/diskette_drives.h)
+
+// Shows the screen buffer and sounds the speaker.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Makes the visible screen equal to `screen`. Called before every wait.
+  virtual void present(const ScreenBuffer& screen) = 0;
+  virtual void beep() = 0;
+  // Tells the user something outside the 80x25 screen (the terminal title).
+  virtual void setTitle(const std::string& title) = 0;
+};
+
+// Raw keys, as the platform receives them. Lock states are emulated above this.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // A key already typed, or nothing at once.
+  virtual std::optional<PcKey> poll() = 0;
+  // Blocks until a key is typed.
+  virtual PcKey wait() = 0;
+  // Drops every key typed so far and not yet read.
+  virtual void discardTypedAhead() = 0;
+};
+
+struct LocalTime {
+  int year = 1985, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime now() = 0;
+  // A silent pause of `ticks` ticks of the 18.2-per-second clock.
+  virtual void pauseTicks(int ticks) = 0;
+};
+
+// The line printer: a byte sink that may be not ready.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // False when the printer cannot be opened (not ready).
+  virtual bool open() = 0;
+  // False when the bytes could not all be written (not ready).
+  virtual bool write(std::string_view bytes) = 0;
+  virtual void close() = 0;
+};
+
+class MachineInfo {
+ public:
+  virtual ~MachineInfo() = default;
+  // Free bytes of data memory, for the free-memory display.
+  virtual uint32_t freeMemory() = 0;
+  // Major version of the disk operating system the directory scan emulates.
+  virtual int osMajorVersion() = 0;
+};
+
+// One machine: every interface the program needs, owned elsewhere.
+struct Platform {
+  Presenter* presenter = nullptr;
+  KeySource* keys = nullptr;
+  Clock* clock = nullptr;
+  Printer* printer = nullptr;
+  MachineInfo* machine = nullptr;
+  DosFiles* files = nullptr;
+  DisketteDrives* diskettes = nullptr;
+};
+
+}  // namespace dk
