@@ -3,4 +3,5 @@ list(APPEND DK_LIB_SOURCES
   src/platform/screen_buffer.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/platform/screen_buffer_test.cpp
 )
