@@ -1,0 +1,19 @@
+#pragma once
+// Start-up and the main menu: the program's spine.
+#include "frame/program.h"
+
+namespace dk {
+
+// Banner, the three start-up questions, then the main menu loop until X.
+// Returns the process exit code.
+int runProgram(Program& p);
+
+// The start-up part alone: banner and options screen, filling the settings.
+void startUp(Program& p);
+
+// The main menu loop: shows the menu, runs the chosen command, catches the
+// ways back to the menu and the errors for the common error handler. Returns
+// when the user chose X (after the end screen).
+void mainMenuLoop(Program& p);
+
+}  // namespace dk

@@ -1,0 +1,31 @@
+#pragma once
+// Reads the root directory and the volume label of the diskette in a drive
+// into arrays the caller owns.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+
+namespace dk {
+
+struct ScanArrays {
+  std::string scanSpec;                 // 40 chars: drive letter, ":*.*", NUL, blanks
+  std::vector<std::string> entryNames;  // 12-char entry name texts: "COMMAND .COM", "GAMES   ...."
+  std::vector<uint16_t> entrySizes;     // words 2i and 2i+1: low and high half of entry i's size
+  std::vector<uint16_t> entryDates;     // raw FAT date words
+  std::vector<uint16_t> entryTimes;     // raw FAT time words
+  std::string diskLabel;                // "*" + 11 blanks before; chars 1-11 the label when found
+  int entryCount = 0;
+};
+
+// Fills `scan` for the diskette in the drive that scanSpec names, in directory
+// order, taking the next diskette into that drive (for a stack of images, the
+// next image). Behaves as the operating system version the platform reports
+// (p.platform.machine->osMajorVersion()). An invalid drive letter gives
+// entryCount 0 and no label. The arrays grow to the size of the directory.
+// Failure: a drive that is not ready, an unreadable medium or one that is not
+// a FAT volume raises ProgramError with place::kDirectoryScan.
+void scanDirectory(Program& p, ScanArrays& scan);
+
+}  // namespace dk
