@@ -1,5 +1,9 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/platform/terminal/cp437.cpp
+  src/platform/terminal/key_decoder.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/platform/terminal/cp437_test.cpp
+  src/platform/terminal/key_decoder_test.cpp
 )
