@@ -4,4 +4,5 @@ list(APPEND DK_LIB_SOURCES
   src/prompt/prompt_field.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/prompt/prompt_field_test.cpp
 )
