@@ -9,4 +9,5 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/frame/console_test.cpp
   src/frame/keyboard_test.cpp
+  src/frame/startup_test.cpp
 )
