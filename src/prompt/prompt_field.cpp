@@ -230,7 +230,7 @@ class FieldEditor {
 }  // namespace
 
 void promptChar(Program& p) {
-  if (p.prompt.promptValue.empty() || p.prompt.promptValue == " ") p.prompt.promptValue = "_";
+  if (p.prompt.promptValue.empty() || p.prompt.promptValue == " ") p.prompt.promptValue.assign(1, '_');
   FieldEditor(p, 1).run();
 }
 
