@@ -70,10 +70,14 @@ std::optional<PcKey> editingKey(uint8_t scanCode, Mods m) {
 // One control byte as the key it is.
 std::optional<PcKey> controlKey(uint8_t byte) {
   switch (byte) {
-    case 0: return std::nullopt;                 // Ctrl+Space: no PC character key
-    case 10: return charKey(13, true);           // Ctrl+J stands for Shift+Enter
-    case 127: return charKey(8);                 // Backspace
-    default: return charKey(byte);               // Enter 13, Tab 9, Backspace 8, Esc 27, Ctrl+letters
+    case 0:
+      return std::nullopt;  // Ctrl+Space: no PC character key
+    case 10:
+      return charKey(13, true);  // Ctrl+J stands for Shift+Enter
+    case 127:
+      return charKey(8);  // Backspace
+    default:
+      return charKey(byte);  // Enter 13, Tab 9, Backspace 8, Esc 27, Ctrl+letters
   }
 }
 
@@ -95,29 +99,49 @@ std::optional<PcKey> codeKey(int code, int shifted, Mods m) {
   // The keypad and editing keys kitty numbers in its private-use range.
   if (code >= 57399 && code <= 57408) return charKey(static_cast<uint8_t>('0' + code - 57399), m.shift);
   switch (code) {
-    case 57409: return charKey('.', m.shift);
-    case 57410: return charKey('/', m.shift);
-    case 57411: return charKey('*', m.shift);
-    case 57412: return charKey('-', m.shift);
-    case 57413: return charKey('+', m.shift);
-    case 57414: return charKey(13, m.shift);
-    case 57415: return charKey('=', m.shift);
-    case 57416: return charKey(',', m.shift);
-    case 57417: return editingKey(scan::kLeft, m);
-    case 57418: return editingKey(scan::kRight, m);
-    case 57419: return editingKey(scan::kUp, m);
-    case 57420: return editingKey(scan::kDown, m);
-    case 57421: return editingKey(scan::kPgUp, m);
-    case 57422: return editingKey(scan::kPgDn, m);
-    case 57423: return editingKey(scan::kHome, m);
-    case 57424: return editingKey(scan::kEnd, m);
-    case 57425: return editingKey(scan::kIns, m);
-    case 57426: return editingKey(scan::kDel, m);
-    default: break;
+    case 57409:
+      return charKey('.', m.shift);
+    case 57410:
+      return charKey('/', m.shift);
+    case 57411:
+      return charKey('*', m.shift);
+    case 57412:
+      return charKey('-', m.shift);
+    case 57413:
+      return charKey('+', m.shift);
+    case 57414:
+      return charKey(13, m.shift);
+    case 57415:
+      return charKey('=', m.shift);
+    case 57416:
+      return charKey(',', m.shift);
+    case 57417:
+      return editingKey(scan::kLeft, m);
+    case 57418:
+      return editingKey(scan::kRight, m);
+    case 57419:
+      return editingKey(scan::kUp, m);
+    case 57420:
+      return editingKey(scan::kDown, m);
+    case 57421:
+      return editingKey(scan::kPgUp, m);
+    case 57422:
+      return editingKey(scan::kPgDn, m);
+    case 57423:
+      return editingKey(scan::kHome, m);
+    case 57424:
+      return editingKey(scan::kEnd, m);
+    case 57425:
+      return editingKey(scan::kIns, m);
+    case 57426:
+      return editingKey(scan::kDel, m);
+    default:
+      break;
   }
   if (m.shift && shifted > 0) code = shifted;
   if (m.shift && code >= 'a' && code <= 'z') code -= 32;
-  if (code >= 32 && code < 127) return charKey(static_cast<uint8_t>(code), m.shift || (code >= 'A' && code <= 'Z'));
+  if (code >= 32 && code < 127)
+    return charKey(static_cast<uint8_t>(code), m.shift || (code >= 'A' && code <= 'Z'));
   if (code >= 128) {
     if (auto b = cp437::fromUnicode(static_cast<char32_t>(code))) return charKey(*b, m.shift);
   }
@@ -129,16 +153,36 @@ std::optional<PcKey> tildeKey(const std::vector<Param>& ps) {
   int n = paramAt(ps, 0);
   Mods m = modsFrom(paramAt(ps, 1));
   switch (n) {
-    case 1: case 7: return editingKey(scan::kHome, m);
-    case 2: return editingKey(scan::kIns, m);
-    case 3: return editingKey(scan::kDel, m);
-    case 4: case 8: return editingKey(scan::kEnd, m);
-    case 5: return editingKey(scan::kPgUp, m);
-    case 6: return editingKey(scan::kPgDn, m);
-    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10, m);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11, m);
-    case 27: return codeKey(paramAt(ps, 2), 0, m);  // xterm modifyOtherKeys
-    default: break;
+    case 1:
+    case 7:
+      return editingKey(scan::kHome, m);
+    case 2:
+      return editingKey(scan::kIns, m);
+    case 3:
+      return editingKey(scan::kDel, m);
+    case 4:
+    case 8:
+      return editingKey(scan::kEnd, m);
+    case 5:
+      return editingKey(scan::kPgUp, m);
+    case 6:
+      return editingKey(scan::kPgDn, m);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(n - 10, m);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(n - 11, m);
+    case 27:
+      return codeKey(paramAt(ps, 2), 0, m);  // xterm modifyOtherKeys
+    default:
+      break;
   }
   // The Linux console sends Shift+F1..F8 as its F13..F20.
   static constexpr std::array<int, 8> kShifted = {25, 26, 28, 29, 31, 32, 33, 34};
@@ -154,17 +198,28 @@ std::optional<PcKey> tildeKey(const std::vector<Param>& ps) {
 // Keys named by the final letter: ESC [ 1 ; modifiers X, or ESC O X.
 std::optional<PcKey> letterKey(uint8_t finalByte, Mods m) {
   switch (finalByte) {
-    case 'A': return editingKey(scan::kUp, m);
-    case 'B': return editingKey(scan::kDown, m);
-    case 'C': return editingKey(scan::kRight, m);
-    case 'D': return editingKey(scan::kLeft, m);
-    case 'H': return editingKey(scan::kHome, m);
-    case 'F': return editingKey(scan::kEnd, m);
-    case 'P': return functionKey(1, m);
-    case 'Q': return functionKey(2, m);
-    case 'R': return functionKey(3, m);
-    case 'S': return functionKey(4, m);
-    default: return std::nullopt;
+    case 'A':
+      return editingKey(scan::kUp, m);
+    case 'B':
+      return editingKey(scan::kDown, m);
+    case 'C':
+      return editingKey(scan::kRight, m);
+    case 'D':
+      return editingKey(scan::kLeft, m);
+    case 'H':
+      return editingKey(scan::kHome, m);
+    case 'F':
+      return editingKey(scan::kEnd, m);
+    case 'P':
+      return functionKey(1, m);
+    case 'Q':
+      return functionKey(2, m);
+    case 'R':
+      return functionKey(3, m);
+    case 'S':
+      return functionKey(4, m);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -173,10 +228,14 @@ std::optional<PcKey> csiKey(std::string_view text, uint8_t finalByte) {
   if (!parseParams(text, ps)) return std::nullopt;  // replies, private modes
   Mods m = modsFrom(paramAt(ps, 1));
   switch (finalByte) {
-    case '~': return tildeKey(ps);
-    case 'u': return codeKey(paramAt(ps, 0), paramAt(ps, 0, 1), m);
-    case 'Z': return extKey(15, true);  // Shift+Tab
-    default: return letterKey(finalByte, m);
+    case '~':
+      return tildeKey(ps);
+    case 'u':
+      return codeKey(paramAt(ps, 0), paramAt(ps, 0, 1), m);
+    case 'Z':
+      return extKey(15, true);  // Shift+Tab
+    default:
+      return letterKey(finalByte, m);
   }
 }
 
@@ -187,13 +246,20 @@ std::optional<PcKey> ss3Key(std::string_view text, uint8_t finalByte) {
   Mods m = modsFrom(paramAt(ps, 0));  // old xterm: ESC O 2 P is Shift+F1
   if (finalByte >= 'p' && finalByte <= 'y') return charKey(static_cast<uint8_t>('0' + finalByte - 'p'));
   switch (finalByte) {
-    case 'M': return charKey(13, m.shift);
-    case 'j': return charKey('*');
-    case 'k': return charKey('+');
-    case 'm': return charKey('-');
-    case 'n': return charKey('.');
-    case 'o': return charKey('/');
-    default: return letterKey(finalByte, m);
+    case 'M':
+      return charKey(13, m.shift);
+    case 'j':
+      return charKey('*');
+    case 'k':
+      return charKey('+');
+    case 'm':
+      return charKey('-');
+    case 'n':
+      return charKey('.');
+    case 'o':
+      return charKey('/');
+    default:
+      return letterKey(finalByte, m);
   }
 }
 

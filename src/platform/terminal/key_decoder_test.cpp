@@ -92,7 +92,7 @@ const std::vector<Case>& cases() {
       {"\x1b[21~", {x(68)}},
       {"\x1b[11~", {x(59)}},
       {"\x1b[13~", {x(61)}},  // kitty's F3
-      {"\x1b[[A", {x(59)}},  // Linux console F1-F5
+      {"\x1b[[A", {x(59)}},   // Linux console F1-F5
       {"\x1b[[B", {x(60)}},
       {"\x1b[[C", {x(61)}},
       {"\x1b[[D", {x(62)}},
@@ -117,18 +117,18 @@ const std::vector<Case>& cases() {
       {"\x1b[127u", {c(8)}},
       {"\x1b[9;2u", {x(15, true)}},  // Shift+Tab
       {"\x1b[Z", {x(15, true)}},
-      {"\x1b[107;5u", {c(11)}},      // kitty Ctrl+K
-      {"\x1b[27;5;107~", {c(11)}},   // xterm Ctrl+K
+      {"\x1b[107;5u", {c(11)}},        // kitty Ctrl+K
+      {"\x1b[27;5;107~", {c(11)}},     // xterm Ctrl+K
       {"\x1b[106;5u", {c(13, true)}},  // Ctrl+J, reported
       {"\x1b[97u", {c('a')}},
       {"\x1b[97;2u", {c('A', true)}},
       {"\x1b[49:33;2u", {c('!', true)}},  // the shifted key kitty names
       {"\x1b[27;2;32~", {c(' ', true)}},
-      {"\x1b[97;3u", {}},  // Alt+a
+      {"\x1b[97;3u", {}},                // Alt+a
       {"\x1b[57425u", {x(scan::kIns)}},  // kitty keypad Insert
       {"\x1b[57426;2u", {x(scan::kDel, true)}},
       {"\x1b[57399u", {c('0')}},
-      {"\x1b[233u", {c(0x82)}},  // é
+      {"\x1b[233u", {c(0x82)}},   // é
       {"\x1b[97;65u", {c('a')}},  // Caps Lock reported: changes nothing
       // Keypad in application mode.
       {"\x1bOp", {c('0')}},
@@ -141,12 +141,12 @@ const std::vector<Case>& cases() {
       {"\x1bx", {}},  // Alt+x
       // Unknown, malformed and over-long sequences are dropped whole.
       {"\x1b[99~", {}},
-      {"\x1b[?1;2c", {}},   // a terminal's reply
+      {"\x1b[?1;2c", {}},  // a terminal's reply
       {"\x1b[>1u", {}},
       {"\x1b[200~ab\x1b[201~", {c('a'), c('b')}},
       {"\x1b[E", {}},
       {"\x1b[[Z", {}},
-      {"\x1b[3", {}},       // cut short
+      {"\x1b[3", {}},                    // cut short
       {"\x1b[3;2\rz", {c(13), c('z')}},  // broken by a control byte
       {"\x1b[3;\x1b[3~", {x(scan::kDel)}},
       {"\x1b[" + std::string(40, '1') + "~a", {c('a')}},
@@ -155,17 +155,19 @@ const std::vector<Case>& cases() {
       {"\x1b[99999999999999999999~", {}},
       {"\x1b[1 q", {}},
       // UTF-8 input of characters the PC set has.
-      {"\xc3\xa9", {c(0x82)}},          // é
-      {"\xe2\x95\x90", {c(205)}},        // U+2550
-      {"\xc3\xa9\xc3", {c(0x82)}},      // a cut character is dropped
-      {"\xe2\x82\xac", {}},              // the euro sign is not in the set
-      {"\xe2\x98\xba", {}},              // U+263A: the glyph of byte 1, not typed
-      {"\xc0\xaf", {}},                  // over-long encoding
-      {"\xed\xa0\x80", {}},              // a surrogate
+      {"\xc3\xa9", {c(0x82)}},      // é
+      {"\xe2\x95\x90", {c(205)}},   // U+2550
+      {"\xc3\xa9\xc3", {c(0x82)}},  // a cut character is dropped
+      {"\xe2\x82\xac", {}},         // the euro sign is not in the set
+      {"\xe2\x98\xba", {}},         // U+263A: the glyph of byte 1, not typed
+      {"\xc0\xaf", {}},             // over-long encoding
+      {"\xed\xa0\x80", {}},         // a surrogate
       {"\xff\xfe", {}},
       {"\xc3z", {c('z')}},
-      {"\x80" "b", {c('b')}},
-      {"\xf0\x9f\x98\x80", {}},          // an emoji
+      {"\x80"
+       "b",
+       {c('b')}},
+      {"\xf0\x9f\x98\x80", {}},  // an emoji
   };
   return table;
 }

@@ -30,7 +30,7 @@ class HostPrinter : public Printer {
 
  private:
   std::string target_;
-  int fd_ = -1;          // a file or device
+  int fd_ = -1;           // a file or device
   FILE* pipe_ = nullptr;  // a command
   std::string lastError_;
 };

@@ -45,10 +45,10 @@ constexpr std::string_view kEndSequences = "\x1b[<u\x1b[>4m\x1b[23;0t";
 // these and call async-signal-safe functions.
 volatile sig_atomic_t gEndSignal = 0;  // the first SIGINT/SIGTERM/SIGHUP seen
 volatile sig_atomic_t gResized = 0;
-int gWakeRead = -1, gWakeWrite = -1;   // self-pipe: wakes the key wait
+int gWakeRead = -1, gWakeWrite = -1;  // self-pipe: wakes the key wait
 struct termios gSavedMode;
 bool gHaveSavedMode = false;
-char gEmergency[512];                   // the bytes that give the terminal back
+char gEmergency[512];  // the bytes that give the terminal back
 size_t gEmergencyLength = 0;
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
