@@ -95,8 +95,9 @@ void setHandler(int signo, void (*handler)(int)) {
 }
 
 void appendCapability(std::string& out, const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
-  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+  // The library answers (char*)-1 for a name that is no string capability.
+  char* s = tigetstr(name);
+  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;  // NOLINT(performance-no-int-to-ptr)
 }
 
 void writeAll(std::string_view bytes) {
@@ -183,6 +184,9 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error) {
     const char* term = std::getenv("TERM");
     error = std::string("cannot use the terminal type '") + (term ? term : "") + "'";
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGWINCH}) std::signal(s, SIG_DFL);
+    close(gWakeRead);
+    close(gWakeWrite);
+    gWakeRead = gWakeWrite = -1;
     return nullptr;
   }
   t->active_ = true;
@@ -274,8 +278,10 @@ void TerminalPlatform::draw() {
       if (look.underline) a |= A_UNDERLINE;
       if (look.reverse) a |= A_REVERSE;
       if (look.blink) a |= A_BLINK;
-      short pair = colour_ ? pairFor(look.foreground, look.background) : 0;
-      if (colour_ && look.foreground < 0 && look.background < 0) pair = 0;
+      short pair = 0;  // the terminal's own colours
+      if (colour_ && (look.foreground >= 0 || look.background >= 0)) {
+        pair = pairFor(look.foreground, look.background);
+      }
       setcchar(&line[c], text, a, pair, nullptr);
     }
     mvadd_wchnstr(r, 0, line.data(), kScreenCols);
