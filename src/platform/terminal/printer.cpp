@@ -27,8 +27,11 @@ bool HostPrinter::open() {
     // The user's own command from the command line, run as they wrote it.
     // A command that ends early makes later writes fail with EPIPE (the
     // program ignores SIGPIPE), which is "not ready".
+    // What the command itself prints would land on the program's screen, so
+    // its output and messages are dropped; its own redirections still work.
     std::fflush(nullptr);
-    pipe_ = popen(target_.c_str() + 1, "we");
+    std::string command = "exec >/dev/null 2>&1; " + target_.substr(1);
+    pipe_ = popen(command.c_str(), "we");
     if (!pipe_) {
       lastError_ = errnoText(target_);
       return false;

@@ -1,6 +1,8 @@
 #include "platform/terminal/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -39,6 +41,24 @@ TEST(HostPrinter, PipesIntoACommand) {
   ASSERT_TRUE(lpt.write("page one\x0c"));
   lpt.close();  // waits for the command
   EXPECT_EQ(slurp(out), "page one\x0c");
+
+  // What the command prints must not reach the screen; its own redirections still work.
+  std::string screen = dir.path() + "/screen.txt";
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int capture = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDOUT_FILENO);
+  HostPrinter noisy("|echo request accepted; echo oops >&2; cat > '" + out + "'");
+  bool opened = noisy.open();
+  bool written = opened && noisy.write("two");
+  noisy.close();
+  dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(capture);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(slurp(out), "two");
+  EXPECT_EQ(slurp(screen), "");
 }
 
 TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
