@@ -12,7 +12,8 @@ namespace dk {
 class HostPrinter : public Printer {
  public:
   // `target` is a path (a file, created when missing and appended to, or a
-  // device) or "|command", run by the shell with the bytes on its input.
+  // device) or "|command", run by the shell with the bytes on its input and
+  // its own output and messages dropped (they would land on the screen).
   explicit HostPrinter(std::string target);
   ~HostPrinter() override;
   HostPrinter(const HostPrinter&) = delete;
