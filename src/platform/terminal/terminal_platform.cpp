@@ -155,6 +155,40 @@ CellLook lookOf(uint8_t attribute, bool colour) {
   return look;
 }
 
+std::string titleText(std::string_view title) {
+  std::string clean;
+  size_t i = 0;
+  while (i < title.size()) {
+    auto lead = static_cast<unsigned char>(title[i]);
+    if (lead >= 0x20 && lead < 0x7F) {
+      clean += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 character of U+00A0 or above passes; anything else is '?'.
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    bool whole = length > 0 && i + length <= title.size();
+    char32_t cp = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; whole && k < length; ++k) {
+      auto next = static_cast<unsigned char>(title[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0xA0, 0x800, 0x10000};
+    if (whole && cp >= kSmallest[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      clean.append(title.substr(i, length));
+      i += length;
+    } else {
+      clean += '?';
+      ++i;
+    }
+  }
+  return clean;
+}
+
 std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal";
@@ -317,11 +351,8 @@ void TerminalPlatform::beep() {
 
 void TerminalPlatform::setTitle(const std::string& title) {
   if (!active_) return;
-  // Control characters could end the title sequence early; they become '?'.
-  std::string clean;
-  for (unsigned char ch : title) clean += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
   refresh();
-  writeAll("\x1b]0;" + clean + "\x07");
+  writeAll("\x1b]0;" + titleText(title) + "\x07");
 }
 
 // --- Signals -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
@@ -35,6 +36,11 @@ struct CellLook {
 // Blinking cells are also shown in reverse video so that the editing cursor
 // stays visible on terminals that do not blink.
 CellLook lookOf(uint8_t attribute, bool colour);
+
+// `title` made safe to send inside the title sequence: printable ASCII and
+// whole UTF-8 characters from U+00A0 up stay; control characters (C0, DEL,
+// C1) and broken UTF-8, which could end the sequence early, become '?'.
+std::string titleText(std::string_view title);
 
 class TerminalPlatform : public Presenter, public KeySource, public Clock, public MachineInfo {
  public:

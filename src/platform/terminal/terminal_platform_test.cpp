@@ -30,5 +30,26 @@ TEST(TerminalLook, ShowsThePcAttributes) {
   }
 }
 
+TEST(TerminalTitle, KeepsOnlyWhatCannotEndTheTitleSequence) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"A: disk07.img", "A: disk07.img"},
+      {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},
+      {"a\x07" "b\x1b\\c", "a?b?\\c"},
+      {"x\x7f", "x?"},
+      {"\xc2\x9c", "??"},                        // U+009C, the string terminator
+      {"\x9c", "?"},                             // the same as one byte
+      {"\xe2\x95", "??"},                        // cut short
+      {"\xc0\x80", "??"},                        // over-long encoding
+      {"\xed\xa0\x80", "???"},                   // a surrogate
+      {"\xf0\x9f\x92\xbe", "\xf0\x9f\x92\xbe"},  // a floppy disk
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(titleText(c.in), c.out) << "title " << ::testing::PrintToString(c.in);
+  }
+}
+
 }  // namespace
 }  // namespace dk
