@@ -20,21 +20,21 @@ CommandLine failure(std::string message) {
 }
 
 // "A=PATH": the letter index 0-5 and the path, or a message saying what is wrong.
-bool parseDrive(const std::string& spec, int& index, std::string& path, std::string& problem) {
-  size_t eq = spec.find('=');
+bool parseDrive(const std::string& given, int& index, std::string& path, std::string& problem) {
+  size_t eq = given.find('=');
   if (eq != 1) {
-    problem = "--drive " + spec + ": expected a drive letter and a path, as in --drive A=disk.img";
+    problem = "--drive " + given + ": expected a drive letter and a path, as in --drive A=disk.img";
     return false;
   }
-  char letter = spec[0];
+  char letter = given[0];
   if (letter >= 'a' && letter <= 'f') letter = static_cast<char>(letter - 'a' + 'A');
   if (!DriveMap::validLetter(letter)) {
-    problem = "--drive " + spec + ": the drive letter must be one of A to F";
+    problem = "--drive " + given + ": the drive letter must be one of A to F";
     return false;
   }
-  path = spec.substr(2);
+  path = given.substr(2);
   if (path.empty()) {
-    problem = "--drive " + spec + ": the path is missing";
+    problem = "--drive " + given + ": the path is missing";
     return false;
   }
   index = letter - 'A';
@@ -45,10 +45,10 @@ bool parseDrive(const std::string& spec, int& index, std::string& path, std::str
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env) {
   CLI::App app{"DIRKEEP keeps a master catalog of the files on a collection of diskettes.", "dirkeep"};
-  std::vector<std::string> driveSpecs;
+  std::vector<std::string> driveOptions;
   std::string printer;
   std::string data;
-  app.add_option("--drive", driveSpecs,
+  app.add_option("--drive", driveOptions,
                  "Drive X (A to F) is PATH: a folder for catalog files, or a diskette image, a "
                  "floppy device or a folder of images to read diskettes from. Repeatable.")
       ->type_name("X=PATH")
@@ -88,10 +88,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
   }
   CommandLine c;
   c.drives = DriveMap::defaults(data);
-  for (const std::string& spec : driveSpecs) {
+  for (const std::string& given : driveOptions) {
     int index = 0;
     std::string path, problem;
-    if (!parseDrive(spec, index, path, problem)) return failure(problem);
+    if (!parseDrive(given, index, path, problem)) return failure(problem);
     c.drives.paths[index] = path;
   }
   if (app.count("--printer") && printer.empty()) return failure("--printer: the target is empty");
