@@ -5,4 +5,5 @@ list(APPEND DK_LIB_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/catalog/catalog_record_test.cpp
+  src/catalog/catalog_file_test.cpp
 )
