@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
@@ -230,6 +231,25 @@ TEST(RewriteCatalog, ReplacesTheWholeFileOrLeavesTheOldOne) {
   m.files.setFaultHook(nullptr);
   rewriteCatalog(m.p, 'B', "ABC ", records);
   EXPECT_EQ(fs::file_size(m.path('B', "DKEEPFIL.ABC")), 2u * 87);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+TEST(CloseAllFiles, ClosesTheCatalogAndEveryOtherHandle) {
+  CatalogMachine m;
+  m.p.catalog.catalogExt = "ABC ";
+  openCatalogFile(m.p);
+  std::shared_ptr<RecordFile> catalog = m.p.catalog.handle;
+  auto other = m.files.openRecordFile('C', "DKEEPFIL.XYZ", true).file;
+  ASSERT_TRUE(catalog && other);
+  closeAllFiles(m.p);
+  EXPECT_FALSE(m.p.catalog.handle);
+  EXPECT_FALSE(catalog->isOpen());
+  EXPECT_FALSE(other->isOpen());
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "frame/console.h"
 #include "platform/dos_files.h"
-#include "platform/record_file.h"
 
 namespace dk {
 
-// Every open DOS file goes: the main catalog handle and any other handle a
-// command opened through the drives.
+// Every open DOS file goes: the main catalog handle (opened through the
+// drives like every other handle, so closeAll closes it) and any other handle
+// a command opened.
 void closeAllFiles(Program& p) {
-  if (p.catalog.handle) p.catalog.handle->close();
   p.catalog.handle.reset();
   if (p.platform.files != nullptr) p.platform.files->closeAll();
 }
