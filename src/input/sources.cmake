@@ -3,4 +3,5 @@ list(APPEND DK_LIB_SOURCES
   src/input/read_directories.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/input/read_directories_test.cpp
 )
