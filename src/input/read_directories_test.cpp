@@ -18,10 +18,10 @@
 
 namespace dk {
 
+namespace {
+
 // --- Diskettes for the tests -----------------------------------------------
-// Stand-ins for the directory scan and the label writer, used until the FAT
-// layer and its image builder are on this branch; then they give way to real
-// images in the drive. Each scan takes the next diskette of the queue.
+// Scripted diskettes stand in for the drive: each scan takes the next one.
 struct TestEntry {
   std::string name;  // 12-char entry name text, "COMMAND .COM"
   uint32_t size = 0;
@@ -37,38 +37,33 @@ struct DisketteFeed {
   std::deque<TestDiskette> queue;
   TestDiskette current;
   std::vector<std::pair<char, std::string>> labelsWritten;
-};
-static DisketteFeed* gFeed = nullptr;
 
-void scanDirectory(Program&, ScanArrays& scan) {
-  if (gFeed == nullptr || gFeed->queue.empty()) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
-  gFeed->current = gFeed->queue.front();
-  gFeed->queue.pop_front();
-  const TestDiskette& d = gFeed->current;
-  if (d.driveError) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
-  size_t n = d.entries.size();
-  if (scan.entryNames.size() < n) scan.entryNames.resize(n);
-  if (scan.entrySizes.size() < 2 * n) scan.entrySizes.resize(2 * n);
-  if (scan.entryDates.size() < n) scan.entryDates.resize(n);
-  if (scan.entryTimes.size() < n) scan.entryTimes.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    scan.entryNames[i] = d.entries[i].name;
-    scan.entrySizes[2 * i] = static_cast<uint16_t>(d.entries[i].size & 0xFFFF);
-    scan.entrySizes[2 * i + 1] = static_cast<uint16_t>(d.entries[i].size >> 16);
-    scan.entryDates[i] = d.entries[i].date;
-    scan.entryTimes[i] = d.entries[i].time;
+  void scan(ScanArrays& scan) {
+    if (queue.empty()) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
+    current = queue.front();
+    queue.pop_front();
+    if (current.driveError) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
+    size_t n = current.entries.size();
+    if (scan.entryNames.size() < n) scan.entryNames.resize(n);
+    if (scan.entrySizes.size() < 2 * n) scan.entrySizes.resize(2 * n);
+    if (scan.entryDates.size() < n) scan.entryDates.resize(n);
+    if (scan.entryTimes.size() < n) scan.entryTimes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      scan.entryNames[i] = current.entries[i].name;
+      scan.entrySizes[2 * i] = static_cast<uint16_t>(current.entries[i].size & 0xFFFF);
+      scan.entrySizes[2 * i + 1] = static_cast<uint16_t>(current.entries[i].size >> 16);
+      scan.entryDates[i] = current.entries[i].date;
+      scan.entryTimes[i] = current.entries[i].time;
+    }
+    if (!current.label.empty()) scan.diskLabel.replace(0, 11, fitLeft(current.label, 11));
+    scan.entryCount = static_cast<int>(n);
   }
-  if (!d.label.empty()) scan.diskLabel.replace(0, 11, fitLeft(d.label, 11));
-  scan.entryCount = static_cast<int>(n);
-}
-
-bool writeVolumeLabel(Program&, char drive, const std::string& label) {
-  if (gFeed->current.labelWriteFails) return false;
-  gFeed->labelsWritten.emplace_back(drive, label);
-  return true;
-}
-
-namespace {
+  bool writeLabel(char drive, const std::string& label) {
+    if (current.labelWriteFails) return false;
+    labelsWritten.emplace_back(drive, label);
+    return true;
+  }
+};
 
 namespace fs = std::filesystem;
 
@@ -98,9 +93,11 @@ struct ReadMachine : TestMachine {
   DisketteFeed feed;
   ReadMachine() {
     p.platform.files = &files;
-    gFeed = &feed;
+    p.input.scanStandIn = [this](Program&, ScanArrays& scan) { feed.scan(scan); };
+    p.input.labelWriterStandIn = [this](Program&, char drive, const std::string& label) {
+      return feed.writeLabel(drive, label);
+    };
   }
-  ~ReadMachine() { gFeed = nullptr; }
 
   std::string catalogPath() const { return dir.path() + "/B/DKEEPFIL.ABC"; }
   std::string catalogBytes() const {
