@@ -65,16 +65,26 @@ void missingCatalogDialogue(Program& p) {
 
 int errorCodeFor(FileError error) {
   switch (error) {
-    case FileError::None: return 0;
-    case FileError::NotFound: return errcode::kFileNotFound;
-    case FileError::BadName: return errcode::kBadFileName;
-    case FileError::NotReady: return errcode::kDiskNotReady;
-    case FileError::WriteProtected: return errcode::kWriteProtected;
-    case FileError::DiskFull: return errcode::kDiskFull;
-    case FileError::DeviceIo: return errcode::kDeviceIo;
-    case FileError::BadRecordNumber: return errcode::kBadRecordNumber;
-    case FileError::NotAFile: return errcode::kPathAccess;
-    case FileError::Closed: return errcode::kFileNotOpen;
+    case FileError::None:
+      return 0;
+    case FileError::NotFound:
+      return errcode::kFileNotFound;
+    case FileError::BadName:
+      return errcode::kBadFileName;
+    case FileError::NotReady:
+      return errcode::kDiskNotReady;
+    case FileError::WriteProtected:
+      return errcode::kWriteProtected;
+    case FileError::DiskFull:
+      return errcode::kDiskFull;
+    case FileError::DeviceIo:
+      return errcode::kDeviceIo;
+    case FileError::BadRecordNumber:
+      return errcode::kBadRecordNumber;
+    case FileError::NotAFile:
+      return errcode::kPathAccess;
+    case FileError::Closed:
+      return errcode::kFileNotOpen;
   }
   return errcode::kDeviceIo;
 }
@@ -115,7 +125,8 @@ void selectCatalog(Program& p, CatalogUse use) {
     if (use == CatalogUse::MustExist) {
       FileError found = FileError::BadName;
       if (validName)
-        found = files(p, place::kCatalogOpen).testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext));
+        found =
+            files(p, place::kCatalogOpen).testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext));
       if (found != FileError::None) {
         missingCatalogDialogue(p);
         continue;
@@ -177,10 +188,12 @@ void loadHeaderCounts(Program& p) {
 }
 
 void writeHeaderRecord(Program& p) {
-  writeCatalogRecord(p, 1, headerRecord({p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount}));
+  writeCatalogRecord(p, 1,
+                     headerRecord({p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount}));
 }
 
-void rewriteCatalog(Program& p, char drive, std::string_view catalogExt, const std::vector<CatalogRecord>& records) {
+void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
+                    const std::vector<CatalogRecord>& records) {
   std::string ext = trimRight(std::string(catalogExt));
   if (!isValidDosExtension(ext)) raiseError(errcode::kBadFileName, place::kCatalogWrite);
   std::string bytes;

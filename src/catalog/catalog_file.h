@@ -55,7 +55,8 @@ void writeHeaderRecord(Program& p);
 // (record 1 first), safely: written beside the old file, synced, renamed into
 // place; a failure part-way leaves the old catalog as it was. Open handles on
 // it see the new contents. Failure: raises ProgramError (place::kCatalogWrite).
-void rewriteCatalog(Program& p, char drive, std::string_view catalogExt, const std::vector<CatalogRecord>& records);
+void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
+                    const std::vector<CatalogRecord>& records);
 
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 struct CatalogMachine : TestMachine {
   DosFiles files{DriveMap::defaults(dir.path())};
   CatalogMachine() { p.platform.files = &files; }
-  std::string path(char drive, const std::string& name) const { return dir.path() + "/" + drive + "/" + name; }
+  std::string path(char drive, const std::string& name) const {
+    return dir.path() + "/" + drive + "/" + name;
+  }
   void put(char drive, const std::string& name, const std::string& bytes) const {
     fs::create_directories(dir.path() + "/" + drive);
     std::ofstream(path(drive, name), std::ios::binary) << bytes;
@@ -36,8 +38,8 @@ struct CatalogMachine : TestMachine {
 };
 
 std::string headerBytes(int labels, int filenames, int total) {
-  CatalogRecord r = headerRecord({static_cast<int16_t>(labels), static_cast<int16_t>(filenames),
-                                  static_cast<int16_t>(total)});
+  CatalogRecord r = headerRecord(
+      {static_cast<int16_t>(labels), static_cast<int16_t>(filenames), static_cast<int16_t>(total)});
   return std::string(r.bytes.data(), r.bytes.size());
 }
 
@@ -104,8 +106,7 @@ TEST(SelectCatalog, MissingCatalogDialogueAnswers) {
       {"c", RunEnd::BackToMenu, "C"},   // another drive: the extension is asked again (Esc there)
       {"\r", RunEnd::BackToMenu, "D"},  // Enter takes the default D
       {"r", RunEnd::BackToMenu, "B"},   // retry on the same drive
-      {"Z", RunEnd::BackToMenu, "B"},
-      {"9", RunEnd::BackToMenu, "B"},
+      {"Z", RunEnd::BackToMenu, "B"},  {"9", RunEnd::BackToMenu, "B"},
   };
   for (const auto& c : cases) {
     CatalogMachine m;
@@ -113,7 +114,8 @@ TEST(SelectCatalog, MissingCatalogDialogueAnswers) {
     bool again = c.answer != "Z" && c.answer != "9";
     if (again) m.fake.esc();
     ASSERT_EQ(m.run([&] { selectCatalog(m.p); }), c.end) << "answer " << c.answer;
-    EXPECT_TRUE(m.transcriptHas(std::string(26, ' ') + "NO B:DKEEPFIL.XYZ  ON DRIVE")) << "answer " << c.answer;
+    EXPECT_TRUE(m.transcriptHas(std::string(26, ' ') + "NO B:DKEEPFIL.XYZ  ON DRIVE"))
+        << "answer " << c.answer;
     EXPECT_TRUE(m.transcriptHas(std::string(18, ' ') + "Put correct diskette in drive and press R key or"));
     EXPECT_EQ(m.p.frame.catalogDrive, c.driveAfter) << "answer " << c.answer;
     EXPECT_EQ(m.fake.keysLeft(), 0u) << "answer " << c.answer;
@@ -180,7 +182,8 @@ TEST(CatalogOpen, OddFilesReadSafely) {
       {"garbage in the counts", std::string(87, 'Z'), {0, 0, 0}},
       {"NUL bytes only", std::string(87 * 2, '\0'), {0, 0, 0}},
       {"shorter than the header claims", headerBytes(5, 40, 45) + std::string(87, 'x'), {5, 40, 45}},
-      {"huge counts", " " + std::string(11, ' ') + "999999" + "999999" + "99999" + std::string(58, ' '),
+      {"huge counts",
+       " " + std::string(11, ' ') + "999999" + "999999" + "99999" + std::string(58, ' '),
        {32767, 32767, 32767}},
       {"a few bytes", "12", {0, 0, 0}},
   };
@@ -194,7 +197,8 @@ TEST(CatalogOpen, OddFilesReadSafely) {
     }),
               RunEnd::Returned)
         << c.what;
-    EXPECT_EQ((HeaderCounts{m.p.catalog.labelCount, m.p.catalog.filenameCount, m.p.catalog.totalCount}), c.counts)
+    EXPECT_EQ((HeaderCounts{m.p.catalog.labelCount, m.p.catalog.filenameCount, m.p.catalog.totalCount}),
+              c.counts)
         << c.what;
     for (int n : {2, 3, 45, c.counts.totalCount + 2}) {
       CatalogRecord r = readCatalogRecord(m.p, n);

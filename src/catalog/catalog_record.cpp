@@ -42,8 +42,8 @@ int textToNumber(std::string_view text) {
     if (value > 100000) value = 100000;  // far beyond any count; stops overflow
   }
   if (negative) value = -value;
-  return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int16_t>::min(),
-                                           std::numeric_limits<int16_t>::max()));
+  return static_cast<int>(
+      std::clamp<long>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::string upcaseEntry(std::string_view text) {
@@ -129,8 +129,8 @@ static CatalogRecord blankRecord() {
   return r;
 }
 
-CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size, uint16_t dateWord,
-                         uint16_t timeWord, std::string_view volumeLabel) {
+CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size,
+                         uint16_t dateWord, uint16_t timeWord, std::string_view volumeLabel) {
   CatalogRecord r = blankRecord();
   r.setLeft(field::fileName, fileName);
   r.setLeft(field::fileExt, fileExt);

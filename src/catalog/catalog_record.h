@@ -34,9 +34,9 @@ constexpr Field origin{78, 8};
 constexpr Field recordEnd{86, 1};  // carriage return
 // Views: the same bytes under other names.
 constexpr Field recordText{0, 87};
-constexpr Field entryName{1, 11};      // fileName + fileExt
-constexpr Field fileIdentity{1, 28};   // fileName through timeText
-constexpr Field annotation{40, 46};    // categoryCode through origin
+constexpr Field entryName{1, 11};     // fileName + fileExt
+constexpr Field fileIdentity{1, 28};  // fileName through timeText
+constexpr Field annotation{40, 46};   // categoryCode through origin
 // The header record keeps its three counts in the size, date and time fields.
 constexpr Field filenameCount{12, 6};
 constexpr Field totalCount{18, 6};
@@ -91,8 +91,8 @@ std::string displayTime(uint16_t timeWord);  // 6 chars: ' 3:05P'; six blanks at
 
 // The four record builders. Each starts from a blanked record and ends it with
 // a carriage return; every byte it does not set is a blank.
-CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size, uint16_t dateWord,
-                         uint16_t timeWord, std::string_view volumeLabel);
+CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size,
+                         uint16_t dateWord, uint16_t timeWord, std::string_view volumeLabel);
 CatalogRecord volumeLabelRecord(long fileCount, uint32_t byteTotal, std::string_view volumeLabel);
 CatalogRecord endRecord();
 

@@ -26,10 +26,21 @@ TEST(FieldText, NumberToTextAndBack) {
     std::string text;
     int value;
   } cases[] = {
-      {" 1234", 1234},   {"  1234", 1234}, {"1234", 1234},        {"     ", 0},
-      {std::string(6, '\0'), 0},           {"", 0},               {"12ab", 12},
-      {"-5", -5},        {"  -12", -12},   {"-", 0},              {"1 2", 1},
-      {"x12", 0},        {"999999", 32767}, {"-999999", -32768},  {"99999999999999999999", 32767},
+      {" 1234", 1234},
+      {"  1234", 1234},
+      {"1234", 1234},
+      {"     ", 0},
+      {std::string(6, '\0'), 0},
+      {"", 0},
+      {"12ab", 12},
+      {"-5", -5},
+      {"  -12", -12},
+      {"-", 0},
+      {"1 2", 1},
+      {"x12", 0},
+      {"999999", 32767},
+      {"-999999", -32768},
+      {"99999999999999999999", 32767},
       {std::string("\0 12", 4), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(textToNumber(c.text), c.value) << "text '" << c.text << "'";
@@ -58,8 +69,8 @@ TEST(TextForms, SizesDatesTimes) {
   struct SizeCase {
     uint32_t size;
     const char* text;
-  } sizes[] = {{0, "     0"},       {4096, "  4096"},        {99999, " 99999"},      {100000, "100000"},
-               {362496, "362496"},  {1048576, "048576"},     {9999999, "999999"},   {4294967295u, "967295"}};
+  } sizes[] = {{0, "     0"},      {4096, "  4096"},    {99999, " 99999"},   {100000, "100000"},
+               {362496, "362496"}, {1048576, "048576"}, {9999999, "999999"}, {4294967295u, "967295"}};
   for (const auto& c : sizes) EXPECT_EQ(sizeText(c.size), c.text) << "size " << c.size;
 
   struct DateCase {
@@ -67,9 +78,12 @@ TEST(TextForms, SizesDatesTimes) {
     const char* text;
     const char* display;
   } dates[] = {
-      {dateWord(1985, 1, 5), " 10585", " 1-05-85"},   {dateWord(1984, 12, 24), "122484", "12-24-84"},
-      {dateWord(2000, 10, 1), "100100", "10-01-00"},  {dateWord(1980, 1, 1), " 10180", " 1-01-80"},
-      {dateWord(2107, 12, 31), "123107", "12-31-07"}, {0, "      ", "        "},
+      {dateWord(1985, 1, 5), " 10585", " 1-05-85"},
+      {dateWord(1984, 12, 24), "122484", "12-24-84"},
+      {dateWord(2000, 10, 1), "100100", "10-01-00"},
+      {dateWord(1980, 1, 1), " 10180", " 1-01-80"},
+      {dateWord(2107, 12, 31), "123107", "12-31-07"},
+      {0, "      ", "        "},
       {0xFFFF, "153107", "15-31-07"},  // month 15 from stray bits: still six characters
   };
   for (const auto& c : dates) {
@@ -137,8 +151,9 @@ TEST(CatalogFile, BuildersWriteTheStoredLayout) {
   auto opened = files.openRecordFile('B', "DKEEPFIL.ABC", true);
   ASSERT_EQ(opened.error, FileError::None);
   RecordFile& f = *opened.file;
-  ASSERT_EQ(f.write(2, fileRecord("COMMAND", "COM", 25307, dateWord(1985, 1, 5), timeWord(15, 5), "WORK").bytes),
-            FileError::None);
+  ASSERT_EQ(
+      f.write(2, fileRecord("COMMAND", "COM", 25307, dateWord(1985, 1, 5), timeWord(15, 5), "WORK").bytes),
+      FileError::None);
   ASSERT_EQ(f.write(3, fileRecord("READ", "", 4096, 0, 0, "WORK").bytes), FileError::None);
   ASSERT_EQ(f.write(4, volumeLabelRecord(2, 29403, "WORK").bytes), FileError::None);
   ASSERT_EQ(f.write(5, endRecord().bytes), FileError::None);
@@ -149,10 +164,10 @@ TEST(CatalogFile, BuildersWriteTheStoredLayout) {
   const std::string fixture =
       // header: filenameCount, totalCount, labelCount in the size, date and time fields
       " " + std::string(11, ' ') + "     2" + "     3" + "    1" + std::string(57, ' ') + "\r" +
-      " COMMAND COM 25307 10585 305PWORK       " + user + "\r" +
-      " READ       " + "  4096" + "      " + "     " + "WORK       " + user + "\r" +
-      " " + "    DISK   " + " 29403" + "     2" + "     " + "WORK       " + user + "\r" +
-      "\\END OF FILE" + std::string(17, ' ') + std::string(11, ' ') + user + "\r";
+      " COMMAND COM 25307 10585 305PWORK       " + user + "\r" + " READ       " + "  4096" + "      " +
+      "     " + "WORK       " + user + "\r" + " " + "    DISK   " + " 29403" + "     2" + "     " +
+      "WORK       " + user + "\r" + "\\END OF FILE" + std::string(17, ' ') + std::string(11, ' ') + user +
+      "\r";
   ASSERT_EQ(fixture.size(), 5u * 87);
   std::ifstream in(dir.path() + "/B/DKEEPFIL.ABC", std::ios::binary);
   std::stringstream written;

@@ -118,8 +118,8 @@ bool scanDiskette(Program& p, ScanArrays& scan) {
     return false;
   }
   // Never trust a count beyond what the arrays hold.
-  size_t room = std::min({scan.entryNames.size(), scan.entrySizes.size() / 2, scan.entryDates.size(),
-                          scan.entryTimes.size()});
+  size_t room = std::min(
+      {scan.entryNames.size(), scan.entrySizes.size() / 2, scan.entryDates.size(), scan.entryTimes.size()});
   scan.entryCount = std::clamp<int>(scan.entryCount, 0, static_cast<int>(room));
   return true;
 }

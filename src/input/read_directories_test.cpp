@@ -78,9 +78,7 @@ TestDiskette work() {
            {"GAMES   ....", 0, 0, 0}},
           "WORK"};
 }
-TestDiskette data() {
-  return {{{"A       .TXT", 10, 0, 0}, {"B       .TXT", 20, 0, 0}}, "DATA"};
-}
+TestDiskette data() { return {{{"A       .TXT", 10, 0, 0}, {"B       .TXT", 20, 0, 0}}, "DATA"}; }
 TestDiskette withEntries(int n, std::string label) {
   TestDiskette d;
   for (int i = 0; i < n; ++i) d.entries.push_back({"F" + std::to_string(10000 + i) + "  .DAT", 1, 0, 0});
@@ -131,8 +129,8 @@ struct ReadMachine : TestMachine {
 };
 
 std::string headerOf(int labels, int filenames, int total) {
-  CatalogRecord r = headerRecord({static_cast<int16_t>(labels), static_cast<int16_t>(filenames),
-                                  static_cast<int16_t>(total)});
+  CatalogRecord r = headerRecord(
+      {static_cast<int16_t>(labels), static_cast<int16_t>(filenames), static_cast<int16_t>(total)});
   return std::string(r.bytes.data(), 87);
 }
 
@@ -212,7 +210,8 @@ TEST(ReadDirectories, TheEntryLimit) {
                   static_cast<int16_t>(total + c.filesOnDiskette + 1)};
     EXPECT_EQ(m.header(), expected) << "total " << total;
     if (c.read) continue;
-    EXPECT_TRUE(m.transcriptHas(std::string(20, ' ') + "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF"))
+    EXPECT_TRUE(
+        m.transcriptHas(std::string(20, ' ') + "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF"))
         << "total " << total << " files " << c.filesOnDiskette;
     EXPECT_EQ(m.catalogBytes().size(), 87u) << "nothing written, total " << total;
   }
@@ -221,7 +220,8 @@ TEST(ReadDirectories, TheEntryLimit) {
     m.putCatalog(headerOf(86, 9800, 9886));
     m.start().type(" ");
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
-    EXPECT_TRUE(m.transcriptHas(std::string(20, ' ') + "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED"));
+    EXPECT_TRUE(
+        m.transcriptHas(std::string(20, ' ') + "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED"));
     EXPECT_FALSE(m.transcriptHas("If no more diskettes"));
     EXPECT_FALSE(m.p.catalog.handle);
   }
@@ -262,7 +262,7 @@ TEST(ReadDirectories, ChangedLabelIsWrittenOrTheDisketteIsNotCatalogued) {
     m.feed.queue = {data(), work()};
     m.feed.queue.front().labelWriteFails = true;
     m.start().enter().type("y").type("NEW\r").type("y").type(" ");  // key after the error message
-    m.fake.enter().enter().esc();                                     // the second diskette
+    m.fake.enter().enter().esc();                                   // the second diskette
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
     EXPECT_TRUE(m.transcriptHas(std::string(15, ' ') + "VOL LABEL WRITE ERROR - INVALID CHAR IN LABEL?"));
     EXPECT_EQ(m.header(), (HeaderCounts{1, 3, 4}));
@@ -321,11 +321,11 @@ TEST(ReadDirectories, HeadersThatAgreeAreExtendedOthersRefused) {
     bool extended;
     int next;
   } cases[] = {
-      {headerOf(2, 2, 4), true, 6},        // every diskette held one file
-      {headerOf(0, 0, 0), true, 2},        // empty
-      {std::string(87, '\0'), true, 2},    // never written
-      {headerOf(2, 5, 9), false, 0},       // counts disagree
-      {headerOf(-1, 4, 4), true, 6},       // a count below 0 is taken as 0
+      {headerOf(2, 2, 4), true, 6},      // every diskette held one file
+      {headerOf(0, 0, 0), true, 2},      // empty
+      {std::string(87, '\0'), true, 2},  // never written
+      {headerOf(2, 5, 9), false, 0},     // counts disagree
+      {headerOf(-1, 4, 4), true, 6},     // a count below 0 is taken as 0
       {headerOf(1, 9999, 10000), false, 0},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,8 @@ bool isDosNameChar(unsigned char c) {
 }
 
 static bool allDosNameChars(std::string_view part) {
-  return std::all_of(part.begin(), part.end(), [](char c) { return isDosNameChar(static_cast<unsigned char>(c)); });
+  return std::all_of(part.begin(), part.end(),
+                     [](char c) { return isDosNameChar(static_cast<unsigned char>(c)); });
 }
 
 bool isValidDosExtension(std::string_view ext) {
@@ -59,16 +60,21 @@ InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const s
 
 FileError openError(int err) {
   switch (err) {
-    case ENOENT: return FileError::NotFound;
+    case ENOENT:
+      return FileError::NotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return FileError::WriteProtected;
+    case EROFS:
+      return FileError::WriteProtected;
     case ENOSPC:
-    case EDQUOT: return FileError::DiskFull;
+    case EDQUOT:
+      return FileError::DiskFull;
     case EISDIR:
     case ENXIO:
-    case ENODEV: return FileError::NotAFile;
-    default: return FileError::DeviceIo;
+    case ENODEV:
+      return FileError::NotAFile;
+    default:
+      return FileError::DeviceIo;
   }
 }
 
@@ -194,9 +200,14 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     return result;
   }
   switch (askHook(hook_, FileOp::Open, path)) {
-    case InjectedFault::None: break;
-    case InjectedFault::NotReady: result.error = FileError::NotReady; return result;
-    default: result.error = FileError::DiskFull; return result;
+    case InjectedFault::None:
+      break;
+    case InjectedFault::NotReady:
+      result.error = FileError::NotReady;
+      return result;
+    default:
+      result.error = FileError::DiskFull;
+      return result;
   }
   struct stat st;
   bool writable = true;
@@ -281,9 +292,12 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
   if (::stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
   switch (askHook(hook_, FileOp::Open, side)) {
-    case InjectedFault::None: break;
-    case InjectedFault::NotReady: return FileError::NotReady;
-    default: return FileError::DiskFull;
+    case InjectedFault::None:
+      break;
+    case InjectedFault::NotReady:
+      return FileError::NotReady;
+    default:
+      return FileError::DiskFull;
   }
   int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return openError(errno);
@@ -294,9 +308,15 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
   };
   FileError result = FileError::None;
   switch (askHook(hook_, FileOp::Write, side)) {
-    case InjectedFault::None: result = writeAllTo(fd, contents); break;
-    case InjectedFault::NotReady: result = FileError::NotReady; break;
-    case InjectedFault::DiskFull: result = FileError::DiskFull; break;
+    case InjectedFault::None:
+      result = writeAllTo(fd, contents);
+      break;
+    case InjectedFault::NotReady:
+      result = FileError::NotReady;
+      break;
+    case InjectedFault::DiskFull:
+      result = FileError::DiskFull;
+      break;
     case InjectedFault::ShortWrite:
       writeAllTo(fd, contents.substr(0, contents.size() / 2));
       result = FileError::DiskFull;

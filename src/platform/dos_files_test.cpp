@@ -52,15 +52,38 @@ TEST(DosNames, WhatDosTakes) {
     std::string name;
     bool valid;
   } cases[] = {
-      {"DKEEPFIL.ABC", true}, {"DKEEPFIL.A", true},    {"README", true},        {"A.B", true},
+      {"DKEEPFIL.ABC", true},
+      {"DKEEPFIL.A", true},
+      {"README", true},
+      {"A.B", true},
       {"X\x80\xE9.\x99", true},  // PC characters from 128 up are taken
-      {"", false},             {".ABC", false},         {"DKEEPFIL.", false},    {"DKEEPFIL.ABCD", false},
-      {"ABCDEFGHI", false},    {"A.B.C", false},        {"DKEEPFIL..", false},   {"DKEEPFIL.A/B", false},
-      {"DKEEPFIL.A\\B", false}, {"DKEEPFIL.A:", false},  {"DKEEPFIL.*", false},   {"DKEEPFIL.?", false},
-      {"DKEEPFIL.\"", false},  {"DKEEPFIL.<", false},   {"DKEEPFIL.>", false},   {"DKEEPFIL.|", false},
-      {"DKEEPFIL.+", false},   {"DKEEPFIL.=", false},   {"DKEEPFIL.;", false},   {"DKEEPFIL.,", false},
-      {"DKEEPFIL.[", false},   {"DKEEPFIL.]", false},   {"DKEEPFIL.A B", false}, {"DKEEPFIL.\t", false},
-      {std::string("DKEEPFIL.\0", 10), false},          {"DKEEPFIL.\x7F", false}, {"..", false},
+      {"", false},
+      {".ABC", false},
+      {"DKEEPFIL.", false},
+      {"DKEEPFIL.ABCD", false},
+      {"ABCDEFGHI", false},
+      {"A.B.C", false},
+      {"DKEEPFIL..", false},
+      {"DKEEPFIL.A/B", false},
+      {"DKEEPFIL.A\\B", false},
+      {"DKEEPFIL.A:", false},
+      {"DKEEPFIL.*", false},
+      {"DKEEPFIL.?", false},
+      {"DKEEPFIL.\"", false},
+      {"DKEEPFIL.<", false},
+      {"DKEEPFIL.>", false},
+      {"DKEEPFIL.|", false},
+      {"DKEEPFIL.+", false},
+      {"DKEEPFIL.=", false},
+      {"DKEEPFIL.;", false},
+      {"DKEEPFIL.,", false},
+      {"DKEEPFIL.[", false},
+      {"DKEEPFIL.]", false},
+      {"DKEEPFIL.A B", false},
+      {"DKEEPFIL.\t", false},
+      {std::string("DKEEPFIL.\0", 10), false},
+      {"DKEEPFIL.\x7F", false},
+      {"..", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidDosName(c.name), c.valid) << "name '" << c.name << "'";
 }
@@ -80,14 +103,14 @@ TEST_F(DosFilesTest, NewFilesInCapitalsExistingOnesFoundInAnyCase) {
 
   EXPECT_EQ(files.testExists('C', "DKEEPFIL.XYZ"), FileError::NotFound);
   EXPECT_EQ(files.testExists('D', "DKEEPFIL.XYZ"), FileError::NotFound);  // folder not there yet
-  EXPECT_FALSE(fs::exists(folder('D')));                                 // and a look does not make it
+  EXPECT_FALSE(fs::exists(folder('D')));                                  // and a look does not make it
   EXPECT_EQ(files.openRecordFile('D', "DKEEPFIL.XYZ", false).error, FileError::NotFound);
 }
 
 TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   fs::create_directories(folder('B'));
-  for (std::string name : {"../DKEEPFIL.ABC", "DKEEPFIL.A/B", "DKEEPFIL..", "DKEEPFIL.\\", "..", "/etc/passwd",
-                           "DKEEPFIL.A\nB"}) {
+  for (std::string name : {"../DKEEPFIL.ABC", "DKEEPFIL.A/B", "DKEEPFIL..", "DKEEPFIL.\\", "..",
+                           "/etc/passwd", "DKEEPFIL.A\nB"}) {
     EXPECT_EQ(files.testExists('B', name), FileError::BadName) << name;
     EXPECT_EQ(files.openRecordFile('B', name, true).error, FileError::BadName) << name;
     EXPECT_EQ(files.replaceFile('B', name, "x"), FileError::BadName) << name;
@@ -95,7 +118,7 @@ TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   EXPECT_EQ(treeOf(dir.path()), std::vector<std::string>{"B"});
 
   DriveMap map = DriveMap::defaults(dir.path());
-  map.paths[2].clear();                       // no drive C
+  map.paths[2].clear();                      // no drive C
   map.paths[3] = dir.path() + "/image.img";  // drive D is a diskette image
   spit(map.paths[3], "not a folder");
   DosFiles odd(map);
@@ -174,7 +197,8 @@ TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
   auto f = files.openRecordFile('B', "DKEEPFIL.ABC", true).file;
   ASSERT_EQ(f->write(1, recordOf('1')), FileError::None);
   for (InjectedFault fault : {InjectedFault::DiskFull, InjectedFault::ShortWrite, InjectedFault::NotReady}) {
-    files.setFaultHook([fault](FileOp op, const std::string&) { return op == FileOp::Write ? fault : InjectedFault::None; });
+    files.setFaultHook(
+        [fault](FileOp op, const std::string&) { return op == FileOp::Write ? fault : InjectedFault::None; });
     EXPECT_NE(f->write(2, recordOf('2')), FileError::None) << static_cast<int>(fault);
     files.setFaultHook(nullptr);
     std::string disk = slurp(folder('B') + "/DKEEPFIL.ABC");
@@ -187,7 +211,9 @@ TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
     EXPECT_EQ(copy.substr(0, disk.size()), disk) << static_cast<int>(fault);
     EXPECT_EQ(copy.substr(0, 87), std::string(87, '1'));
   }
-  files.setFaultHook([](FileOp op, const std::string&) { return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None; });
+  files.setFaultHook([](FileOp op, const std::string&) {
+    return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None;
+  });
   EXPECT_EQ(files.openRecordFile('B', "DKEEPFIL.ABC", false).error, FileError::NotReady);
   EXPECT_EQ(files.testExists('B', "DKEEPFIL.ABC"), FileError::NotReady);
 }
@@ -213,15 +239,19 @@ TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
   struct Case {
     FileOp op;
     InjectedFault fault;
-  } cases[] = {{FileOp::Open, InjectedFault::DiskFull},   {FileOp::Write, InjectedFault::ShortWrite},
-               {FileOp::Write, InjectedFault::DiskFull},  {FileOp::Sync, InjectedFault::NotReady},
+  } cases[] = {{FileOp::Open, InjectedFault::DiskFull},
+               {FileOp::Write, InjectedFault::ShortWrite},
+               {FileOp::Write, InjectedFault::DiskFull},
+               {FileOp::Sync, InjectedFault::NotReady},
                {FileOp::Rename, InjectedFault::NotReady}};
   for (const auto& c : cases) {
-    files.setFaultHook([c](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
+    files.setFaultHook(
+        [c](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
     EXPECT_NE(files.replaceFile('B', "DKEEPFIL.ABC", std::string(87 * 9, 'n')), FileError::None)
         << "op " << static_cast<int>(c.op) << " fault " << static_cast<int>(c.fault);
     EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old) << "op " << static_cast<int>(c.op);
-    EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"}) << "op " << static_cast<int>(c.op);
+    EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"})
+        << "op " << static_cast<int>(c.op);
   }
 }
 

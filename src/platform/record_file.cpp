@@ -10,16 +10,26 @@ namespace dk {
 
 const char* fileErrorText(FileError error) {
   switch (error) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return "file not found";
-    case FileError::BadName: return "bad file name";
-    case FileError::NotReady: return "drive not ready";
-    case FileError::WriteProtected: return "write protected";
-    case FileError::DiskFull: return "disk full";
-    case FileError::DeviceIo: return "device input/output error";
-    case FileError::BadRecordNumber: return "bad record number";
-    case FileError::NotAFile: return "not a file";
-    case FileError::Closed: return "file closed";
+    case FileError::None:
+      return "no error";
+    case FileError::NotFound:
+      return "file not found";
+    case FileError::BadName:
+      return "bad file name";
+    case FileError::NotReady:
+      return "drive not ready";
+    case FileError::WriteProtected:
+      return "write protected";
+    case FileError::DiskFull:
+      return "disk full";
+    case FileError::DeviceIo:
+      return "device input/output error";
+    case FileError::BadRecordNumber:
+      return "bad record number";
+    case FileError::NotAFile:
+      return "not a file";
+    case FileError::Closed:
+      return "file closed";
   }
   return "unknown error";
 }
@@ -32,12 +42,16 @@ FileError errorFromErrno(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return FileError::DiskFull;
+    case EFBIG:
+      return FileError::DiskFull;
     case EROFS:
     case EACCES:
-    case EPERM: return FileError::WriteProtected;
-    case ENOENT: return FileError::NotFound;
-    default: return FileError::DeviceIo;
+    case EPERM:
+      return FileError::WriteProtected;
+    case ENOENT:
+      return FileError::NotFound;
+    default:
+      return FileError::DeviceIo;
   }
 }
 
@@ -108,13 +122,17 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
   off_t offset = static_cast<off_t>(n - 1) * kRecordLength;
   FileError result = FileError::None;
   switch (copy_->fault(FileOp::Write)) {
-    case InjectedFault::NotReady: return FileError::NotReady;
-    case InjectedFault::DiskFull: return FileError::DiskFull;
+    case InjectedFault::NotReady:
+      return FileError::NotReady;
+    case InjectedFault::DiskFull:
+      return FileError::DiskFull;
     case InjectedFault::ShortWrite:
       writeAll(copy_->fd, in.data(), kRecordLength / 2, offset);
       result = FileError::DiskFull;
       break;
-    case InjectedFault::None: result = writeAll(copy_->fd, in.data(), kRecordLength, offset); break;
+    case InjectedFault::None:
+      result = writeAll(copy_->fd, in.data(), kRecordLength, offset);
+      break;
   }
   if (result != FileError::None) {
     // Whatever reached the file, the copy shows it.
@@ -132,10 +150,13 @@ FileError RecordFile::sync() {
   if (!copy_) return FileError::Closed;
   if (!copy_->writable) return FileError::None;
   switch (copy_->fault(FileOp::Sync)) {
-    case InjectedFault::NotReady: return FileError::NotReady;
+    case InjectedFault::NotReady:
+      return FileError::NotReady;
     case InjectedFault::DiskFull:
-    case InjectedFault::ShortWrite: return FileError::DiskFull;
-    case InjectedFault::None: break;
+    case InjectedFault::ShortWrite:
+      return FileError::DiskFull;
+    case InjectedFault::None:
+      break;
   }
   while (::fsync(copy_->fd) != 0) {
     if (errno != EINTR) return errorFromErrno(errno);
