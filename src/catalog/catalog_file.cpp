@@ -50,8 +50,7 @@ void missingCatalogDialogue(Program& p) {
   writeBlanks(p, 30);
   writeText(p, "select another drive");
   p.prompt.promptValue = "D";
-  promptChar(p);
-  if (p.prompt.promptEscaped) goToMainMenu();
+  promptChar(p);  // Esc is not tested: the letter the field shows is the answer
   const std::string& answer = p.prompt.promptValue;
   if (answer == "R") return;
   if (answer.size() == 1 && DriveMap::validLetter(answer[0])) {

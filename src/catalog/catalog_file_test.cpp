@@ -105,6 +105,7 @@ TEST(SelectCatalog, MissingCatalogDialogueAnswers) {
   } cases[] = {
       {"c", RunEnd::BackToMenu, "C"},   // another drive: the extension is asked again (Esc there)
       {"\r", RunEnd::BackToMenu, "D"},  // Enter takes the default D
+      {"\x1b", RunEnd::BackToMenu, "D"},  // Esc takes what the field shows, as at the start-up questions
       {"r", RunEnd::BackToMenu, "B"},   // retry on the same drive
       {"Z", RunEnd::BackToMenu, "B"},  {"9", RunEnd::BackToMenu, "B"},
   };
