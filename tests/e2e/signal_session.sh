@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sends SIGTERM, SIGHUP and SIGINT to dirkeep while it waits at a screen: each
+# Sends SIGTERM, SIGHUP and SIGINT (by kill, then as Ctrl+C typed) to dirkeep while it waits at a screen: each
 # time it must end with 128 + the signal number and give the terminal back
 # (mode, main screen, cursor shown). Exit 77 (skipped) without tmux.
 #
@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
 
-for signal in TERM HUP INT; do
+for signal in TERM HUP INT CTRL-C; do
   rm -f "$work/rc" "$work/pid" "$work/after"
   line="stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\"';"
   line+=" echo \$? > '$work/rc'; stty -g > '$work/after'; clear"
@@ -28,13 +28,17 @@ for signal in TERM HUP INT; do
     keys Enter
     wait_for "Enter letter for function"
   fi
-  kill -s "$signal" "$(cat "$work/pid")"
+  if [ "$signal" = CTRL-C ]; then
+    keys C-c
+  else
+    kill -s "$signal" "$(cat "$work/pid")"
+  fi
   for ((i = 0; i < 150; i++)); do
     [ -s "$work/rc" ] && [ -s "$work/after" ] && break
     sleep 0.1
   done
   [ -s "$work/rc" ] || fail "SIG$signal did not end the program"
-  want=$((128 + $(kill -l "$signal")))
+  if [ "$signal" = CTRL-C ]; then want=130; else want=$((128 + $(kill -l "$signal"))); fi
   [ "$(cat "$work/rc")" = "$want" ] || fail "SIG$signal: exit code $(cat "$work/rc"), not $want"
   cmp -s "$work/before" "$work/after" || fail "SIG$signal: the terminal mode was not restored"
   [ "$(tmx display -p -t e2e '#{alternate_on}')" = 0 ] || fail "SIG$signal: still on the alternate screen"

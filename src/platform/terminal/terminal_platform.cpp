@@ -225,6 +225,18 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error) {
   }
   t->active_ = true;
   raw();
+  // Ctrl+C interrupts as in any Linux program (the terminal is restored on the
+  // way out); Ctrl+\ does nothing, so it cannot leave the terminal raw.
+  {
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+      mode.c_lflag |= ISIG;
+      mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+      mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+      def_prog_mode();
+    }
+  }
   noecho();
   nonl();
   keypad(stdscr, FALSE);
