@@ -8,4 +8,5 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/platform/fat/fat_volume_test.cpp
   src/platform/fat/image_builder_test.cpp
+  src/platform/fat/fat_peer_test.cpp
 )
