@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 
 #include "input/directory_scan.h"
@@ -207,6 +208,18 @@ TEST(FatPeers, BuilderImagesAreCleanForFsckAndListedByMdir) {
     const ToolRun fsck = runTool({t.fsck, "-n", img});
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
     EXPECT_EQ(runTool({t.mdir, "-i", img, "::"}).exitCode, 0);
+  }
+}
+
+TEST(FatPeers, TheBuiltSampleDiskettesAreCleanForFsck) {
+  const Tools t;
+  REQUIRE_TOOLS(t.dosfstools());
+  const std::string folder = std::string(DK_BINARY_DIR) + "/samples";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "samples not built";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().string());
+    const ToolRun fsck = runTool({t.fsck, "-n", entry.path().string()});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
   }
 }
 

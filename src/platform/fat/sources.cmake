@@ -4,9 +4,11 @@ list(APPEND DK_LIB_SOURCES
   src/platform/fat/root_directory.cpp
   src/platform/fat/label_update.cpp
   src/platform/fat/image_builder.cpp
+  src/platform/fat/manifest.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/platform/fat/fat_volume_test.cpp
   src/platform/fat/image_builder_test.cpp
   src/platform/fat/fat_peer_test.cpp
+  src/platform/fat/manifest_test.cpp
 )
