@@ -1,5 +1,14 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/platform/fat/fat_volume.cpp
+  src/platform/fat/root_directory.cpp
+  src/platform/fat/label_update.cpp
+  src/platform/fat/image_builder.cpp
+  src/platform/fat/manifest.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/platform/fat/fat_volume_test.cpp
+  src/platform/fat/image_builder_test.cpp
+  src/platform/fat/fat_peer_test.cpp
+  src/platform/fat/manifest_test.cpp
 )

@@ -1,0 +1,49 @@
+#include "input/volume_label_writer.h"
+
+#include <algorithm>
+
+#include "frame/control.h"
+#include "frame/error_codes.h"
+#include "platform/diskette_drives.h"
+#include "platform/fat/fat_layout.h"
+#include "platform/fat/label_update.h"
+
+namespace dk {
+
+namespace {
+
+[[noreturn]] void diskError(int code) { throw ProgramError{code, place::kLabelWrite}; }
+
+}  // namespace
+
+bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  DisketteDrives* drives = p.platform.diskettes;
+  if (!drives || !drives->hasDrive(drive)) return false;  // invalid drive
+
+  // The diskette the user has just seen listed, as it is now.
+  DisketteRead disk = drives->rereadCurrent(drive);
+  if (disk.status == DisketteStatus::kNotReady) diskError(errcode::kDiskNotReady);
+  if (disk.status == DisketteStatus::kReadError) diskError(errcode::kDeviceIo);
+
+  // DOS stamps the label entry with the time it was written.
+  LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
+  const int year = std::clamp(now.year, 1980, 2107);
+  const fat::LabelPlan plan = fat::planLabelUpdate(disk.volume, label, fat::dosDate(year, now.month, now.day),
+                                                   fat::dosTime(now.hour, now.minute, now.second));
+  if (!plan.ok()) return false;
+
+  // The root directory first: if it cannot be written, the boot sector is not
+  // touched either, so the two never disagree.
+  switch (drives->write(drive, plan.rootPatches)) {
+    case DisketteWrite::kWritten: break;
+    case DisketteWrite::kReadOnly: return false;
+    case DisketteWrite::kNotReady: diskError(errcode::kDiskNotReady);
+    case DisketteWrite::kWriteError: diskError(errcode::kDeviceIo);
+  }
+  if (plan.bootPatch && drives->write(drive, {*plan.bootPatch}) != DisketteWrite::kWritten)
+    diskError(errcode::kDeviceIo);
+  return true;
+}
+
+}  // namespace dk

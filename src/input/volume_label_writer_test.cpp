@@ -1,0 +1,231 @@
+#include "input/volume_label_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "frame/control.h"
+#include "frame/error_codes.h"
+#include "input/directory_scan.h"
+#include "platform/fat/fixture_support.h"
+#include "platform/fat/root_directory.h"
+
+namespace dk {
+namespace {
+
+using fat::DiskFormat;
+using fat::ImageBuilder;
+
+constexpr size_t kRoot360 = 5 * 512;
+
+// A machine with `image` in drive A, scanned once as the command does.
+struct LabelFixture {
+  explicit LabelFixture(const ImageBuilder& b) {
+    image = fat::mustBuild(b);
+    fat::writeFile(m.imageA(), image);
+    m.fake.time = LocalTime{1986, 2, 14, 10, 30, 42, 0};
+    scan();
+  }
+  ScanArrays scan() {
+    ScanArrays s;
+    s.scanSpec = std::string("A:*.*") + '\0';
+    s.diskLabel = "*" + std::string(11, ' ');
+    scanDirectory(m.p, s);
+    return s;
+  }
+  std::vector<uint8_t> now() const { return fat::readFile(m.imageA()); }
+  std::vector<fat::DirEntry> labels() const {
+    const auto bytes = now();
+    std::vector<fat::DirEntry> out;
+    for (const auto& e : fat::rootEntries({bytes.data() + kRoot360, 112 * 32}))
+      if (e.kind == fat::SlotKind::kLabel) out.push_back(e);
+    return out;
+  }
+  std::string bootLabel() const {
+    const auto bytes = now();
+    return std::string(bytes.begin() + 0x2B, bytes.begin() + 0x36);
+  }
+  fat::DisketteMachine m;
+  std::vector<uint8_t> image;
+};
+
+std::string nameOf(const fat::DirEntry& e) { return std::string(e.name.begin(), e.name.end()); }
+
+TEST(VolumeLabelWriter, RenamesTheLabelSoThatExactlyOneRemains) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).label("OLD"));
+  ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW        "));
+  const auto labels = f.labels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(nameOf(labels[0]), "NEW        ");
+  EXPECT_EQ(labels[0].slot, 1);
+  EXPECT_EQ(labels[0].date, fat::dosDate(1986, 2, 14));
+  EXPECT_EQ(labels[0].time, fat::dosTime(10, 30, 42));
+  EXPECT_EQ(f.bootLabel(), "NEW        ");
+  EXPECT_EQ(f.scan().diskLabel, "*NEW        ");
+}
+
+TEST(VolumeLabelWriter, CreatesALabelInTheFirstFreeSlot) {
+  struct Case {
+    const char* what;
+    ImageBuilder builder;
+    int slot;
+  };
+  const Case cases[] = {
+      {"empty root", ImageBuilder(DiskFormat::k360K), 0},
+      {"after files", ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).file("B.TXT", 1, 0, 0), 2},
+      {"deleted slot reused", ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).deleted("OLD.TXT").file("B.TXT", 1, 0, 0), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelFixture f(c.builder);
+    ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "BACKUP1"));
+    const auto labels = f.labels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(nameOf(labels[0]), "BACKUP1    ");
+    EXPECT_EQ(labels[0].slot, c.slot);
+    EXPECT_EQ(labels[0].attributes, fat::attr::kVolume);
+    EXPECT_EQ(f.bootLabel(), "BACKUP1    ");
+    const ScanArrays s = f.scan();
+    EXPECT_EQ(s.diskLabel, "*BACKUP1    ");
+    EXPECT_EQ(s.entryCount, c.slot == 0 ? 0 : 2);
+  }
+}
+
+TEST(VolumeLabelWriter, TheEndMarkerMovesOnWhenItsSlotIsTaken) {
+  std::array<uint8_t, 32> junk{};
+  junk.fill('J');
+  ImageBuilder b(DiskFormat::k360K);
+  b.file("A.TXT", 1, 0, 0);
+  LabelFixture f(b);
+  // Bytes behind the end marker that were never an entry.
+  auto bytes = f.now();
+  std::memset(&bytes[kRoot360 + 64], 'J', 32);
+  fat::writeFile(f.m.imageA(), bytes);
+  ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "FRESH"));
+  const ScanArrays s = f.scan();
+  EXPECT_EQ(s.entryCount, 1);
+  EXPECT_EQ(s.diskLabel, "*FRESH      ");
+}
+
+TEST(VolumeLabelWriter, RefusalsLeaveTheImageUnchanged) {
+  ImageBuilder full(DiskFormat::k360K);
+  for (int i = 0; i < 112; ++i) full.file("F" + std::to_string(i), 0, 0, 0);
+  struct Case {
+    const char* what;
+    ImageBuilder builder;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"full root directory", full, "NEWLABEL"},
+      {"all blank", ImageBuilder(DiskFormat::k360K).label("OLD"), "           "},
+      {"empty", ImageBuilder(DiskFormat::k360K).label("OLD"), ""},
+      {"leading blank", ImageBuilder(DiskFormat::k360K).label("OLD"), " X"},
+      {"dot", ImageBuilder(DiskFormat::k360K).label("OLD"), "A.B"},
+      {"star", ImageBuilder(DiskFormat::k360K), "A*"},
+      {"question mark", ImageBuilder(DiskFormat::k360K), "WHY?"},
+      {"control byte", ImageBuilder(DiskFormat::k360K), "A\x07" "B"},
+      {"slash", ImageBuilder(DiskFormat::k360K), "A/B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelFixture f(c.builder);
+    EXPECT_FALSE(writeVolumeLabel(f.m.p, 'A', c.label));
+    EXPECT_EQ(f.now(), f.image);
+  }
+}
+
+TEST(VolumeLabelWriter, AReadOnlyImageIsRefusedUnchanged) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).label("OLD"));
+  ASSERT_EQ(::chmod(f.m.imageA().c_str(), 0444), 0);
+  EXPECT_FALSE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+  EXPECT_EQ(f.now(), f.image);
+}
+
+TEST(VolumeLabelWriter, TheLongNameInFrontOfTheLabelGoesWithIt) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).longName("Old long label").label("OLDLONG"));
+  ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+  const auto bytes = f.now();
+  const auto entries = fat::rootEntries({bytes.data() + kRoot360, 112 * 32});
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[1].kind, fat::SlotKind::kDeleted);
+  EXPECT_EQ(entries[2].kind, fat::SlotKind::kDeleted);
+  EXPECT_EQ(entries[3].kind, fat::SlotKind::kLabel);
+  EXPECT_EQ(nameOf(entries[3]), "NEW        ");
+}
+
+TEST(VolumeLabelWriter, ASecondLabelEntryIsDeleted) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).label("FIRST").file("A.TXT", 1, 0, 0).label("SECOND"));
+  ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "ONLY"));
+  const auto labels = f.labels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(nameOf(labels[0]), "ONLY       ");
+  EXPECT_EQ(labels[0].slot, 0);
+}
+
+TEST(VolumeLabelWriter, TheBootSectorLabelIsKeptOnlyWhereTheBootSectorHasOne) {
+  {
+    LabelFixture f(ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord().label("OLD"));
+    ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+    const auto bytes = f.now();
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 512, f.image.begin())) << "boot code changed";
+    EXPECT_NE(bytes[0x26], 0x29);
+  }
+  {
+    LabelFixture f(ImageBuilder(DiskFormat::k160K).withoutParameterBlock().file("A.BAS", 10, 0, 0));
+    ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "DOSONE"));
+    const auto bytes = f.now();
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 512, f.image.begin()));
+    EXPECT_EQ(f.scan().diskLabel, "*DOSONE     ");
+  }
+}
+
+TEST(VolumeLabelWriter, AFailedRootWriteLeavesTheBootSectorAlone) {
+  fat::DisketteMachine m("", [](const DiskAccess& a) { return a.write && a.offset >= kRoot360; });
+  const auto image = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("OLD"));
+  fat::writeFile(m.imageA(), image);
+  ScanArrays s;
+  s.scanSpec = std::string("A:*.*") + '\0';
+  s.diskLabel = "*" + std::string(11, ' ');
+  scanDirectory(m.p, s);
+  try {
+    writeVolumeLabel(m.p, 'A', "NEW");
+    FAIL() << "no error raised";
+  } catch (const ProgramError& e) {
+    EXPECT_EQ(e.code, errcode::kDeviceIo);
+    EXPECT_EQ(e.place, place::kLabelWrite);
+  }
+  EXPECT_EQ(fat::readFile(m.imageA()), image);
+}
+
+TEST(VolumeLabelWriter, WritesOnlyTheDisketteLastScannedInTheDrive) {
+  fat::DisketteMachine m("stack");
+  const std::string stack = m.dir.path() + "/stack";
+  std::filesystem::create_directory(stack);
+  const auto one = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("ONE").file("A.B", 1, 0, 0));
+  const auto two = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("TWO").file("A.B", 1, 0, 0));
+  fat::writeFile(stack + "/1.img", one);
+  fat::writeFile(stack + "/2.img", two);
+  // Nothing scanned yet: no diskette in the drive.
+  try {
+    writeVolumeLabel(m.p, 'A', "NEW");
+    ADD_FAILURE() << "no error raised";
+  } catch (const ProgramError& e) {
+    EXPECT_EQ(e.code, errcode::kDiskNotReady);
+  }
+  EXPECT_FALSE(writeVolumeLabel(m.p, 'G', "NEW"));  // no such drive
+  for (int i = 0; i < 2; ++i) {
+    ScanArrays s;
+    s.scanSpec = std::string("A:*.*") + '\0';
+    s.diskLabel = "*" + std::string(11, ' ');
+    scanDirectory(m.p, s);
+  }
+  ASSERT_TRUE(writeVolumeLabel(m.p, 'A', "NEW"));
+  EXPECT_EQ(fat::readFile(stack + "/1.img"), one);
+  const auto after = fat::readFile(stack + "/2.img");
+  EXPECT_EQ(std::string(after.begin() + kRoot360, after.begin() + kRoot360 + 11), "NEW        ");
+}
+
+}  // namespace
+}  // namespace dk

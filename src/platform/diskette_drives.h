@@ -1,0 +1,86 @@
+#pragma once
+// The diskette drives: each letter maps to an image file, a block device (a
+// USB floppy drive) or a folder of images taken one per read in name order,
+// as if the user fed the next diskette. Only the boot sector and the root
+// directory are ever read; writes go only to the diskette last taken into
+// the drive.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/fat/fat_volume.h"
+
+namespace dk {
+
+// One access to a diskette, shown to the fault hook before it is made.
+struct DiskAccess {
+  std::string path;  // the image or device
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  bool write = false;
+};
+// Returns true to make the access fail as a device error would (tests).
+using DiskFaultHook = std::function<bool(const DiskAccess&)>;
+
+enum class DisketteStatus {
+  kReady,
+  kNotReady,  // no drive path, missing image, empty stack, unopenable device, not a FAT volume
+  kReadError, // the medium failed while it was read
+};
+
+struct DisketteRead {
+  DisketteStatus status = DisketteStatus::kNotReady;
+  fat::Volume volume;  // when kReady
+  std::string image;   // the image file or device taken; empty when none
+};
+
+enum class DisketteWrite {
+  kWritten,
+  kReadOnly,   // the image cannot be opened for writing; nothing written
+  kNotReady,   // no diskette taken, or it is gone
+  kWriteError, // the medium failed part-way
+};
+
+using DiskPatch = fat::Patch;
+
+class DisketteDrives {
+ public:
+  explicit DisketteDrives(DriveMap map, DiskFaultHook hook = {});
+
+  // Whether the letter (A-F) names a drive with a path.
+  bool hasDrive(char letter) const;
+
+  // Takes the next diskette into the drive and reads its boot sector and root
+  // directory. For an image or device that is the same one every time; for a
+  // folder the next image in name order after the one taken last (files
+  // ending .img .ima .dsk .vfd .flp, any case). After the last image the
+  // stack reads as empty once, then starts over from the first, as if the
+  // user had put the pile back. On kNotReady the drive holds no diskette.
+  DisketteRead takeNext(char letter);
+
+  // The diskette last taken into the drive, read again (for the label
+  // writer). kNotReady when none was taken or it is no longer there.
+  DisketteRead rereadCurrent(char letter);
+
+  // The image last taken into the drive, or "".
+  std::string currentImage(char letter) const;
+
+  // Writes the patches, in order, to the diskette last taken into the drive,
+  // then flushes them to the medium. kReadOnly when the medium cannot be
+  // opened for writing: then nothing is written.
+  DisketteWrite write(char letter, const std::vector<DiskPatch>& patches);
+
+ private:
+  DisketteRead readImage(const std::string& path);
+  std::string nextInStack(const std::string& folder, int drive);
+
+  DriveMap map_;
+  DiskFaultHook hook_;
+  std::array<std::string, 6> current_;    // image taken last, per drive
+  std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive
+};
+
+}  // namespace dk

@@ -1,0 +1,96 @@
+#include "platform/fat/label_update.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/fat/fat_layout.h"
+#include "platform/fat/root_directory.h"
+
+namespace dk::fat {
+
+std::vector<uint8_t> labelNameBytes(std::string_view label) {
+  std::vector<uint8_t> b(11, ' ');
+  for (size_t i = 0; i < label.size() && i < 11; ++i) {
+    uint8_t c = static_cast<uint8_t>(label[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    b[i] = c;
+  }
+  return b;
+}
+
+namespace {
+
+LabelRefusal checkName(const std::vector<uint8_t>& name) {
+  if (std::all_of(name.begin(), name.end(), [](uint8_t c) { return c == ' '; })) return LabelRefusal::kBlank;
+  if (name[0] == ' ') return LabelRefusal::kBadName;
+  static constexpr std::string_view kRefused = "\"*+,./:;<=>?[\\]|";
+  for (uint8_t c : name)
+    if (c < 0x20 || c == 0x7F || kRefused.find(static_cast<char>(c)) != std::string_view::npos)
+      return LabelRefusal::kBadName;
+  return LabelRefusal::kNone;
+}
+
+}  // namespace
+
+LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t date, uint16_t time) {
+  LabelPlan plan;
+  const std::vector<uint8_t> name = labelNameBytes(label);
+  plan.refusal = checkName(name);
+  if (!plan.ok()) return plan;
+
+  std::vector<uint8_t> root = volume.root;
+  const size_t slots = root.size() / dirent::kBytes;
+  auto slot = [&](size_t i) { return root.data() + i * dirent::kBytes; };
+  auto stamp = [&](uint8_t* e) {
+    std::memcpy(e, name.data(), 11);
+    if (e[0] == dirent::kDeleted) e[0] = dirent::kE5Stand;
+    put16(e + dirent::kTime, time);
+    put16(e + dirent::kDate, date);
+  };
+
+  const std::vector<DirEntry> entries = rootEntries(volume.root);
+  const auto labelAt = std::find_if(entries.begin(), entries.end(),
+                                    [](const DirEntry& e) { return e.kind == SlotKind::kLabel; });
+  if (labelAt != entries.end()) {
+    stamp(slot(labelAt->slot));
+    // The long name in front belongs to the old name.
+    for (int i = labelAt->slot - 1; i >= 0 && slotKind(slot(i)) == SlotKind::kLongName; --i)
+      slot(i)[0] = dirent::kDeleted;
+    for (auto it = labelAt + 1; it != entries.end(); ++it)
+      if (it->kind == SlotKind::kLabel) slot(it->slot)[0] = dirent::kDeleted;
+  } else {
+    size_t free = slots;
+    for (size_t i = 0; i < slots && free == slots; ++i) {
+      const SlotKind k = slotKind(slot(i));
+      if (k == SlotKind::kEnd || k == SlotKind::kDeleted) free = i;
+    }
+    if (free == slots) {
+      plan.refusal = LabelRefusal::kNoFreeSlot;
+      return plan;
+    }
+    const bool wasEnd = slotKind(slot(free)) == SlotKind::kEnd;
+    uint8_t* e = slot(free);
+    std::memset(e, 0, dirent::kBytes);
+    e[dirent::kAttr] = attr::kVolume;
+    stamp(e);
+    // The end marker moves one slot on, whatever lay unused behind it.
+    if (wasEnd && free + 1 < slots) slot(free + 1)[0] = dirent::kEndMarker;
+  }
+
+  const size_t sector = volume.geometry.bytesPerSector;
+  for (size_t at = 0; at < root.size(); at += sector) {
+    const size_t n = std::min(sector, root.size() - at);
+    if (std::memcmp(root.data() + at, volume.root.data() + at, n) == 0) continue;
+    plan.rootPatches.push_back({volume.geometry.rootOffset() + at, {root.begin() + at, root.begin() + at + n}});
+  }
+
+  const std::vector<uint8_t>& boot = volume.bootSector;
+  if (volume.geometry.hasParameterBlock && boot.size() >= kBootSectorBytes &&
+      boot[bpb::kSignature] == bpb::kExtendedSignature &&
+      !std::equal(name.begin(), name.end(), boot.begin() + bpb::kLabel))
+    plan.bootPatch = Patch{bpb::kLabel, name};
+  return plan;
+}
+
+}  // namespace dk::fat
