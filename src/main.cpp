@@ -10,6 +10,8 @@
 
 #include "frame/program.h"
 #include "frame/startup.h"
+#include "platform/diskette_drives.h"
+#include "platform/dos_files.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/printer.h"
 #include "platform/terminal/terminal_platform.h"
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   dk::HostPrinter printer(cl.printerTarget);
+  dk::DosFiles files(cl.drives);
+  dk::DisketteDrives diskettes(cl.drives);
 
   int code = 1;
   std::string fatal;
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
     program->platform.clock = terminal.get();
     program->platform.machine = terminal.get();
     program->platform.printer = &printer;
+    program->platform.files = &files;
+    program->platform.diskettes = &diskettes;
     code = dk::runProgram(*program);
   } catch (const std::exception& e) {
     fatal = e.what();

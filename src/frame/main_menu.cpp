@@ -3,6 +3,7 @@
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/startup.h"
+#include "input/read_directories.h"
 #include "prompt/keyboard_help.h"
 
 namespace dk {
@@ -47,7 +48,7 @@ Command commandFor(int menuChoice) {
       badOption,           // 0: not a command letter
       notYetAvailable,     // 1 F: listing by file name
       notYetAvailable,     // 2 V: listing by volume label
-      notYetAvailable,     // 3 R: read directories
+      readDirectories,     // 3 R
       notYetAvailable,     // 4 E: erase
       notYetAvailable,     // 5 M: mark/unmark
       notYetAvailable,     // 6 D: enter descriptions

@@ -148,13 +148,23 @@ TEST(MainMenu, XEndsTheProgramAfterThePause) {
 }
 
 TEST(MainMenu, CommandsNotYetBuiltReturnToTheMenu) {
-  for (char key : std::string("FVREMDAC")) {
+  for (char key : std::string("fvemdac")) {  // plain keys: Caps Lock makes them capitals
     TestMachine m;
     defaultStartUp(m);
     m.fake.key(charKey(static_cast<uint8_t>(key)));
     m.run([&] { runProgram(m.p); });
     EXPECT_EQ(m.row(1), std::string(28, ' ') + "DIRKEEP FUNCTION MENU") << key;
+    EXPECT_FALSE(m.screenHas("Bad option code")) << key;
   }
+}
+
+TEST(MainMenu, RStartsReadingDirectories) {
+  TestMachine m;
+  defaultStartUp(m);
+  m.fake.key(charKey('r'));
+  m.run([&] { runProgram(m.p); });
+  EXPECT_EQ(m.p.frame.menuChoice, 3);
+  EXPECT_EQ(m.row(12), std::string(17, ' ') + "Enter file extension for DKEEPFIL.*** _");
 }
 
 TEST(KeyboardHelp, TwoPagesWithTheirExamplesThenTheMenu) {

@@ -20,7 +20,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-TestMachine::TestMachine() {
+TestMachine::TestMachine()
+    : files(DriveMap::defaults(dir.path())), diskettes(DriveMap::defaults(dir.path())) {
+  p.platform.files = &files;
+  p.platform.diskettes = &diskettes;
   p.platform.presenter = &fake;
   p.platform.keys = &fake;
   p.platform.clock = &fake;
@@ -40,6 +43,12 @@ RunEnd TestMachine::run(const std::function<void()>& body) {
     return RunEnd::ScriptExhausted;
   }
   return RunEnd::Returned;
+}
+
+std::string TestMachine::driveFolder(char letter) const {
+  std::string folder = dir.path() + "/" + letter;
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 static std::string trimRight(std::string s) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "frame/program.h"
+#include "platform/diskette_drives.h"
+#include "platform/dos_files.h"
 #include "platform/fake/fake_platform.h"
 
 namespace dk {
@@ -29,7 +31,13 @@ struct TestMachine {
 
   FakePlatform fake;
   TempDir dir;
+  // Every drive X is the folder dir/X: DOS files there, or diskette images read as a stack.
+  DosFiles files;
+  DisketteDrives diskettes;
   Program p;
+
+  // The host folder of drive X (created).
+  std::string driveFolder(char letter) const;
 
   // Runs `body` until it returns, leaves for the menu, ends the program or
   // waits for a key after the script is used up.
