@@ -81,7 +81,8 @@ void copyLabel(ScanArrays& scan, const std::vector<uint8_t>& root) {
   const std::optional<fat::DirEntry> label = fat::findLabel(root);
   if (!label) return;
   if (scan.diskLabel.size() < 12) scan.diskLabel.resize(12, ' ');
-  for (size_t k = 0; k < 11; ++k) scan.diskLabel[1 + k] = static_cast<char>(label->name[k]);
+  // Characters 1 to 11 (the "*" and ten blanks) become the label.
+  for (size_t k = 0; k < 11; ++k) scan.diskLabel[k] = static_cast<char>(label->name[k]);
 }
 
 // What the terminal title shows: the drive and the image in it. Host names
