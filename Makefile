@@ -1,15 +1,25 @@
-# Convenience wrapper around CMake and Ninja.
+# Two commands do everything on a fresh Debian machine:
+#   make run   builds DIRKEEP and starts it on the bundled sample diskettes
+#   make test  builds and runs every test
 BUILD ?= build
-CMAKE_FLAGS ?=
+RUN_DATA ?= $(BUILD)/run-data
 
-.PHONY: all build run test clean
+.PHONY: all build run test clean deps
 all: build
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+deps:
+	scripts/install-deps.sh
 
-build: $(BUILD)/build.ninja
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)
 
+run: build
+	mkdir -p $(RUN_DATA)
+	$(BUILD)/dirkeep --data $(RUN_DATA) --drive A=$(BUILD)/samples
+
+test:
+	scripts/test.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -6,7 +6,7 @@
 
 namespace dk {
 
-class RecordFile;  // catalog/record_file.h
+class RecordFile;  // platform/record_file.h
 
 struct CatalogState {
   std::string catalogExt;       // last accepted extension, upper case, blank-filled to 4; empty at start

@@ -14,6 +14,8 @@ constexpr int kBadFileName = 64;     // a name DOS would refuse
 constexpr int kDeviceIo = 57;        // read or write failed on the device
 constexpr int kDiskNotReady = 71;    // drive not ready
 constexpr int kPathAccess = 75;      // the drive's folder cannot be used
+constexpr int kFileNotOpen = 52;     // a record read or written with no file open
+constexpr int kWriteProtected = 70;  // the file or drive can only be read
 }  // namespace errcode
 
 // Program steps, numbered in the order the program meets them.

@@ -18,7 +18,10 @@ FakePlatform& FakePlatform::type(std::string_view text) {
   return *this;
 }
 
-void FakePlatform::present(const ScreenBuffer&) { ++presents; }
+void FakePlatform::present(const ScreenBuffer& screen) {
+  ++presents;
+  lastPresented = screen;
+}
 
 // Keys marked as typed ahead reach the buffer as soon as every key before them
 // has been read.
@@ -53,6 +56,7 @@ void FakePlatform::discardTypedAhead() {
 
 void FakePlatform::pauseTicks(int ticks) {
   ++pauses;
+  screenAtPause = lastPresented;
   ticksPaused += ticks;
 }
 

@@ -54,6 +54,8 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   // Observations and settings for tests.
   int beeps = 0;
   int presents = 0;
+  ScreenBuffer lastPresented;  // the screen as last shown (before a wait or a pause)
+  ScreenBuffer screenAtPause;  // the screen as shown during the last pause
   std::string title;
   LocalTime time;
   long ticksPaused = 0;   // virtual clock: ticks spent in pauses

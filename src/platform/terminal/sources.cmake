@@ -1,5 +1,15 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/platform/terminal/command_line.cpp
+  src/platform/terminal/cp437.cpp
+  src/platform/terminal/key_decoder.cpp
+  src/platform/terminal/printer.cpp
+  src/platform/terminal/terminal_platform.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/platform/terminal/command_line_test.cpp
+  src/platform/terminal/cp437_test.cpp
+  src/platform/terminal/key_decoder_test.cpp
+  src/platform/terminal/printer_test.cpp
+  src/platform/terminal/terminal_platform_test.cpp
 )

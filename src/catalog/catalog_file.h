@@ -1,0 +1,64 @@
+#pragma once
+// Choosing, opening and using the catalog file DKEEPFIL.<ext> on the catalog
+// drive: the extension prompt, the missing-catalog dialogue, the header counts,
+// and record reads and writes through the main catalog handle.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_record.h"
+#include "frame/program.h"
+
+namespace dk {
+
+enum class CatalogUse {
+  MustExist,        // every command but read-directories: a missing catalog gets the dialogue
+  CreateIfMissing,  // read-directories: a missing catalog is created empty
+};
+
+// Asks for the catalog extension (default: the last one), opens the catalog on
+// the catalog drive, loads the three header counts into p.catalog and shows
+// them, then pauses. An extension other than the last one sets the sort order
+// to not sorted. An extension DOS would refuse in a file name never reaches a
+// path: with MustExist it counts as a missing catalog; with CreateIfMissing it
+// is refused with a message and the extension is asked again.
+// Never returns when the user presses Esc at the prompt or gives up in the
+// missing-catalog dialogue (throws BackToMenu). A failure to open other than
+// the existence test raises ProgramError (place::kCatalogOpen).
+void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist);
+
+// Opens p.catalog.catalogFileName as the main catalog handle, creating an empty
+// file when there is none. No prompt, no check, no counts.
+// Requires: p.catalog.catalogExt and p.frame.catalogDrive set.
+// Failure: raises ProgramError (place::kCatalogOpen).
+void openCatalogFile(Program& p);
+
+// "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
+std::string catalogDosName(std::string_view catalogExt);
+// catalogDrive + ":DKEEPFIL." + catalogExt, the extension with its trailing blanks.
+std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt);
+
+// Record n of the open catalog. Past the end of the file: all NUL bytes.
+// Requires: the catalog is open. Failure: raises ProgramError (place::kCatalogRead).
+CatalogRecord readCatalogRecord(Program& p, int n);
+// Writes record n of the open catalog (past the end the file grows).
+// Requires: the catalog is open. Failure: raises ProgramError (place::kCatalogWrite).
+void writeCatalogRecord(Program& p, int n, const CatalogRecord& record);
+// Makes every record written so far durable. Failure: raises ProgramError (place::kCatalogWrite).
+void syncCatalog(Program& p);
+// Reads record 1 into p.catalog's three counts.
+void loadHeaderCounts(Program& p);
+// Writes p.catalog's three counts into record 1.
+void writeHeaderRecord(Program& p);
+
+// Replaces the catalog DKEEPFIL.<ext> on `drive` as a whole by `records`
+// (record 1 first), safely: written beside the old file, synced, renamed into
+// place; a failure part-way leaves the old catalog as it was. Open handles on
+// it see the new contents. Failure: raises ProgramError (place::kCatalogWrite).
+void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
+                    const std::vector<CatalogRecord>& records);
+
+// The error code the common error handler shows for a file failure.
+int errorCodeFor(FileError error);
+
+}  // namespace dk

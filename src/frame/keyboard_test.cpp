@@ -1,0 +1,55 @@
+#include "frame/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/test_machine.h"
+
+namespace dk {
+namespace {
+
+TEST(Keyboard, CapsLockInvertsTheCaseOfLettersOnly) {
+  const struct {
+    PcKey typed;
+    bool caps;
+    uint8_t delivered;
+  } cases[] = {
+      {charKey('a'), true, 'A'},  {charKey('A', true), true, 'a'}, {charKey('a'), false, 'a'},
+      {charKey('A', true), false, 'A'}, {charKey('1'), true, '1'}, {charKey('['), true, '['},
+  };
+  for (const auto& c : cases) {
+    TestMachine m;
+    setLockState(m.p, c.caps, true);
+    m.fake.key(c.typed);
+    EXPECT_EQ(waitKey(m.p).code, c.delivered) << c.typed.code << " caps " << c.caps;
+  }
+}
+
+TEST(Keyboard, ArmedHandlerTakesF1ToF10AndOtherKeysPassThrough) {
+  TestMachine m;
+  std::vector<int> seen;
+  m.p.console.functionKeyHandler = [&](Program&, int n) { seen.push_back(n); };
+  m.fake.ext(scan::kF1).ext(scan::kF10).ext(scan::kShiftF1).ext(scan::kF10);
+  EXPECT_EQ(waitKey(m.p), extKey(scan::kShiftF1));
+  EXPECT_EQ(seen, (std::vector<int>{1, 10}));
+  m.p.console.functionKeyHandler = nullptr;
+  EXPECT_EQ(waitKey(m.p), extKey(scan::kF10));
+}
+
+TEST(Keyboard, PollReturnsNothingWhenNoKeyWasTyped) {
+  TestMachine m;
+  m.fake.key(charKey('x'));
+  EXPECT_FALSE(pollKey(m.p).has_value());
+  m.fake.keyAhead(charKey('y'));
+  EXPECT_EQ(waitKey(m.p).code, 'x');
+  EXPECT_EQ(pollKey(m.p)->code, 'y');
+}
+
+TEST(Keyboard, ShowsTheScreenBeforeWaiting) {
+  TestMachine m;
+  m.fake.key(charKey('x'));
+  waitKey(m.p);
+  EXPECT_EQ(m.fake.presents, 1);
+}
+
+}  // namespace
+}  // namespace dk

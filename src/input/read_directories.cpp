@@ -1,0 +1,262 @@
+#include "input/read_directories.h"
+
+#include <algorithm>
+#include <string>
+
+#include "catalog/catalog_file.h"
+#include "frame/console.h"
+#include "frame/error_codes.h"
+#include "input/directory_scan.h"
+#include "input/volume_label_writer.h"
+#include "prompt/prompt_field.h"
+
+namespace dk {
+
+namespace {
+
+// One diskette adds at most this many entries: a full 360 KB root directory
+// and its volume-label record. A catalog at or past the threshold takes no more.
+constexpr int kFullRootDirectory = 112;
+constexpr int kRefuseAtTotal = 9999 - 113;
+
+[[noreturn]] void endCommand(Program& p) {
+  closeAllFiles(p);
+  goToMainMenu();
+}
+
+[[noreturn]] void limitReached(Program& p) {
+  writeBlanks(p, 20);
+  writeLine(p, "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF");
+  writeBlanks(p, 20);
+  writeLine(p, "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED");
+  pressAnyKey(p);
+  endCommand(p);
+}
+
+void askReadDrive(Program& p) {
+  for (;;) {
+    newLine(p);
+    writeBlanks(p, 21);
+    writeText(p, "Read directories from drive A or B? ");
+    p.prompt.promptValue = "A";
+    promptChar(p);
+    const std::string& answer = p.prompt.promptValue;
+    if (answer != "A" && answer != "B") continue;
+    if (answer == p.frame.catalogDrive) {
+      newLine(p);
+      writeBlanks(p, 25);
+      writeLine(p, "Drive " + p.frame.catalogDrive + " in use for DKEEPFIL.***");
+      continue;
+    }
+    p.input.readDrive = answer;
+    return;
+  }
+}
+
+// Where the next diskette's records go: record 2 for an empty catalog, the
+// place of the end record for one whose counts agree. A catalog whose counts
+// disagree is refused: appending to it could overwrite entries it still holds.
+void chooseNextRecord(Program& p) {
+  CatalogState& c = p.catalog;
+  c.labelCount = std::max<int16_t>(c.labelCount, 0);
+  c.filenameCount = std::max<int16_t>(c.filenameCount, 0);
+  c.totalCount = std::max<int16_t>(c.totalCount, 0);
+  if (c.labelCount + c.filenameCount == c.totalCount && c.totalCount < 9999) {
+    p.input.nextRecord = c.totalCount + 2;
+    return;
+  }
+  newLine(p);
+  writeBlanks(p, 15);
+  writeLine(p, "Counts in " + catalogDosName(c.catalogExt) + " do not agree - catalog not extended");
+  beep(p);
+  pressAnyKey(p);
+  endCommand(p);
+}
+
+// Steps 7 to 11: the status and the diskette prompt. True for Enter.
+bool askForDiskette(Program& p) {
+  clearScreen(p);
+  if (p.catalog.totalCount >= kRefuseAtTotal) limitReached(p);
+  writeNumber(p, p.catalog.labelCount);
+  writeNumber(p, p.catalog.filenameCount);
+  writeNumber(p, p.catalog.totalCount);
+  writeText(p, p.input.currentLabel);
+  newLine(p);
+  locate(p, 25, 15);
+  setTextAttr(p, attr::kReverse);
+  writeText(p, "Ready diskette in drive " + p.input.readDrive + " before pressing Enter key ");
+  setTextAttr(p, attr::kNormal);
+  locate(p, 8, 21);
+  showCursor(p, false);
+  writeLine(p, "If no more diskettes to read, press Escape key");
+  writeBlanks(p, 19);
+  writeText(p, "else put a diskette in Drive " + p.input.readDrive + " and press Enter key ");
+  beep(p);
+  readKey(p);
+  if (p.console.lastKeyCode == 27) endCommand(p);
+  return p.console.lastKeyCode == 13;
+}
+
+// Step 12. False when the scan met a disk error (already reported).
+bool scanDiskette(Program& p, ScanArrays& scan) {
+  scan.scanSpec = p.input.readDrive + ":*.*" + '\0';
+  scan.scanSpec.resize(40, ' ');
+  scan.diskLabel = "*" + std::string(11, ' ');
+  scan.entryCount = 0;
+  scan.entryNames.assign(113, std::string(12, ' '));
+  if (scan.entrySizes.size() < 225) scan.entrySizes.resize(225, 0);
+  if (scan.entryDates.size() < 113) scan.entryDates.resize(113, 0);
+  if (scan.entryTimes.size() < 113) scan.entryTimes.resize(113, 0);
+  try {
+    if (p.input.scanStandIn)
+      p.input.scanStandIn(p, scan);
+    else
+      scanDirectory(p, scan);
+  } catch (const ProgramError& e) {
+    if (e.place != place::kDirectoryScan) throw;
+    reportScanError(p);
+    return false;
+  }
+  // Never trust a count beyond what the arrays hold.
+  size_t room = std::min(
+      {scan.entryNames.size(), scan.entrySizes.size() / 2, scan.entryDates.size(), scan.entryTimes.size()});
+  scan.entryCount = std::clamp<int>(scan.entryCount, 0, static_cast<int>(room));
+  return true;
+}
+
+uint32_t entryBytes(const ScanArrays& scan, int i) {
+  return static_cast<uint32_t>(scan.entrySizes[2 * i + 1]) * 65536u + scan.entrySizes[2 * i];
+}
+
+// Step 17: the label the user types, capitals and digits only (may be empty).
+std::string enterLabel(Program& p) {
+  for (;;) {
+    newLine(p);
+    writeBlanks(p, 20);
+    writeText(p, "Enter Volume Label for diskette");
+    p.prompt.promptValue.clear();
+    p.prompt.promptLength = 11;
+    promptField(p);
+    const std::string& entry = p.prompt.promptValue;
+    if (entry.empty() || entry.size() > 11) continue;
+    std::string label;
+    for (char c : upcaseEntry(entry))
+      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) label += c;
+    return label;
+  }
+}
+
+// Steps 14 to 20. False when the label could not be written: the diskette is
+// then not catalogued.
+bool settleLabel(Program& p, const ScanArrays& scan) {
+  bool labelChanged = false;
+  std::string newLabel;
+  bool hasLabel = scan.diskLabel.find('*') == std::string::npos;
+  if (hasLabel) {
+    newLabel = scan.diskLabel;
+    if (!p.input.labelBypass) {
+      newLine(p);
+      writeBlanks(p, 28);
+      writeLine(p, "Volume Label is " + newLabel);
+      newLine(p);
+      writeBlanks(p, 18);
+      writeText(p, "Do you want to change this label? y/N (B bypass)");
+      p.prompt.promptValue = "N";
+      promptChar(p);
+      if (p.prompt.promptValue == "B") {
+        p.input.labelBypass = true;
+      } else if (p.prompt.promptValue == "Y") {
+        labelChanged = true;
+        newLabel = enterLabel(p);
+      }
+    }
+  } else {
+    clearScreen(p);
+    locate(p, 10, 28);
+    showCursor(p, true);
+    writeLine(p, "No Volume Label on diskette");
+    beep(p);
+    labelChanged = true;
+    newLabel = enterLabel(p);
+  }
+  p.input.currentLabel = fitLeft(newLabel, 11);
+  newLine(p);
+  if (scan.entryCount >= kFullRootDirectory || !labelChanged) return true;
+
+  writeBlanks(p, 18);
+  writeText(p, "Do you want to write this label to diskette? y/N ");
+  p.prompt.promptValue = "N";
+  promptChar(p);
+  if (p.prompt.promptValue != "Y") return true;
+  const char drive = p.input.readDrive[0];
+  bool written = p.input.labelWriterStandIn ? p.input.labelWriterStandIn(p, drive, p.input.currentLabel)
+                                            : writeVolumeLabel(p, drive, p.input.currentLabel);
+  if (written) return true;
+  newLine(p);
+  writeBlanks(p, 15);
+  writeLine(p, "VOL LABEL WRITE ERROR - INVALID CHAR IN LABEL?");
+  pressAnyKey(p);
+  return false;
+}
+
+// Steps 21 and 22: the records of one diskette, then the end record and the
+// header. The records reach the disk before the header that counts them.
+void catalogueDiskette(Program& p, const ScanArrays& scan) {
+  newLine(p);
+  const std::string& label = p.input.currentLabel;
+  uint32_t byteTotal = 0;
+  for (int i = 0; i < scan.entryCount; ++i) {
+    std::string name = fitLeft(scan.entryNames[i], 12);
+    uint32_t size = entryBytes(scan, i);
+    CatalogRecord record =
+        fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i], scan.entryTimes[i], label);
+    byteTotal += size;
+    writeCatalogRecord(p, p.input.nextRecord++, record);
+    writeBlanks(p, 15);
+    writeText(p, name + " " + record.text(field::sizeText) + " " + displayDate(scan.entryDates[i]) + " " +
+                     displayTime(scan.entryTimes[i]) + " " + label);
+    writeNumber(p, i + 1);
+    newLine(p);
+  }
+  writeCatalogRecord(p, p.input.nextRecord++, volumeLabelRecord(scan.entryCount, byteTotal, label));
+  writeCatalogRecord(p, p.input.nextRecord, endRecord());
+  syncCatalog(p);
+  p.catalog.filenameCount = static_cast<int16_t>(p.catalog.filenameCount + scan.entryCount);
+  p.catalog.labelCount = static_cast<int16_t>(p.catalog.labelCount + 1);
+  p.catalog.totalCount = static_cast<int16_t>(p.catalog.totalCount + scan.entryCount + 1);
+  writeHeaderRecord(p);
+  syncCatalog(p);
+  newLine(p);
+}
+
+}  // namespace
+
+void readDirectories(Program& p) {
+  clearScreen(p);
+  selectCatalog(p, CatalogUse::CreateIfMissing);
+  p.sort.sortOrder = SortOrder::NotSorted;
+  showCursor(p, true);
+  askReadDrive(p);
+  chooseNextRecord(p);
+
+  ScanArrays scan;
+  for (;;) {
+    if (!askForDiskette(p)) continue;
+    if (!scanDiskette(p, scan)) continue;
+    if (scan.entryCount <= 0) {
+      clearScreen(p);
+      locate(p, 10, 28);
+      writeLine(p, "No files on this diskette - bypassed");
+      pressAnyKey(p);
+      continue;
+    }
+    if (p.catalog.totalCount + scan.entryCount + 1 > kMaxTotalCount) {
+      clearScreen(p);
+      limitReached(p);
+    }
+    if (!settleLabel(p, scan)) continue;
+    catalogueDiskette(p, scan);
+  }
+}
+
+}  // namespace dk

@@ -1,0 +1,34 @@
+#pragma once
+// The command line:
+//   dirkeep [--drive X=PATH]... [--printer TARGET] [--data DIR] [--help] [--version]
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+
+namespace dk {
+
+struct CommandLine {
+  enum class Action { Run, ShowText, Error };
+  Action action = Action::Run;
+  // Help or version text for ShowText (for stdout); the one-line problem for Error (for stderr).
+  std::string text;
+  int exitCode = 0;  // 0 for Run and ShowText, 2 for Error
+
+  DriveMap drives;            // every letter A-F set: the default folder or --drive
+  std::string printerTarget;  // a path or "|command"; default <data>/LPT1.PRN
+};
+
+// What the process environment adds: $DIRKEEP_DATA and $HOME ("" when unset).
+struct CommandLineEnvironment {
+  std::string dataVariable;
+  std::string home;
+};
+
+// Parses the arguments after the program name. The data folder is --data, else
+// $DIRKEEP_DATA, else ~/.local/share/dirkeep. --drive sets one letter (a-f or
+// A-F, stored upper case); given twice for a letter, the last one counts.
+// Never throws; a bad option gives Action::Error with a message naming it.
+CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env);
+
+}  // namespace dk

@@ -1,0 +1,23 @@
+#pragma once
+// The PC character set (code page 437) and Unicode: every one of the 256 bytes
+// as the glyph the PC screen shows for it, and the way back for typed input.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dk::cp437 {
+
+// The Unicode code point of the glyph shown for `byte`. Bytes 1-31 and 127 are
+// their PC glyphs (1 is a smiling face, 127 a house); 0 and 32 show as a blank.
+char32_t toUnicode(uint8_t byte);
+
+// The byte whose glyph is `cp`, for characters typed at the keyboard. ASCII
+// 32-126 map to themselves; other characters only to bytes 128-255 (the glyphs
+// of the control bytes are never produced, so typed text cannot become a
+// control key). Nothing for a character the PC set does not have.
+std::optional<uint8_t> fromUnicode(char32_t cp);
+
+// `cp` appended to `out` as UTF-8. Requires: cp is a Unicode scalar value.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace dk::cp437

@@ -1,0 +1,78 @@
+#include "platform/terminal/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace dk {
+namespace {
+
+std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {}
+
+HostPrinter::~HostPrinter() { close(); }
+
+std::string defaultPrinterTarget(const std::string& dataDir) { return dataDir + "/LPT1.PRN"; }
+
+bool HostPrinter::open() {
+  if (fd_ >= 0 || pipe_) return true;
+  lastError_.clear();
+  if (!target_.empty() && target_[0] == '|') {
+    // The user's own command from the command line, run as they wrote it.
+    // A command that ends early makes later writes fail with EPIPE (the
+    // program ignores SIGPIPE), which is "not ready".
+    // What the command itself prints would land on the program's screen, so
+    // its output and messages are dropped; its own redirections still work.
+    std::fflush(nullptr);
+    std::string command = "exec >/dev/null 2>&1; " + target_.substr(1);
+    pipe_ = popen(command.c_str(), "we");
+    if (!pipe_) {
+      lastError_ = errnoText(target_);
+      return false;
+    }
+    return true;
+  }
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd_ < 0) {
+    lastError_ = errnoText(target_);
+    return false;
+  }
+  return true;
+}
+
+bool HostPrinter::write(std::string_view bytes) {
+  int fd = pipe_ ? fileno(pipe_) : fd_;
+  if (fd < 0) {
+    lastError_ = target_ + ": not open";
+    return false;
+  }
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      lastError_ = errnoText(target_);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void HostPrinter::close() {
+  if (pipe_) {
+    pclose(pipe_);
+    pipe_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace dk

@@ -1,0 +1,87 @@
+#include "platform/terminal/printer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fake/test_machine.h"
+
+namespace dk {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(HostPrinter, AppendsToAFileAcrossOpenings) {
+  TempDir dir;
+  std::string path = defaultPrinterTarget(dir.path());
+  HostPrinter lpt(path);
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write(std::string("\x1b@line 1\r\n", 10)));
+  lpt.close();
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write(std::string("\x0c\0end", 5)));
+  lpt.close();
+  EXPECT_EQ(slurp(path), std::string("\x1b@line 1\r\n\x0c\0end", 15));
+}
+
+TEST(HostPrinter, PipesIntoACommand) {
+  TempDir dir;
+  std::string out = dir.path() + "/piped.prn";
+  HostPrinter lpt("|cat > '" + out + "'");
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write("page one\x0c"));
+  lpt.close();  // waits for the command
+  EXPECT_EQ(slurp(out), "page one\x0c");
+
+  // What the command prints must not reach the screen; its own redirections still work.
+  std::string screen = dir.path() + "/screen.txt";
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int capture = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDOUT_FILENO);
+  HostPrinter noisy("|echo request accepted; echo oops >&2; cat > '" + out + "'");
+  bool opened = noisy.open();
+  bool written = opened && noisy.write("two");
+  noisy.close();
+  dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(capture);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(slurp(out), "two");
+  EXPECT_EQ(slurp(screen), "");
+}
+
+TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
+  TempDir dir;
+  HostPrinter missingFolder(dir.path() + "/no/such/folder/LPT1.PRN");
+  EXPECT_FALSE(missingFolder.open());
+  EXPECT_NE(missingFolder.lastError(), "");
+  EXPECT_FALSE(missingFolder.write("x"));
+
+  HostPrinter full("/dev/full");
+  ASSERT_TRUE(full.open());
+  EXPECT_FALSE(full.write("x"));
+
+  // A command that ends without reading: the writes fail instead of killing us.
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  HostPrinter gone("|true");
+  ASSERT_TRUE(gone.open());
+  bool allWritten = true;
+  for (int i = 0; i < 64 && allWritten; ++i) allWritten = gone.write(std::string(4096, 'x'));
+  EXPECT_FALSE(allWritten);
+  gone.close();
+  std::signal(SIGPIPE, old);
+}
+
+}  // namespace
+}  // namespace dk
