@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "frame/control.h"
+#include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
@@ -104,8 +104,8 @@ void scanDirectory(Program& p, ScanArrays& scan) {
 
   DisketteRead disk = drives->takeNext(*drive);
   if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk.image));
-  if (disk.status == DisketteStatus::kNotReady) throw ProgramError{errcode::kDiskNotReady, place::kDirectoryScan};
-  if (disk.status == DisketteStatus::kReadError) throw ProgramError{errcode::kDeviceIo, place::kDirectoryScan};
+  if (disk.status == DisketteStatus::kNotReady) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
+  if (disk.status == DisketteStatus::kReadError) raiseError(errcode::kDeviceIo, place::kDirectoryScan);
 
   const std::vector<uint8_t>& root = disk.volume.root;
   std::vector<Listed> listed;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/control.h"
+#include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
@@ -12,7 +12,7 @@ namespace dk {
 
 namespace {
 
-[[noreturn]] void diskError(int code) { throw ProgramError{code, place::kLabelWrite}; }
+[[noreturn]] void diskError(int code) { raiseError(code, place::kLabelWrite); }
 
 }  // namespace
 
