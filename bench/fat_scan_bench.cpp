@@ -100,7 +100,10 @@ void BM_OurScanOf1000ImagesFromAStack(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OurScanOf1000ImagesFromAStack)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OurScanOf1000ImagesFromAStack)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_MdirOf1000Images(benchmark::State& state) {
   const std::string mdir = fat::findTool("mdir");
@@ -116,6 +119,10 @@ void BM_MdirOf1000Images(benchmark::State& state) {
   }
   state.counters["images"] = kImages;
 }
-BENCHMARK(BM_MdirOf1000Images)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MdirOf1000Images)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

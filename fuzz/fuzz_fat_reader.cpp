@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const dk::fat::Geometry& g = r.volume.geometry;
   if (g.rootOffset() + g.rootBytes() > size || r.volume.root.size() != g.rootBytes()) std::abort();
   size_t listed = 0;
-  for (const dk::fat::DirEntry& e : dk::fat::rootEntries(r.volume.root)) listed += e.kind == dk::fat::SlotKind::kEntry;
+  for (const dk::fat::DirEntry& e : dk::fat::rootEntries(r.volume.root))
+    listed += e.kind == dk::fat::SlotKind::kEntry;
   if (listed > g.rootEntries) std::abort();
   (void)dk::fat::findLabel(r.volume.root);
   const dk::fat::LabelPlan plan = dk::fat::planLabelUpdate(r.volume, "FUZZ LABEL", 0x0A21, 0x6000);

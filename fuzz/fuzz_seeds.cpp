@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
   const uint16_t d = dosDate(1985, 3, 7), t = dosTime(13, 5);
-  save(dir, "dos1-160k.img", ImageBuilder(DiskFormat::k160K).withoutParameterBlock().file("BASIC.COM", 16256, d, t));
+  save(dir, "dos1-160k.img",
+       ImageBuilder(DiskFormat::k160K).withoutParameterBlock().file("BASIC.COM", 16256, d, t));
   save(dir, "180k-label.img", ImageBuilder(DiskFormat::k180K).label("SEED").file("A.TXT", 100, d, t));
   save(dir, "360k-mixed.img",
        ImageBuilder(DiskFormat::k360K)
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
            .file("ALONGN~1.TXT", 3000, d, t)
            .dir("GAMES", d, t)
            .file("GAMES/PAC.COM", 70000, d, t));
-  save(dir, "360k-oldboot.img", ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord().file("WS.COM", 20992, d, t));
+  save(dir, "360k-oldboot.img",
+       ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord().file("WS.COM", 20992, d, t));
   return 0;
 }

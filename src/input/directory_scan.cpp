@@ -63,10 +63,14 @@ std::string blockSearchName(const fat::DirEntry& e) {
 
 void store(ScanArrays& scan, const std::vector<Listed>& listed) {
   const size_t count = listed.size();
-  if (scan.entryNames.size() < std::max<size_t>(113, count)) scan.entryNames.resize(std::max<size_t>(113, count), std::string(12, ' '));
-  if (scan.entrySizes.size() < std::max<size_t>(225, 2 * count)) scan.entrySizes.resize(std::max<size_t>(225, 2 * count), 0);
-  if (scan.entryDates.size() < std::max<size_t>(113, count)) scan.entryDates.resize(std::max<size_t>(113, count), 0);
-  if (scan.entryTimes.size() < std::max<size_t>(113, count)) scan.entryTimes.resize(std::max<size_t>(113, count), 0);
+  if (scan.entryNames.size() < std::max<size_t>(113, count))
+    scan.entryNames.resize(std::max<size_t>(113, count), std::string(12, ' '));
+  if (scan.entrySizes.size() < std::max<size_t>(225, 2 * count))
+    scan.entrySizes.resize(std::max<size_t>(225, 2 * count), 0);
+  if (scan.entryDates.size() < std::max<size_t>(113, count))
+    scan.entryDates.resize(std::max<size_t>(113, count), 0);
+  if (scan.entryTimes.size() < std::max<size_t>(113, count))
+    scan.entryTimes.resize(std::max<size_t>(113, count), 0);
   for (size_t i = 0; i < count; ++i) {
     scan.entryTimes[i] = listed[i].time;
     scan.entryDates[i] = listed[i].date;

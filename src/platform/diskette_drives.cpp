@@ -78,7 +78,8 @@ bool isImageName(const std::string& name) {
 
 }  // namespace
 
-DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook) : map_(std::move(map)), hook_(std::move(hook)) {}
+DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook)
+    : map_(std::move(map)), hook_(std::move(hook)) {}
 
 bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
@@ -123,7 +124,8 @@ DisketteRead DisketteDrives::readImage(const std::string& path) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
   } else {
-    r.status = v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+    r.status =
+        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
   }
   return r;
 }

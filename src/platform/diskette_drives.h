@@ -27,8 +27,8 @@ using DiskFaultHook = std::function<bool(const DiskAccess&)>;
 
 enum class DisketteStatus {
   kReady,
-  kNotReady,  // no drive path, missing image, empty stack, unopenable device, not a FAT volume
-  kReadError, // the medium failed while it was read
+  kNotReady,   // no drive path, missing image, empty stack, unopenable device, not a FAT volume
+  kReadError,  // the medium failed while it was read
 };
 
 struct DisketteRead {
@@ -39,9 +39,9 @@ struct DisketteRead {
 
 enum class DisketteWrite {
   kWritten,
-  kReadOnly,   // the image cannot be opened for writing; nothing written
-  kNotReady,   // no diskette taken, or it is gone
-  kWriteError, // the medium failed part-way
+  kReadOnly,    // the image cannot be opened for writing; nothing written
+  kNotReady,    // no diskette taken, or it is gone
+  kWriteError,  // the medium failed part-way
 };
 
 using DiskPatch = fat::Patch;
