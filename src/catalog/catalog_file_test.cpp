@@ -181,7 +181,7 @@ TEST(CatalogOpen, OddFilesReadSafely) {
   } cases[] = {
       {"length not a multiple of 87", headerBytes(1, 2, 3) + std::string(100, 'q'), {1, 2, 3}},
       {"garbage in the counts", std::string(87, 'Z'), {0, 0, 0}},
-      {"NUL bytes only", std::string(87 * 2, '\0'), {0, 0, 0}},
+      {"NUL bytes only", std::string(size_t{87} * 2, '\0'), {0, 0, 0}},
       {"shorter than the header claims", headerBytes(5, 40, 45) + std::string(87, 'x'), {5, 40, 45}},
       {"huge counts",
        " " + std::string(11, ' ') + "999999" + "999999" + "99999" + std::string(58, ' '),
@@ -213,7 +213,7 @@ TEST(CatalogOpen, OddFilesReadSafely) {
 
 TEST(RewriteCatalog, ReplacesTheWholeFileOrLeavesTheOldOne) {
   CatalogMachine m;
-  std::string old = headerBytes(1, 1, 2) + std::string(87 * 3, 'o');
+  std::string old = headerBytes(1, 1, 2) + std::string(size_t{87} * 3, 'o');
   m.put('B', "DKEEPFIL.ABC", old);
   std::vector<CatalogRecord> records = {headerRecord({0, 0, 0}), endRecord()};
 

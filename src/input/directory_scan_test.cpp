@@ -135,7 +135,7 @@ TEST(DirectoryScan, AFullRootDirectoryGivesAllItsEntries) {
   const ScanArrays s = scanImage(fat::mustBuild(b));
   ASSERT_EQ(s.entryCount, 112);
   EXPECT_EQ(s.entryNames[111], "FILE111 .TXT");
-  EXPECT_EQ(s.entrySizes[2 * 111], 111);
+  EXPECT_EQ(s.entrySizes[size_t{2} * 111], 111);
 }
 
 TEST(DirectoryScan, ALargerRootDirectoryIsReadWholeAndTheArraysGrow) {
@@ -264,7 +264,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { fat::put32(&b[at], 
 TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
   const std::vector<std::string> good = {"COMMAND .COM", "WS      .COM", "DBASE   .EXE"};
   const std::string goodLabel = "GOODDISK    ";
-  const size_t root = 19 * 512;
+  const size_t root = size_t{19} * 512;
   auto slot = [&](int i) { return root + 32 * static_cast<size_t>(i); };
   const std::vector<Mutation> table = {
       {"bytes per sector 0", [](auto& b) { put16(b, 11, 0); }, {}},
@@ -311,7 +311,7 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
       {"not FAT: text", [](auto& b) { std::fill(b.begin(), b.end(), 'x'); }, {}},
       {"partitioned image",
        [](auto& b) {
-         std::vector<uint8_t> disk(63 * 512, 0);
+         std::vector<uint8_t> disk(size_t{63} * 512, 0);
          disk[0] = 0xFA, disk[0x1BE] = 0x80, disk[0x1C2] = 0x01, disk[0x1FE] = 0x55, disk[0x1FF] = 0xAA;
          put32(disk, 0x1C6, 63);
          put32(disk, 0x1CA, 2880);

@@ -9,6 +9,7 @@
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "input/directory_scan.h"
+#include "platform/fat/fat_layout.h"
 #include "platform/fat/fixture_support.h"
 #include "platform/fat/root_directory.h"
 
@@ -18,7 +19,7 @@ namespace {
 using fat::DiskFormat;
 using fat::ImageBuilder;
 
-constexpr size_t kRoot360 = 5 * 512;
+constexpr size_t kRoot360 = size_t{5} * 512;
 
 // A machine with `image` in drive A, scanned once as the command does.
 struct LabelFixture {
@@ -39,7 +40,7 @@ struct LabelFixture {
   std::vector<fat::DirEntry> labels() const {
     const auto bytes = now();
     std::vector<fat::DirEntry> out;
-    for (const auto& e : fat::rootEntries({bytes.data() + kRoot360, 112 * 32}))
+    for (const auto& e : fat::rootEntries({bytes.data() + kRoot360, 112 * fat::dirent::kBytes}))
       if (e.kind == fat::SlotKind::kLabel) out.push_back(e);
     return out;
   }
@@ -151,7 +152,7 @@ TEST(VolumeLabelWriter, TheLongNameInFrontOfTheLabelGoesWithIt) {
       ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).longName("Old long label").label("OLDLONG"));
   ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
   const auto bytes = f.now();
-  const auto entries = fat::rootEntries({bytes.data() + kRoot360, 112 * 32});
+  const auto entries = fat::rootEntries({bytes.data() + kRoot360, 112 * fat::dirent::kBytes});
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[1].kind, fat::SlotKind::kDeleted);
   EXPECT_EQ(entries[2].kind, fat::SlotKind::kDeleted);

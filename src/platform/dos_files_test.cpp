@@ -157,7 +157,7 @@ TEST_F(DosFilesTest, RecordsByNumberPastTheEndAndPartialRecords) {
   ASSERT_EQ(f->write(6, recordOf('f')), FileError::None);
   std::string disk = slurp(folder('B') + "/DKEEPFIL.ODD");
   ASSERT_EQ(disk.size(), 6u * 87);
-  EXPECT_EQ(disk.substr(3 * 87, 87), std::string(87, '\0'));
+  EXPECT_EQ(disk.substr(size_t{3} * 87, 87), std::string(87, '\0'));
   ASSERT_EQ(f->read(5, r), FileError::None);
   EXPECT_EQ(std::string(r.data(), 87), std::string(87, '\0'));
 }
@@ -219,7 +219,7 @@ TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
 }
 
 TEST_F(DosFilesTest, ReplaceFileSwapsTheWholeFileAndOpenHandlesFollow) {
-  spit(folder('B') + "/dkeepfil.abc", std::string(87 * 3, 'o'));
+  spit(folder('B') + "/dkeepfil.abc", std::string(size_t{87} * 3, 'o'));
   auto f = files.openRecordFile('B', "DKEEPFIL.ABC", false).file;
   ASSERT_TRUE(f);
   ASSERT_EQ(files.replaceFile('B', "DKEEPFIL.ABC", std::string(87, 'n')), FileError::None);
@@ -234,7 +234,7 @@ TEST_F(DosFilesTest, ReplaceFileSwapsTheWholeFileAndOpenHandlesFollow) {
 }
 
 TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
-  const std::string old(87 * 4, 'o');
+  const std::string old(size_t{87} * 4, 'o');
   spit(folder('B') + "/DKEEPFIL.ABC", old);
   struct Case {
     FileOp op;
@@ -247,7 +247,7 @@ TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
   for (const auto& c : cases) {
     files.setFaultHook(
         [c](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
-    EXPECT_NE(files.replaceFile('B', "DKEEPFIL.ABC", std::string(87 * 9, 'n')), FileError::None)
+    EXPECT_NE(files.replaceFile('B', "DKEEPFIL.ABC", std::string(size_t{87} * 9, 'n')), FileError::None)
         << "op " << static_cast<int>(c.op) << " fault " << static_cast<int>(c.fault);
     EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old) << "op " << static_cast<int>(c.op);
     EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"})

@@ -7,7 +7,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
+#include <string_view>
 
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
@@ -39,7 +41,7 @@ void mustRun(const std::vector<std::string>& argv) {
 // A host file of `size` bytes whose modification time is the given UTC time.
 std::string hostFile(const std::string& dir, const std::string& name, size_t size, int y, int mo, int d,
                      int h, int mi) {
-  const std::string path = dir + "/" + name;
+  std::string path = dir + "/" + name;
   writeFile(path, std::vector<uint8_t>(size, 'x'));
   std::tm tm{};
   tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi;
@@ -47,6 +49,16 @@ std::string hostFile(const std::string& dir, const std::string& name, size_t siz
   const struct timeval tv[2] = {{t, 0}, {t, 0}};
   ::utimes(path.c_str(), tv);
   return path;
+}
+
+// The fields joined with one blank between each two.
+std::string spaced(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  for (auto f = fields.begin(); f != fields.end(); ++f) {
+    if (f != fields.begin()) line += ' ';
+    line += *f;
+  }
+  return line;
 }
 
 // What mdir lists, one line per entry: "NAME EXT SIZE-OR-<DIR> YYYY-MM-DD H:MM",
@@ -72,7 +84,7 @@ std::vector<std::string> mdirListing(const Tools& t, const std::string& image, s
     std::string name = line.substr(0, 8), ext = line.substr(9, 3);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-    lines.push_back(name + " " + ext + " " + size + " " + date + " " + time);
+    lines.push_back(spaced({name, ext, size, date, time}));
   }
   return lines;
 }
@@ -80,12 +92,12 @@ std::vector<std::string> mdirListing(const Tools& t, const std::string& image, s
 // The same form from our scan.
 std::vector<std::string> ourListing(const ScanArrays& s, const std::vector<std::string>& mdirLines) {
   std::vector<std::string> lines;
-  for (int i = 0; i < s.entryCount; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(s.entryCount); ++i) {
     std::string name = s.entryNames[i].substr(0, 8), ext = s.entryNames[i].substr(9, 3);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!ext.empty() && ext.back() == ' ') ext.pop_back();
     const bool dir = ext == "...";
-    if (dir && static_cast<size_t>(i) < mdirLines.size()) {
+    if (dir && i < mdirLines.size()) {
       // mdir shows a directory's real extension; we show "...".
       std::istringstream f(mdirLines[i]);
       std::string n, e;
@@ -97,7 +109,7 @@ std::vector<std::string> ourListing(const ScanArrays& s, const std::vector<std::
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d:%02d", 1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11,
                   (t >> 5) & 63);
-    lines.push_back(name + " " + ext + " " + (dir ? std::string("<DIR>") : std::to_string(size)) + " " + buf);
+    lines.push_back(spaced({name, ext, dir ? std::string("<DIR>") : std::to_string(size), buf}));
   }
   return lines;
 }
@@ -140,7 +152,8 @@ TEST(FatPeers, OurScanListsWhatMdirLists) {
     mustRun({t.mmd, "-i", img, "::/OLD.V1"});
     std::vector<std::string> extra = {t.mcopy, "-m", "-i", img};
     for (int i = 0; i < c.extraFiles; ++i)
-      extra.push_back(hostFile(host, "F" + std::to_string(i) + ".DAT", i * 7, 1986, 2, 3, 4, 5));
+      extra.push_back(
+          hostFile(host, "F" + std::to_string(i) + ".DAT", static_cast<size_t>(i) * 7, 1986, 2, 3, 4, 5));
     extra.push_back("::/");
     if (c.extraFiles) mustRun(extra);
 

@@ -34,11 +34,16 @@ TEST(FatVolume, ReadsEveryStandardFormatWithItsGeometry) {
     uint32_t rootEntries, totalSectors, clusterCount;
     uint64_t rootOffset;
   };
+  constexpr uint64_t kSector = 512;
   const Case cases[] = {
-      {DiskFormat::k160K, 64, 320, 313, 3 * 512},      {DiskFormat::k180K, 64, 360, 351, 5 * 512},
-      {DiskFormat::k320K, 112, 640, 315, 3 * 512},     {DiskFormat::k360K, 112, 720, 354, 5 * 512},
-      {DiskFormat::k720K, 112, 1440, 713, 7 * 512},    {DiskFormat::k1200K, 224, 2400, 2371, 15 * 512},
-      {DiskFormat::k1440K, 224, 2880, 2847, 19 * 512}, {DiskFormat::k2880K, 240, 5760, 2863, 19 * 512},
+      {DiskFormat::k160K, 64, 320, 313, 3 * kSector},
+      {DiskFormat::k180K, 64, 360, 351, 5 * kSector},
+      {DiskFormat::k320K, 112, 640, 315, 3 * kSector},
+      {DiskFormat::k360K, 112, 720, 354, 5 * kSector},
+      {DiskFormat::k720K, 112, 1440, 713, 7 * kSector},
+      {DiskFormat::k1200K, 224, 2400, 2371, 15 * kSector},
+      {DiskFormat::k1440K, 224, 2880, 2847, 19 * kSector},
+      {DiskFormat::k2880K, 240, 5760, 2863, 19 * kSector},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.totalSectors);

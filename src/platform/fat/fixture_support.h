@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/diskette_drives.h"
@@ -36,7 +37,7 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
 // is taken inside its temporary folder), with an optional fault hook.
 struct DisketteMachine : TestMachine {
   explicit DisketteMachine(std::string pathA = "", DiskFaultHook hook = {})
-      : drives(mapFor(dir.path(), pathA), std::move(hook)) {
+      : drives(mapFor(dir.path(), std::move(pathA)), std::move(hook)) {
     p.platform.diskettes = &drives;
   }
   std::string imageA() const { return dir.path() + "/a.img"; }

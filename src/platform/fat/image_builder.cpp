@@ -46,7 +46,7 @@ std::vector<std::array<uint8_t, 32>> longNameSlots(const std::string& text, cons
 
 void setFatEntry(std::vector<uint8_t>& fat, bool fat16, uint32_t n, uint32_t value) {
   if (fat16) {
-    put16(&fat[n * 2], static_cast<uint16_t>(value));
+    put16(&fat[static_cast<size_t>(n) * 2], static_cast<uint16_t>(value));
     return;
   }
   const size_t off = n + n / 2;
@@ -344,7 +344,7 @@ BuildResult ImageBuilder::build() const {
         }
         put16(&e[dirent::kCluster], static_cast<uint16_t>(first));
         uint8_t* d = &img[clusterOffset(first)];
-        for (int k = 0; k < 2; ++k) {
+        for (size_t k = 0; k < 2; ++k) {
           uint8_t* s = d + k * 32;
           std::memset(s, ' ', 11);
           std::memset(s, '.', k + 1);
@@ -368,11 +368,12 @@ BuildResult ImageBuilder::build() const {
     return r;
   }
   for (int copy = 0; copy < 2; ++copy)
-    std::memcpy(&img[(1 + copy * L.sectorsPerFat) * kSector], fat.data(), fat.size());
+    std::memcpy(&img[static_cast<size_t>(1 + copy * L.sectorsPerFat) * kSector], fat.data(), fat.size());
 
   uint8_t* b = img.data();
   if (parameterBlock_) {
     b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a fixed 8-byte field, blank-padded, no NUL
     std::memcpy(b + bpb::kOemName, "DIRKEEP ", 8);
     put16(b + bpb::kBytesPerSector, kSector);
     b[bpb::kSectorsPerCluster] = static_cast<uint8_t>(L.sectorsPerCluster);
@@ -391,6 +392,7 @@ BuildResult ImageBuilder::build() const {
       b[bpb::kSignature] = bpb::kExtendedSignature;
       put32(b + bpb::kSerial, serial_);
       std::memcpy(b + bpb::kLabel, bootLabel_.data(), 11);
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a fixed 8-byte field, blank-padded, no NUL
       std::memcpy(b + bpb::kFsType, L.fat16 ? "FAT16   " : "FAT12   ", 8);
     } else {
       // An older boot sector: boot code follows the parameter block directly.

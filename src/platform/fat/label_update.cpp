@@ -1,6 +1,7 @@
 #include "platform/fat/label_update.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -82,8 +83,9 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
   for (size_t at = 0; at < root.size(); at += sector) {
     const size_t n = std::min(sector, root.size() - at);
     if (std::memcmp(root.data() + at, volume.root.data() + at, n) == 0) continue;
+    const auto first = root.begin() + static_cast<std::ptrdiff_t>(at);
     plan.rootPatches.push_back(
-        {volume.geometry.rootOffset() + at, {root.begin() + at, root.begin() + at + n}});
+        {volume.geometry.rootOffset() + at, {first, first + static_cast<std::ptrdiff_t>(n)}});
   }
 
   const std::vector<uint8_t>& boot = volume.bootSector;

@@ -26,7 +26,9 @@ inline std::string findTool(const std::string& name) {
   std::stringstream ss(dirs);
   for (std::string d; std::getline(ss, d, ':');) {
     if (d.empty()) continue;
-    const std::string path = d + "/" + name;
+    std::string path = d;
+    path += '/';
+    path += name;
     if (::access(path.c_str(), X_OK) == 0) return path;
   }
   return "";
@@ -50,6 +52,7 @@ inline ToolRun runTool(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<std::string> envStrings = {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C", "TZ=UTC"};
@@ -59,6 +62,7 @@ inline ToolRun runTool(const std::vector<std::string>& argv) {
       envStrings.push_back(s);
   }
   std::vector<char*> env;
+  env.reserve(envStrings.size() + 1);
   for (std::string& s : envStrings) env.push_back(s.data());
   env.push_back(nullptr);
   pid_t pid;
