@@ -60,10 +60,12 @@ common.update(subprocess.run(["clang-tidy", "--version"], capture_output=True).s
 common.update(open(os.path.join(root, ".clang-tidy"), "rb").read())
 
 def key(e):
-    # The compile command with -c and -o dropped, run as the preprocessor: its
-    # output holds the text of every header the file includes.
+    # The compile command with -c and -o dropped, run as the preprocessor that
+    # keeps comments: its output holds the text of every header the file
+    # includes, NOLINT comments too. The compiler is the one clang-tidy
+    # stands in for: clang where it is installed.
     args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-    pre, skip = [], False
+    pre, skip = [args[0], "-E", "-CC"], False
     for a in args[1:]:
         if skip:
             skip = False
@@ -71,7 +73,10 @@ def key(e):
             skip = True
         elif a != "-c" and not a.startswith("-o"):
             pre.append(a)
-    run = subprocess.run(["clang++", "-E", *pre], cwd=e["directory"], capture_output=True)
+    try:
+        run = subprocess.run(pre, cwd=e["directory"], capture_output=True)
+    except OSError:
+        return None
     if run.returncode != 0:
         return None  # let clang-tidy report it
     h = common.copy()
@@ -99,7 +104,7 @@ with concurrent.futures.ThreadPoolExecutor(int(os.environ["JOBS"])) as pool:
             print(path)
             if k is not None:
                 pending[path] = (stamp(path), k)
-json.dump(pending, open(os.path.join(cache, "pending.json"), "w"))
+json.dump({"total": len(entries), "files": pending}, open(os.path.join(cache, "pending.json"), "w"))
 PY
 mapfile -t stale <"$cache/stale.txt"
 
@@ -114,21 +119,22 @@ fi
 
 # The report: each diagnostic once (a header's comes from every file that
 # includes it), then the summary; clean files are remembered.
-ROOT="$root" BUILD="$build" CACHE="$cache" STATUS="$status" CHECKED="${#stale[@]}" \
-  SECONDS_TAKEN=$((SECONDS - started)) python3 - "$log" "${stale[@]}" <<'PY'
+ROOT="$root" BUILD="$build" CACHE="$cache" STATUS="$status" SECONDS_TAKEN=$((SECONDS - started)) python3 - "$log" "${stale[@]}" <<'PY'
 import collections, json, os, re, sys
 
 root, build, cache = os.environ["ROOT"], os.environ["BUILD"], os.environ["CACHE"]
 log, checked = sys.argv[1], sys.argv[2:]
+failed = re.compile(r"^Error while processing |terminated by signal")
 text = re.sub(r"\x1b\[[0-9;]*m", "", open(log, errors="replace").read())
 diag = re.compile(r"^(/[^:\n]+):(\d+):(\d+): (warning|error): .*?(?: \[([^\]]+)\])?$")
 
 # run-clang-tidy writes each file's invocation line, then what clang-tidy said.
 chunks, current = {}, None
 for line in text.splitlines():
-    words = line.split()
-    if words and os.path.basename(words[0]).startswith("clang-tidy") and words[-1] in checked:
-        current = words[-1]
+    starts = line.startswith("clang-tidy") or line.split(" ", 1)[0].endswith("/clang-tidy")
+    named = [p for p in checked if line.endswith(" " + p)] if starts else []
+    if named:
+        current = named[0]
         chunks.setdefault(current, [])
     elif current and not re.match(r"^\d+ warnings? (and \d+ errors? )?generated\.$", line) \
             and not line.startswith("Suppressed ") and not line.startswith("Use -header-filter"):
@@ -157,22 +163,26 @@ for block in blocks:
 # A file is remembered as clean only when clang-tidy ran on it and said
 # nothing; when it failed without saying where, nothing is remembered.
 pending = json.load(open(os.path.join(cache, "pending.json")))
+total_files, pending = pending["total"], pending["files"]
 if os.environ["STATUS"] == "0" or blocks:
     for path in checked:
         said = chunks.get(path)
-        if path in pending and said is not None and not any(diag.match(l) or "signal" in l for l in said):
+        if path in pending and said is not None and not any(diag.match(l) or failed.search(l) for l in said):
             name, k = pending[path]
             with open(name, "w") as f:
                 f.write(k)
 
 total = sum(by_check.values())
 secs = os.environ["SECONDS_TAKEN"]
+files = f"{len(checked)} of {total_files} files checked in {secs} s"
+if len(checked) < total_files:
+    files += f" (the other {total_files - len(checked)} unchanged since found clean)"
 if total:
     checks = ", ".join(f"{n} {c}" for c, n in by_check.most_common())
-    print(f"tidy: {total} warnings in {len(by_file)} files ({checks}); {len(checked)} files checked in {secs} s")
+    print(f"tidy: {total} findings in {len(by_file)} files ({checks}); {files}")
 elif os.environ["STATUS"] != "0":
-    print(f"tidy: clang-tidy failed (exit {os.environ['STATUS']}); see {build}/tidy.log")
+    print(f"tidy: clang-tidy failed (exit {os.environ['STATUS']}), see {build}/tidy.log; {files}")
 else:
-    print(f"tidy: clean; {len(checked)} files checked in {secs} s")
+    print(f"tidy: clean; {files}")
 sys.exit(1 if total or os.environ["STATUS"] != "0" else 0)
 PY
