@@ -77,11 +77,13 @@ void store(ScanArrays& scan, const std::vector<Listed>& listed) {
   scan.entryCount = static_cast<int>(count);
 }
 
+// The label takes the first 11 characters, the "*" included: a diskLabel
+// that still holds its "*" is a diskette without a label.
 void copyLabel(ScanArrays& scan, const std::vector<uint8_t>& root) {
   const std::optional<fat::DirEntry> label = fat::findLabel(root);
   if (!label) return;
   if (scan.diskLabel.size() < 12) scan.diskLabel.resize(12, ' ');
-  for (size_t k = 0; k < 11; ++k) scan.diskLabel[1 + k] = static_cast<char>(label->name[k]);
+  for (size_t k = 0; k < 11; ++k) scan.diskLabel[k] = static_cast<char>(label->name[k]);
 }
 
 // What the terminal title shows: the drive and the image in it. Host names

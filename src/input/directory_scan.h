@@ -15,7 +15,7 @@ struct ScanArrays {
   std::vector<uint16_t> entrySizes;     // words 2i and 2i+1: low and high half of entry i's size
   std::vector<uint16_t> entryDates;     // raw FAT date words
   std::vector<uint16_t> entryTimes;     // raw FAT time words
-  std::string diskLabel;                // "*" + 11 blanks before; chars 1-11 the label when found
+  std::string diskLabel;                // "*" + 11 blanks before; the label and a blank when found
   int entryCount = 0;
 };
 

@@ -75,7 +75,7 @@ TEST(DirectoryScan, ListsFilesAndSubdirectoriesInDirectoryOrder) {
   const std::vector<std::string> want = {"COMMAND .COM", "README  .TXT", "ABCDEFGH.   ", "GAMES   ....",
                                          "OLD     ....", "LETTER~1.DOC", "READ    .   "};
   EXPECT_EQ(names(s), want);
-  EXPECT_EQ(s.diskLabel, "*WORK DISK  ");
+  EXPECT_EQ(s.diskLabel, "WORK DISK   ");
   // Sizes as low and high halves; date and time words unchanged.
   EXPECT_EQ(s.entrySizes[0], 23210);
   EXPECT_EQ(s.entrySizes[1], 0);
@@ -100,16 +100,16 @@ TEST(DirectoryScan, BeforeVersion2ListsNormalFilesOnlyAndLooksForTheLabelOnlyWhe
       ImageBuilder(DiskFormat::k360K).label("ARCHIVE").dir("GAMES", kDate, kTime).file("H.DAT", 1, 0, 0, kHidden));
   const ScanArrays v1 = scanImage(labelOnly, 1);
   EXPECT_EQ(v1.entryCount, 0);
-  EXPECT_EQ(v1.diskLabel, "*ARCHIVE    ");
+  EXPECT_EQ(v1.diskLabel, "ARCHIVE     ");
   const ScanArrays v3 = scanImage(labelOnly, 3);
   EXPECT_EQ(names(v3), std::vector<std::string>{"GAMES   ...."});
-  EXPECT_EQ(v3.diskLabel, "*ARCHIVE    ");
+  EXPECT_EQ(v3.diskLabel, "ARCHIVE     ");
 }
 
 TEST(DirectoryScan, ALabelOnlyDisketteHasNoEntriesButItsLabel) {
   const ScanArrays s = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K).label("EMPTY")));
   EXPECT_EQ(s.entryCount, 0);
-  EXPECT_EQ(s.diskLabel, "*EMPTY      ");
+  EXPECT_EQ(s.diskLabel, "EMPTY       ");
   const ScanArrays blank = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K)));
   EXPECT_EQ(blank.entryCount, 0);
   EXPECT_EQ(blank.diskLabel, "*" + std::string(11, ' '));
@@ -146,7 +146,7 @@ TEST(DirectoryScan, ALargerRootDirectoryIsReadWholeAndTheArraysGrow) {
   EXPECT_EQ(s.entryNames[299], "F299    .DAT");
   EXPECT_EQ(s.entrySizes[599], 1);
   EXPECT_EQ(s.entryDates[299], kDate);
-  EXPECT_EQ(s.diskLabel, "*BIGVOLUME  ");
+  EXPECT_EQ(s.diskLabel, "BIGVOLUME   ");
 }
 
 TEST(DirectoryScan, ReadsDos1Diskettes) {
@@ -239,7 +239,7 @@ TEST(DirectoryScan, A360KDisketteWithABrokenParameterBlockIsReadByItsMediaByte) 
   fat::put16(&image[11], 0);  // bytes per sector 0
   const ScanArrays s = scanImage(image);
   EXPECT_EQ(names(s), std::vector<std::string>{"WS      .COM"});
-  EXPECT_EQ(s.diskLabel, "*OLDBOOT    ");
+  EXPECT_EQ(s.diskLabel, "OLDBOOT     ");
 }
 
 // One bad byte pattern, applied to a good 360K image.
@@ -257,7 +257,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { fat::put32(&b[at], 
 // parameter block cannot fall back on one.
 TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
   const std::vector<std::string> good = {"COMMAND .COM", "WS      .COM", "DBASE   .EXE"};
-  const std::string goodLabel = "*GOODDISK   ";
+  const std::string goodLabel = "GOODDISK    ";
   const size_t root = 19 * 512;
   auto slot = [&](int i) { return root + 32 * static_cast<size_t>(i); };
   const std::vector<Mutation> table = {
@@ -313,7 +313,7 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
       {"0x05 stands for 0xE5", [&](auto& b) { b[slot(2)] = 0x05; }, {"COMMAND .COM", "\xE5S      .COM", "DBASE   .EXE"}, goodLabel},
       {"high bytes", [&](auto& b) { b[slot(3) + 1] = 0x81; b[slot(3) + 8] = 0xFF; }, {"COMMAND .COM", "WS      .COM", "D\x81" "ASE   .\xFFXE"}, goodLabel},
       {"NUL ends a name", [&](auto& b) { b[slot(3) + 2] = 0; }, {"COMMAND .COM", "WS      .COM", "DB      .   "}, goodLabel},
-      {"label name with 0x05", [&](auto& b) { b[slot(0)] = 0x05; }, good, "*\xE5OODDISK   "},
+      {"label name with 0x05", [&](auto& b) { b[slot(0)] = 0x05; }, good, "\xE5OODDISK    "},
       {"attribute bits 0x40 and 0x80", [&](auto& b) { b[slot(2) + 11] = 0xC0; }, good, goodLabel},
       {"long-name pattern with archive bit", [&](auto& b) { b[slot(2) + 11] = 0x2F; }, {"COMMAND .COM", "DBASE   .EXE"}, goodLabel},
   };

@@ -63,7 +63,7 @@ TEST(VolumeLabelWriter, RenamesTheLabelSoThatExactlyOneRemains) {
   EXPECT_EQ(labels[0].date, fat::dosDate(1986, 2, 14));
   EXPECT_EQ(labels[0].time, fat::dosTime(10, 30, 42));
   EXPECT_EQ(f.bootLabel(), "NEW        ");
-  EXPECT_EQ(f.scan().diskLabel, "*NEW        ");
+  EXPECT_EQ(f.scan().diskLabel, "NEW         ");
 }
 
 TEST(VolumeLabelWriter, CreatesALabelInTheFirstFreeSlot) {
@@ -88,7 +88,7 @@ TEST(VolumeLabelWriter, CreatesALabelInTheFirstFreeSlot) {
     EXPECT_EQ(labels[0].attributes, fat::attr::kVolume);
     EXPECT_EQ(f.bootLabel(), "BACKUP1    ");
     const ScanArrays s = f.scan();
-    EXPECT_EQ(s.diskLabel, "*BACKUP1    ");
+    EXPECT_EQ(s.diskLabel, "BACKUP1     ");
     EXPECT_EQ(s.entryCount, c.slot == 0 ? 0 : 2);
   }
 }
@@ -106,7 +106,7 @@ TEST(VolumeLabelWriter, TheEndMarkerMovesOnWhenItsSlotIsTaken) {
   ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "FRESH"));
   const ScanArrays s = f.scan();
   EXPECT_EQ(s.entryCount, 1);
-  EXPECT_EQ(s.diskLabel, "*FRESH      ");
+  EXPECT_EQ(s.diskLabel, "FRESH       ");
 }
 
 TEST(VolumeLabelWriter, RefusalsLeaveTheImageUnchanged) {
@@ -177,7 +177,7 @@ TEST(VolumeLabelWriter, TheBootSectorLabelIsKeptOnlyWhereTheBootSectorHasOne) {
     ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "DOSONE"));
     const auto bytes = f.now();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 512, f.image.begin()));
-    EXPECT_EQ(f.scan().diskLabel, "*DOSONE     ");
+    EXPECT_EQ(f.scan().diskLabel, "DOSONE      ");
   }
 }
 

@@ -143,7 +143,7 @@ TEST(FatPeers, OurScanListsWhatMdirLists) {
     const ScanArrays s = scanA(m);
     EXPECT_EQ(ourListing(s, theirs), theirs);
     EXPECT_EQ(static_cast<size_t>(s.entryCount), 9u + c.extraFiles - 1);
-    std::string ours = s.diskLabel == "*" + std::string(11, ' ') ? "" : s.diskLabel.substr(1);
+    std::string ours = s.diskLabel == "*" + std::string(11, ' ') ? "" : s.diskLabel.substr(0, 11);
     EXPECT_EQ(ours, mdirLabel);
   }
 }
