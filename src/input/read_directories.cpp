@@ -108,10 +108,7 @@ bool scanDiskette(Program& p, ScanArrays& scan) {
   if (scan.entryDates.size() < 113) scan.entryDates.resize(113, 0);
   if (scan.entryTimes.size() < 113) scan.entryTimes.resize(113, 0);
   try {
-    if (p.input.scanStandIn)
-      p.input.scanStandIn(p, scan);
-    else
-      scanDirectory(p, scan);
+    scanDirectory(p, scan);
   } catch (const ProgramError& e) {
     if (e.place != place::kDirectoryScan) throw;
     reportScanError(p);
@@ -188,10 +185,7 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
   p.prompt.promptValue = "N";
   promptChar(p);
   if (p.prompt.promptValue != "Y") return true;
-  const char drive = p.input.readDrive[0];
-  bool written = p.input.labelWriterStandIn ? p.input.labelWriterStandIn(p, drive, p.input.currentLabel)
-                                            : writeVolumeLabel(p, drive, p.input.currentLabel);
-  if (written) return true;
+  if (writeVolumeLabel(p, p.input.readDrive[0], p.input.currentLabel)) return true;
   newLine(p);
   writeBlanks(p, 15);
   writeLine(p, "VOL LABEL WRITE ERROR - INVALID CHAR IN LABEL?");
