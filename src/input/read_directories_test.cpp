@@ -194,6 +194,50 @@ TEST(ReadDirectories, TheDiskettePromptScreen) {
   EXPECT_FALSE(m.p.catalog.handle);  // Esc closes every file
 }
 
+// Screens that wait for a key, as the user sees them while they wait.
+TEST(ReadDirectories, MessageScreens) {
+  struct Case {
+    const char* what;
+    std::string header;  // the catalog's first record, "" for a new catalog
+    int enters;          // at the diskette prompt
+    std::vector<std::pair<int, std::string>> rows;
+  } cases[] = {
+      {"a diskette without files",
+       "",
+       1,
+       {{1, ""}, {10, blanks(27) + "No files on this diskette - bypassed"}, {11, ""},
+        {12, blanks(25) + "Press any key to continue"}}},
+      {"a full catalog",
+       headerOf(86, 9800, 9886),
+       0,
+       {{1, blanks(20) + "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF"},
+        {2, blanks(20) + "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED"},
+        {3, ""},
+        {4, blanks(25) + "Press any key to continue"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    if (!c.header.empty()) m.putCatalog(c.header);
+    m.put("disk", ImageBuilder(DiskFormat::k360K).label("EMPTY"));
+    m.start();
+    for (int i = 0; i < c.enters; ++i) m.fake.enter();  // then the script runs out at the message's key
+    ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+    for (const auto& [r, text] : c.rows) EXPECT_EQ(m.row(r), text) << "row " << r;
+  }
+  {  // no label: the message, then the label field on the same screen
+    ReadMachine m;
+    m.put("disk", unlabelled());
+    m.start().enter();
+    ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+    EXPECT_EQ(m.row(1), "");
+    EXPECT_EQ(m.row(10), blanks(27) + "No Volume Label on diskette");
+    EXPECT_EQ(m.row(12), blanks(20) + "Enter Volume Label for diskette _");
+    EXPECT_EQ(m.attrAt(12, 53), attr::kCursor);
+    EXPECT_EQ(m.attrAt(12, 54), attr::kField);
+  }
+}
+
 TEST(ReadDirectories, DriveQuestion) {
   {  // the catalog drive is refused
     ReadMachine m;
