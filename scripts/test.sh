@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (warnings are errors), the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
-# of the fuzz targets.
+# of the fuzz targets (before the sanitizer run, whose summary closes the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,13 +13,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+if [ -f fuzz/CMakeLists.txt ] && [ -x scripts/fuzz.sh ]; then
+  echo "== fuzz (short)"
+  scripts/fuzz.sh 20
+fi
+
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON -DDIRKEEP_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-if [ -f fuzz/CMakeLists.txt ] && [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz (short)"
-  scripts/fuzz.sh 20
-fi

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const std::string temp = imagePath + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(built.image.data()), static_cast<std::streamsize>(built.image.size()));
+    out.write(reinterpret_cast<const char*>(built.image.data()),
+              static_cast<std::streamsize>(built.image.size()));
     if (!out.flush()) {
       std::fprintf(stderr, "mkdiskette: cannot write %s\n", temp.c_str());
       return 1;

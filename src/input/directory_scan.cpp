@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "frame/control.h"
+#include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
@@ -63,10 +63,14 @@ std::string blockSearchName(const fat::DirEntry& e) {
 
 void store(ScanArrays& scan, const std::vector<Listed>& listed) {
   const size_t count = listed.size();
-  if (scan.entryNames.size() < std::max<size_t>(113, count)) scan.entryNames.resize(std::max<size_t>(113, count), std::string(12, ' '));
-  if (scan.entrySizes.size() < std::max<size_t>(225, 2 * count)) scan.entrySizes.resize(std::max<size_t>(225, 2 * count), 0);
-  if (scan.entryDates.size() < std::max<size_t>(113, count)) scan.entryDates.resize(std::max<size_t>(113, count), 0);
-  if (scan.entryTimes.size() < std::max<size_t>(113, count)) scan.entryTimes.resize(std::max<size_t>(113, count), 0);
+  if (scan.entryNames.size() < std::max<size_t>(113, count))
+    scan.entryNames.resize(std::max<size_t>(113, count), std::string(12, ' '));
+  if (scan.entrySizes.size() < std::max<size_t>(225, 2 * count))
+    scan.entrySizes.resize(std::max<size_t>(225, 2 * count), 0);
+  if (scan.entryDates.size() < std::max<size_t>(113, count))
+    scan.entryDates.resize(std::max<size_t>(113, count), 0);
+  if (scan.entryTimes.size() < std::max<size_t>(113, count))
+    scan.entryTimes.resize(std::max<size_t>(113, count), 0);
   for (size_t i = 0; i < count; ++i) {
     scan.entryTimes[i] = listed[i].time;
     scan.entryDates[i] = listed[i].date;
@@ -77,12 +81,11 @@ void store(ScanArrays& scan, const std::vector<Listed>& listed) {
   scan.entryCount = static_cast<int>(count);
 }
 
-// The label takes the first 11 characters, the "*" included: a diskLabel
-// that still holds its "*" is a diskette without a label.
 void copyLabel(ScanArrays& scan, const std::vector<uint8_t>& root) {
   const std::optional<fat::DirEntry> label = fat::findLabel(root);
   if (!label) return;
   if (scan.diskLabel.size() < 12) scan.diskLabel.resize(12, ' ');
+  // Characters 1 to 11 (the "*" and ten blanks) become the label.
   for (size_t k = 0; k < 11; ++k) scan.diskLabel[k] = static_cast<char>(label->name[k]);
 }
 
@@ -106,8 +109,8 @@ void scanDirectory(Program& p, ScanArrays& scan) {
 
   DisketteRead disk = drives->takeNext(*drive);
   if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk.image));
-  if (disk.status == DisketteStatus::kNotReady) throw ProgramError{errcode::kDiskNotReady, place::kDirectoryScan};
-  if (disk.status == DisketteStatus::kReadError) throw ProgramError{errcode::kDeviceIo, place::kDirectoryScan};
+  if (disk.status == DisketteStatus::kNotReady) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
+  if (disk.status == DisketteStatus::kReadError) raiseError(errcode::kDeviceIo, place::kDirectoryScan);
 
   const std::vector<uint8_t>& root = disk.volume.root;
   std::vector<Listed> listed;

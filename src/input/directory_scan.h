@@ -15,7 +15,7 @@ struct ScanArrays {
   std::vector<uint16_t> entrySizes;     // words 2i and 2i+1: low and high half of entry i's size
   std::vector<uint16_t> entryDates;     // raw FAT date words
   std::vector<uint16_t> entryTimes;     // raw FAT time words
-  std::string diskLabel;                // "*" + 11 blanks before; the label and a blank when found
+  std::string diskLabel;                // "*" + 11 blanks before; chars 1-11 the label when found
   int entryCount = 0;
 };
 
@@ -24,8 +24,10 @@ struct ScanArrays {
 // next image). Behaves as the operating system version the platform reports
 // (p.platform.machine->osMajorVersion()). An invalid drive letter gives
 // entryCount 0 and no label. The arrays grow to the size of the directory.
-// Failure: a drive that is not ready, an unreadable medium or one that is not
-// a FAT volume raises ProgramError with place::kDirectoryScan.
+// The terminal title names the image taken. Names are kept as their bytes.
+// Failure: a drive that is not ready (missing image, empty stack, a medium
+// that is not a FAT volume) raises ProgramError kDiskNotReady, a medium that
+// fails while read kDeviceIo, both with place::kDirectoryScan.
 void scanDirectory(Program& p, ScanArrays& scan);
 
 }  // namespace dk

@@ -13,15 +13,15 @@
 namespace dk {
 namespace {
 
+using fat::DiskFormat;
+using fat::dosDate;
+using fat::dosTime;
+using fat::ImageBuilder;
 using fat::attr::kArchive;
 using fat::attr::kDirectory;
 using fat::attr::kHidden;
 using fat::attr::kReadOnly;
 using fat::attr::kSystem;
-using fat::DiskFormat;
-using fat::dosDate;
-using fat::dosTime;
-using fat::ImageBuilder;
 
 // The arrays as the read-directories command prepares them.
 ScanArrays preparedScan(char drive = 'A') {
@@ -96,8 +96,10 @@ TEST(DirectoryScan, BeforeVersion2ListsNormalFilesOnlyAndLooksForTheLabelOnlyWhe
   EXPECT_EQ(names(s), want);
   EXPECT_EQ(s.diskLabel, "*" + std::string(11, ' '));
 
-  const auto labelOnly = fat::mustBuild(
-      ImageBuilder(DiskFormat::k360K).label("ARCHIVE").dir("GAMES", kDate, kTime).file("H.DAT", 1, 0, 0, kHidden));
+  const auto labelOnly = fat::mustBuild(ImageBuilder(DiskFormat::k360K)
+                                            .label("ARCHIVE")
+                                            .dir("GAMES", kDate, kTime)
+                                            .file("H.DAT", 1, 0, 0, kHidden));
   const ScanArrays v1 = scanImage(labelOnly, 1);
   EXPECT_EQ(v1.entryCount, 0);
   EXPECT_EQ(v1.diskLabel, "ARCHIVE     ");
@@ -122,8 +124,8 @@ TEST(DirectoryScan, CurrentAndParentEntriesHaveABlankNamePart) {
   dot[0] = '.';
   dotdot[0] = dotdot[1] = '.';
   dot[11] = dotdot[11] = kDirectory;
-  const ScanArrays s = scanImage(fat::mustBuild(
-      ImageBuilder(DiskFormat::k360K).rawEntry(dot).rawEntry(dotdot).file("X.COM", 5, 0, 0)));
+  const ScanArrays s = scanImage(
+      fat::mustBuild(ImageBuilder(DiskFormat::k360K).rawEntry(dot).rawEntry(dotdot).file("X.COM", 5, 0, 0)));
   EXPECT_EQ(names(s), (std::vector<std::string>{"        ....", "        ....", "X       .COM"}));
 }
 
@@ -138,7 +140,8 @@ TEST(DirectoryScan, AFullRootDirectoryGivesAllItsEntries) {
 
 TEST(DirectoryScan, ALargerRootDirectoryIsReadWholeAndTheArraysGrow) {
   ImageBuilder b = ImageBuilder::fat16(32768, 4, 512);
-  for (int i = 0; i < 300; ++i) b.file("F" + std::to_string(i) + ".DAT", i == 299 ? 70000 : 100, kDate, kTime);
+  for (int i = 0; i < 300; ++i)
+    b.file("F" + std::to_string(i) + ".DAT", i == 299 ? 70000 : 100, kDate, kTime);
   b.label("BIGVOLUME");
   const ScanArrays s = scanImage(fat::mustBuild(b));
   ASSERT_EQ(s.entryCount, 300);
@@ -163,7 +166,8 @@ TEST(DirectoryScan, AnInvalidDriveGivesNoEntriesAndNoLabel) {
   for (const std::string spec : {"G:*.*", "1:*.*", "*.*", "", "C:*.*"}) {
     SCOPED_TRACE(spec);
     fat::DisketteMachine m;
-    fat::writeFile(m.imageA(), fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("X").file("A.B", 1, 0, 0)));
+    fat::writeFile(m.imageA(),
+                   fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("X").file("A.B", 1, 0, 0)));
     ScanArrays s = preparedScan();
     s.scanSpec = spec;
     scanDirectory(m.p, s);
@@ -220,8 +224,10 @@ TEST(DirectoryScan, AFolderIsAStackTakenInNameOrderAndTheTitleSaysWhichImage) {
   fat::DisketteMachine m("stack");
   const std::string stack = m.dir.path() + "/stack";
   std::filesystem::create_directory(stack);
-  fat::writeFile(stack + "/02-second.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("TWO.TXT", 2, 0, 0)));
-  fat::writeFile(stack + "/01-first.IMA", fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("ONE.TXT", 1, 0, 0)));
+  fat::writeFile(stack + "/02-second.img",
+                 fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("TWO.TXT", 2, 0, 0)));
+  fat::writeFile(stack + "/01-first.IMA",
+                 fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("ONE.TXT", 1, 0, 0)));
   fat::writeFile(stack + "/notes.txt", {'h', 'i'});
   auto next = [&] {
     ScanArrays s = preparedScan();
@@ -275,10 +281,25 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
       {"root entries 0", [](auto& b) { put16(b, 17, 0); }, {}},
       {"root entries huge", [](auto& b) { put16(b, 17, 0xFFFF); }, {}},
       {"root past the total", [](auto& b) { put16(b, 17, 60000); }, {}},
-      {"both totals 0", [](auto& b) { put16(b, 19, 0); put32(b, 32, 0); }, {}},
+      {"both totals 0",
+       [](auto& b) {
+         put16(b, 19, 0);
+         put32(b, 32, 0);
+       },
+       {}},
       {"total larger than the image", [](auto& b) { put16(b, 19, 5760); }, {}},
-      {"32-bit total instead", [](auto& b) { put16(b, 19, 0); put32(b, 32, 2880); }, good, goodLabel},
-      {"32-bit total too large", [](auto& b) { put16(b, 19, 0); put32(b, 32, 0xFFFFFFFF); }, {}},
+      {"32-bit total instead",
+       [](auto& b) {
+         put16(b, 19, 0);
+         put32(b, 32, 2880);
+       },
+       good, goodLabel},
+      {"32-bit total too large",
+       [](auto& b) {
+         put16(b, 19, 0);
+         put32(b, 32, 0xFFFFFFFF);
+       },
+       {}},
       {"truncated to 3000 bytes", [](auto& b) { b.resize(3000); }, {}},
       {"truncated to 100 bytes", [](auto& b) { b.resize(100); }, {}},
       {"truncated to nothing", [](auto& b) { b.clear(); }, {}},
@@ -297,7 +318,8 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
          b.insert(b.begin(), disk.begin(), disk.end());
        },
        {}},
-      {"two label entries", [&](auto& b) { std::memcpy(&b[slot(4)], "SECOND     \x08", 12); }, good, goodLabel},
+      {"two label entries", [&](auto& b) { std::memcpy(&b[slot(4)], "SECOND     \x08", 12); }, good,
+       goodLabel},
       {"label with the archive bit", [&](auto& b) { b[slot(0) + 11] = 0x28; }, good, goodLabel},
       {"label in a later root sector",
        [&](auto& b) {
@@ -308,14 +330,42 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
          for (int i = 5; i < 20; ++i) b[slot(i)] = 0xE5;
        },
        good, goodLabel},
-      {"label after the end marker", [&](auto& b) { b[slot(0)] = 0xE5; std::memcpy(&b[slot(5)], "LATELABEL  \x08", 12); }, good, "*" + std::string(11, ' ')},
-      {"control bytes in a name", [&](auto& b) { b[slot(1)] = 0x01; b[slot(1) + 1] = 0x1B; }, {"\x01\x1BMMAND .COM", "WS      .COM", "DBASE   .EXE"}, goodLabel},
-      {"0x05 stands for 0xE5", [&](auto& b) { b[slot(2)] = 0x05; }, {"COMMAND .COM", "\xE5S      .COM", "DBASE   .EXE"}, goodLabel},
-      {"high bytes", [&](auto& b) { b[slot(3) + 1] = 0x81; b[slot(3) + 8] = 0xFF; }, {"COMMAND .COM", "WS      .COM", "D\x81" "ASE   .\xFFXE"}, goodLabel},
-      {"NUL ends a name", [&](auto& b) { b[slot(3) + 2] = 0; }, {"COMMAND .COM", "WS      .COM", "DB      .   "}, goodLabel},
+      {"label after the end marker",
+       [&](auto& b) {
+         b[slot(0)] = 0xE5;
+         std::memcpy(&b[slot(5)], "LATELABEL  \x08", 12);
+       },
+       good, "*" + std::string(11, ' ')},
+      {"control bytes in a name",
+       [&](auto& b) {
+         b[slot(1)] = 0x01;
+         b[slot(1) + 1] = 0x1B;
+       },
+       {"\x01\x1BMMAND .COM", "WS      .COM", "DBASE   .EXE"},
+       goodLabel},
+      {"0x05 stands for 0xE5",
+       [&](auto& b) { b[slot(2)] = 0x05; },
+       {"COMMAND .COM", "\xE5S      .COM", "DBASE   .EXE"},
+       goodLabel},
+      {"high bytes",
+       [&](auto& b) {
+         b[slot(3) + 1] = 0x81;
+         b[slot(3) + 8] = 0xFF;
+       },
+       {"COMMAND .COM", "WS      .COM",
+        "D\x81"
+        "ASE   .\xFFXE"},
+       goodLabel},
+      {"NUL ends a name",
+       [&](auto& b) { b[slot(3) + 2] = 0; },
+       {"COMMAND .COM", "WS      .COM", "DB      .   "},
+       goodLabel},
       {"label name with 0x05", [&](auto& b) { b[slot(0)] = 0x05; }, good, "\xE5OODDISK    "},
       {"attribute bits 0x40 and 0x80", [&](auto& b) { b[slot(2) + 11] = 0xC0; }, good, goodLabel},
-      {"long-name pattern with archive bit", [&](auto& b) { b[slot(2) + 11] = 0x2F; }, {"COMMAND .COM", "DBASE   .EXE"}, goodLabel},
+      {"long-name pattern with archive bit",
+       [&](auto& b) { b[slot(2) + 11] = 0x2F; },
+       {"COMMAND .COM", "DBASE   .EXE"},
+       goodLabel},
   };
   const auto base = fat::mustBuild(ImageBuilder(DiskFormat::k1440K)
                                        .label("GOODDISK")

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/control.h"
+#include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
@@ -12,7 +12,7 @@ namespace dk {
 
 namespace {
 
-[[noreturn]] void diskError(int code) { throw ProgramError{code, place::kLabelWrite}; }
+[[noreturn]] void diskError(int code) { raiseError(code, place::kLabelWrite); }
 
 }  // namespace
 
@@ -36,10 +36,14 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   // The root directory first: if it cannot be written, the boot sector is not
   // touched either, so the two never disagree.
   switch (drives->write(drive, plan.rootPatches)) {
-    case DisketteWrite::kWritten: break;
-    case DisketteWrite::kReadOnly: return false;
-    case DisketteWrite::kNotReady: diskError(errcode::kDiskNotReady);
-    case DisketteWrite::kWriteError: diskError(errcode::kDeviceIo);
+    case DisketteWrite::kWritten:
+      break;
+    case DisketteWrite::kReadOnly:
+      return false;
+    case DisketteWrite::kNotReady:
+      diskError(errcode::kDiskNotReady);
+    case DisketteWrite::kWriteError:
+      diskError(errcode::kDeviceIo);
   }
   if (plan.bootPatch && drives->write(drive, {*plan.bootPatch}) != DisketteWrite::kWritten)
     diskError(errcode::kDeviceIo);

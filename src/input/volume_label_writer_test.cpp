@@ -75,7 +75,8 @@ TEST(VolumeLabelWriter, CreatesALabelInTheFirstFreeSlot) {
   const Case cases[] = {
       {"empty root", ImageBuilder(DiskFormat::k360K), 0},
       {"after files", ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).file("B.TXT", 1, 0, 0), 2},
-      {"deleted slot reused", ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).deleted("OLD.TXT").file("B.TXT", 1, 0, 0), 1},
+      {"deleted slot reused",
+       ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).deleted("OLD.TXT").file("B.TXT", 1, 0, 0), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,7 +126,9 @@ TEST(VolumeLabelWriter, RefusalsLeaveTheImageUnchanged) {
       {"dot", ImageBuilder(DiskFormat::k360K).label("OLD"), "A.B"},
       {"star", ImageBuilder(DiskFormat::k360K), "A*"},
       {"question mark", ImageBuilder(DiskFormat::k360K), "WHY?"},
-      {"control byte", ImageBuilder(DiskFormat::k360K), "A\x07" "B"},
+      {"control byte", ImageBuilder(DiskFormat::k360K),
+       "A\x07"
+       "B"},
       {"slash", ImageBuilder(DiskFormat::k360K), "A/B"},
   };
   for (const Case& c : cases) {
@@ -144,7 +147,8 @@ TEST(VolumeLabelWriter, AReadOnlyImageIsRefusedUnchanged) {
 }
 
 TEST(VolumeLabelWriter, TheLongNameInFrontOfTheLabelGoesWithIt) {
-  LabelFixture f(ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).longName("Old long label").label("OLDLONG"));
+  LabelFixture f(
+      ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).longName("Old long label").label("OLDLONG"));
   ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
   const auto bytes = f.now();
   const auto entries = fat::rootEntries({bytes.data() + kRoot360, 112 * 32});

@@ -78,23 +78,33 @@ bool isImageName(const std::string& name) {
 
 }  // namespace
 
-DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook) : map_(std::move(map)), hook_(std::move(hook)) {}
+DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook)
+    : map_(std::move(map)), hook_(std::move(hook)) {}
 
 bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
 }
 
 std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeEc;
-    if (isImageName(name) && it->is_regular_file(typeEc)) names.push_back(name);
+  StackListing& stack = stacks_[drive];
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return "";
+  const int64_t changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  if (stack.folder != folder || stack.changed != changed) {
+    // Images added or removed since the last take are seen at once.
+    stack.folder = folder;
+    stack.changed = changed;
+    stack.names.clear();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      std::error_code typeEc;
+      if (isImageName(name) && it->is_regular_file(typeEc)) stack.names.push_back(name);
+    }
+    std::sort(stack.names.begin(), stack.names.end());
   }
-  std::sort(names.begin(), names.end());
-  const auto next = std::upper_bound(names.begin(), names.end(), lastTaken_[drive]);
-  if (next == names.end()) {
+  const auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
+  if (next == stack.names.end()) {
     lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
     return "";
   }
@@ -114,7 +124,8 @@ DisketteRead DisketteDrives::readImage(const std::string& path) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
   } else {
-    r.status = v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+    r.status =
+        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
   }
   return r;
 }

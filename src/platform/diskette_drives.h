@@ -27,8 +27,8 @@ using DiskFaultHook = std::function<bool(const DiskAccess&)>;
 
 enum class DisketteStatus {
   kReady,
-  kNotReady,  // no drive path, missing image, empty stack, unopenable device, not a FAT volume
-  kReadError, // the medium failed while it was read
+  kNotReady,   // no drive path, missing image, empty stack, unopenable device, not a FAT volume
+  kReadError,  // the medium failed while it was read
 };
 
 struct DisketteRead {
@@ -39,9 +39,9 @@ struct DisketteRead {
 
 enum class DisketteWrite {
   kWritten,
-  kReadOnly,   // the image cannot be opened for writing; nothing written
-  kNotReady,   // no diskette taken, or it is gone
-  kWriteError, // the medium failed part-way
+  kReadOnly,    // the image cannot be opened for writing; nothing written
+  kNotReady,    // no diskette taken, or it is gone
+  kWriteError,  // the medium failed part-way
 };
 
 using DiskPatch = fat::Patch;
@@ -77,8 +77,16 @@ class DisketteDrives {
   DisketteRead readImage(const std::string& path);
   std::string nextInStack(const std::string& folder, int drive);
 
+  // The sorted image names of a stack folder, listed again when the folder changes.
+  struct StackListing {
+    std::string folder;
+    int64_t changed = -1;  // the folder's modification time when listed
+    std::vector<std::string> names;
+  };
+
   DriveMap map_;
   DiskFaultHook hook_;
+  std::array<StackListing, 6> stacks_;
   std::array<std::string, 6> current_;    // image taken last, per drive
   std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive
 };

@@ -28,23 +28,23 @@ constexpr size_t kTotalSectors32 = 0x20;     // u32
 // Extended boot record: only meaningful when kSignature holds kExtendedSignature.
 constexpr size_t kDriveNumber = 0x24;
 constexpr size_t kSignature = 0x26;
-constexpr size_t kSerial = 0x27;             // u32
-constexpr size_t kLabel = 0x2B;              // 11 bytes
-constexpr size_t kFsType = 0x36;             // 8 bytes, "FAT12   "
-constexpr size_t kBootSignature = 0x1FE;     // 55 AA
+constexpr size_t kSerial = 0x27;          // u32
+constexpr size_t kLabel = 0x2B;           // 11 bytes
+constexpr size_t kFsType = 0x36;          // 8 bytes, "FAT12   "
+constexpr size_t kBootSignature = 0x1FE;  // 55 AA
 constexpr uint8_t kExtendedSignature = 0x29;
 }  // namespace bpb
 
 // One 32-byte directory entry.
 namespace dirent {
 constexpr size_t kBytes = 32;
-constexpr size_t kName = 0;      // 8 bytes, blank-filled
-constexpr size_t kExt = 8;       // 3 bytes, blank-filled
+constexpr size_t kName = 0;  // 8 bytes, blank-filled
+constexpr size_t kExt = 8;   // 3 bytes, blank-filled
 constexpr size_t kAttr = 11;
-constexpr size_t kTime = 22;     // u16: 2-second units 0-4, minutes 5-10, hours 11-15
-constexpr size_t kDate = 24;     // u16: day 0-4, month 5-8, years since 1980 9-15
-constexpr size_t kCluster = 26;  // u16, first cluster
-constexpr size_t kSize = 28;     // u32
+constexpr size_t kTime = 22;          // u16: 2-second units 0-4, minutes 5-10, hours 11-15
+constexpr size_t kDate = 24;          // u16: day 0-4, month 5-8, years since 1980 9-15
+constexpr size_t kCluster = 26;       // u16, first cluster
+constexpr size_t kSize = 28;          // u32
 constexpr uint8_t kEndMarker = 0x00;  // first name byte: this and every later slot unused
 constexpr uint8_t kDeleted = 0xE5;    // first name byte: a deleted entry
 constexpr uint8_t kE5Stand = 0x05;    // first name byte standing for a real 0xE5

@@ -21,11 +21,14 @@ struct Tools {
   std::string mformat = findTool("mformat"), mcopy = findTool("mcopy"), mmd = findTool("mmd"),
               mattrib = findTool("mattrib"), mdir = findTool("mdir"), mlabel = findTool("mlabel"),
               fatlabel = findTool("fatlabel"), fsck = findTool("fsck.fat");
-  bool mtools() const { return !(mformat.empty() || mcopy.empty() || mmd.empty() || mattrib.empty() || mdir.empty() || mlabel.empty()); }
+  bool mtools() const {
+    return !(mformat.empty() || mcopy.empty() || mmd.empty() || mattrib.empty() || mdir.empty() ||
+             mlabel.empty());
+  }
   bool dosfstools() const { return !(fatlabel.empty() || fsck.empty()); }
 };
 
-#define REQUIRE_TOOLS(cond)                                            \
+#define REQUIRE_TOOLS(cond) \
   if (!(cond)) GTEST_SKIP() << "mtools or dosfstools not installed"
 
 void mustRun(const std::vector<std::string>& argv) {
@@ -34,8 +37,8 @@ void mustRun(const std::vector<std::string>& argv) {
 }
 
 // A host file of `size` bytes whose modification time is the given UTC time.
-std::string hostFile(const std::string& dir, const std::string& name, size_t size, int y, int mo, int d, int h,
-                     int mi) {
+std::string hostFile(const std::string& dir, const std::string& name, size_t size, int y, int mo, int d,
+                     int h, int mi) {
   const std::string path = dir + "/" + name;
   writeFile(path, std::vector<uint8_t>(size, 'x'));
   std::tm tm{};
@@ -125,16 +128,19 @@ TEST(FatPeers, OurScanListsWhatMdirLists) {
     fmt.push_back("::");
     mustRun(fmt);
     mustRun({t.mcopy, "-m", "-i", img, hostFile(host, "COMMAND.COM", 23210, 1985, 3, 7, 13, 5),
-             hostFile(host, "WS.COM", 20992, 1984, 12, 24, 9, 0), hostFile(host, "BIG.DAT", 70000, 2000, 10, 1, 0, 1),
-             hostFile(host, "HIDDEN.SYS", 100, 1985, 1, 1, 0, 0), hostFile(host, "READONLY.TXT", 10, 1985, 1, 5, 15, 5),
-             hostFile(host, "NOEXT", 1, 1990, 6, 30, 23, 59), hostFile(host, "Long file name.txt", 300, 1995, 8, 24, 12, 0),
-             "::/"});
+             hostFile(host, "WS.COM", 20992, 1984, 12, 24, 9, 0),
+             hostFile(host, "BIG.DAT", 70000, 2000, 10, 1, 0, 1),
+             hostFile(host, "HIDDEN.SYS", 100, 1985, 1, 1, 0, 0),
+             hostFile(host, "READONLY.TXT", 10, 1985, 1, 5, 15, 5),
+             hostFile(host, "NOEXT", 1, 1990, 6, 30, 23, 59),
+             hostFile(host, "Long file name.txt", 300, 1995, 8, 24, 12, 0), "::/"});
     mustRun({t.mattrib, "-i", img, "+h", "::/HIDDEN.SYS"});
     mustRun({t.mattrib, "-i", img, "+r", "::/READONLY.TXT"});
     mustRun({t.mmd, "-i", img, "::/GAMES"});
     mustRun({t.mmd, "-i", img, "::/OLD.V1"});
     std::vector<std::string> extra = {t.mcopy, "-m", "-i", img};
-    for (int i = 0; i < c.extraFiles; ++i) extra.push_back(hostFile(host, "F" + std::to_string(i) + ".DAT", i * 7, 1986, 2, 3, 4, 5));
+    for (int i = 0; i < c.extraFiles; ++i)
+      extra.push_back(hostFile(host, "F" + std::to_string(i) + ".DAT", i * 7, 1986, 2, 3, 4, 5));
     extra.push_back("::/");
     if (c.extraFiles) mustRun(extra);
 
@@ -190,11 +196,17 @@ TEST(FatPeers, BuilderImagesAreCleanForFsckAndListedByMdir) {
   REQUIRE_TOOLS(t.mtools() && t.dosfstools());
   const uint16_t d = dosDate(1985, 3, 7), tm = dosTime(13, 5);
   const std::pair<const char*, ImageBuilder> cases[] = {
-      {"360K with subdirectories",
-       ImageBuilder(DiskFormat::k360K).label("BUILT").file("COMMAND.COM", 23210, d, tm).dir("GAMES", d, tm)
-           .file("GAMES/PAC.COM", 70000, d, tm).dir("GAMES/SUB", d, tm).file("GAMES/SUB/X.BAT", 10, d, tm)
-           .longName("A long file name.txt").file("ALONGF~1.TXT", 3000, d, tm)},
-      {"1.44M no label", ImageBuilder(DiskFormat::k1440K).file("DBASE.EXE", 300000, d, tm).file("EMPTY.DAT", 0, d, tm)},
+      {"360K with subdirectories", ImageBuilder(DiskFormat::k360K)
+                                       .label("BUILT")
+                                       .file("COMMAND.COM", 23210, d, tm)
+                                       .dir("GAMES", d, tm)
+                                       .file("GAMES/PAC.COM", 70000, d, tm)
+                                       .dir("GAMES/SUB", d, tm)
+                                       .file("GAMES/SUB/X.BAT", 10, d, tm)
+                                       .longName("A long file name.txt")
+                                       .file("ALONGF~1.TXT", 3000, d, tm)},
+      {"1.44M no label",
+       ImageBuilder(DiskFormat::k1440K).file("DBASE.EXE", 300000, d, tm).file("EMPTY.DAT", 0, d, tm)},
       // (fsck.fat 4.2 flags every boot sector without an extended boot record,
       // so the older boot sector is left out here.)
       {"2.88M", ImageBuilder(DiskFormat::k2880K).label("HUGE").file("A.B", 5000, d, tm).dir("D", d, tm)},

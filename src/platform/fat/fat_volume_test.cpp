@@ -35,9 +35,9 @@ TEST(FatVolume, ReadsEveryStandardFormatWithItsGeometry) {
     uint64_t rootOffset;
   };
   const Case cases[] = {
-      {DiskFormat::k160K, 64, 320, 313, 3 * 512},    {DiskFormat::k180K, 64, 360, 351, 5 * 512},
-      {DiskFormat::k320K, 112, 640, 315, 3 * 512},   {DiskFormat::k360K, 112, 720, 354, 5 * 512},
-      {DiskFormat::k720K, 112, 1440, 713, 7 * 512},  {DiskFormat::k1200K, 224, 2400, 2371, 15 * 512},
+      {DiskFormat::k160K, 64, 320, 313, 3 * 512},      {DiskFormat::k180K, 64, 360, 351, 5 * 512},
+      {DiskFormat::k320K, 112, 640, 315, 3 * 512},     {DiskFormat::k360K, 112, 720, 354, 5 * 512},
+      {DiskFormat::k720K, 112, 1440, 713, 7 * 512},    {DiskFormat::k1200K, 224, 2400, 2371, 15 * 512},
       {DiskFormat::k1440K, 224, 2880, 2847, 19 * 512}, {DiskFormat::k2880K, 240, 5760, 2863, 19 * 512},
   };
   for (const Case& c : cases) {
@@ -57,8 +57,10 @@ TEST(FatVolume, ReadsEveryStandardFormatWithItsGeometry) {
 }
 
 TEST(FatVolume, ReadsDos1DiskettesFromTheirMediaByteAndSize) {
-  const std::pair<DiskFormat, uint8_t> cases[] = {
-      {DiskFormat::k160K, 0xFE}, {DiskFormat::k180K, 0xFC}, {DiskFormat::k320K, 0xFF}, {DiskFormat::k360K, 0xFD}};
+  const std::pair<DiskFormat, uint8_t> cases[] = {{DiskFormat::k160K, 0xFE},
+                                                  {DiskFormat::k180K, 0xFC},
+                                                  {DiskFormat::k320K, 0xFF},
+                                                  {DiskFormat::k360K, 0xFD}};
   for (const auto& [format, media] : cases) {
     SCOPED_TRACE(static_cast<int>(media));
     auto image = mustBuild(ImageBuilder(format).withoutParameterBlock().file("BASICA.COM", 16384, 0, 0));

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/diskette_drives.h"
-#include "platform/fat/image_builder.h"
 #include "platform/fake/test_machine.h"
+#include "platform/fat/image_builder.h"
 
 namespace dk::fat {
 

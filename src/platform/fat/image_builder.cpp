@@ -100,14 +100,30 @@ std::optional<std::array<uint8_t, 11>> shortNameBytes(std::string_view name) {
 ImageBuilder::ImageBuilder(DiskFormat format) {
   // media, sectors a cluster, sectors a FAT, root entries, total sectors, sectors a track, heads
   switch (format) {
-    case DiskFormat::k160K: layout_ = {0xFE, 1, 1, 64, 320, 8, 1, false}; break;
-    case DiskFormat::k180K: layout_ = {0xFC, 1, 2, 64, 360, 9, 1, false}; break;
-    case DiskFormat::k320K: layout_ = {0xFF, 2, 1, 112, 640, 8, 2, false}; break;
-    case DiskFormat::k360K: layout_ = {0xFD, 2, 2, 112, 720, 9, 2, false}; break;
-    case DiskFormat::k720K: layout_ = {0xF9, 2, 3, 112, 1440, 9, 2, false}; break;
-    case DiskFormat::k1200K: layout_ = {0xF9, 1, 7, 224, 2400, 15, 2, false}; break;
-    case DiskFormat::k1440K: layout_ = {0xF0, 1, 9, 224, 2880, 18, 2, false}; break;
-    case DiskFormat::k2880K: layout_ = {0xF0, 2, 9, 240, 5760, 36, 2, false}; break;
+    case DiskFormat::k160K:
+      layout_ = {0xFE, 1, 1, 64, 320, 8, 1, false};
+      break;
+    case DiskFormat::k180K:
+      layout_ = {0xFC, 1, 2, 64, 360, 9, 1, false};
+      break;
+    case DiskFormat::k320K:
+      layout_ = {0xFF, 2, 1, 112, 640, 8, 2, false};
+      break;
+    case DiskFormat::k360K:
+      layout_ = {0xFD, 2, 2, 112, 720, 9, 2, false};
+      break;
+    case DiskFormat::k720K:
+      layout_ = {0xF9, 2, 3, 112, 1440, 9, 2, false};
+      break;
+    case DiskFormat::k1200K:
+      layout_ = {0xF9, 1, 7, 224, 2400, 15, 2, false};
+      break;
+    case DiskFormat::k1440K:
+      layout_ = {0xF0, 1, 9, 224, 2880, 18, 2, false};
+      break;
+    case DiskFormat::k2880K:
+      layout_ = {0xF0, 2, 9, 240, 5760, 36, 2, false};
+      break;
   }
   bootLabel_ = labelBytes("NO NAME");
 }
@@ -319,7 +335,8 @@ BuildResult ImageBuilder::build() const {
           img[clusterOffset(first) + k] = static_cast<uint8_t>(e[0] + k * 7);
       } else if (n.kind == Node::Kind::kDir) {
         const size_t slots = 2 + slotsOf(n.children);
-        const uint32_t count = std::max<uint32_t>(1, static_cast<uint32_t>((slots * 32 + clusterBytes - 1) / clusterBytes));
+        const uint32_t count =
+            std::max<uint32_t>(1, static_cast<uint32_t>((slots * 32 + clusterBytes - 1) / clusterBytes));
         const uint32_t first = allocate(count);
         if (first == UINT32_MAX) {
           r.error = "diskette full";
@@ -338,7 +355,8 @@ BuildResult ImageBuilder::build() const {
         if (!writeDir(n.children, d + 64, count * clusterBytes / 32 - 2, first)) return false;
       }
       if (!n.longName.empty()) {
-        for (const auto& s : longNameSlots(n.longName, e.data())) std::memcpy(out + 32 * slot++, s.data(), 32);
+        for (const auto& s : longNameSlots(n.longName, e.data()))
+          std::memcpy(out + 32 * slot++, s.data(), 32);
       }
       std::memcpy(out + 32 * slot++, e.data(), 32);
     }

@@ -37,7 +37,10 @@ TEST(ImageBuilder, ShortNamesAreSplitAtTheFirstDot) {
   EXPECT_EQ(bytes("READ"), "READ       ");
   EXPECT_EQ(bytes("."), ".          ");
   EXPECT_EQ(bytes(".."), "..         ");
-  EXPECT_EQ(bytes("\xE5" "AB.C"), "\x05" "AB     C  ");
+  EXPECT_EQ(bytes("\xE5"
+                  "AB.C"),
+            "\x05"
+            "AB     C  ");
   EXPECT_EQ(bytes(""), "<none>");
   EXPECT_EQ(bytes("NINECHARS.A"), "<none>");
 }

@@ -82,7 +82,8 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
   for (size_t at = 0; at < root.size(); at += sector) {
     const size_t n = std::min(sector, root.size() - at);
     if (std::memcmp(root.data() + at, volume.root.data() + at, n) == 0) continue;
-    plan.rootPatches.push_back({volume.geometry.rootOffset() + at, {root.begin() + at, root.begin() + at + n}});
+    plan.rootPatches.push_back(
+        {volume.geometry.rootOffset() + at, {root.begin() + at, root.begin() + at + n}});
   }
 
   const std::vector<uint8_t>& boot = volume.bootSector;

@@ -40,12 +40,22 @@ bool parseAttributes(const std::string& s, uint8_t& out) {
   out = 0;
   for (char c : s) {
     switch (c) {
-      case 'R': out |= attr::kReadOnly; break;
-      case 'H': out |= attr::kHidden; break;
-      case 'S': out |= attr::kSystem; break;
-      case 'A': out |= attr::kArchive; break;
-      case '-': break;
-      default: return false;
+      case 'R':
+        out |= attr::kReadOnly;
+        break;
+      case 'H':
+        out |= attr::kHidden;
+        break;
+      case 'S':
+        out |= attr::kSystem;
+        break;
+      case 'A':
+        out |= attr::kArchive;
+        break;
+      case '-':
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -130,7 +140,8 @@ ManifestResult parseManifest(std::string_view text) {
         return fail(isFile ? "file NAME SIZE DATE TIME [RHSA]" : "dir NAME DATE TIME [RHSA]");
       if (!dosPath(args[0])) return fail("not a DOS 8.3 name in capitals: " + args[0]);
       long size = 0;
-      if (isFile && (!toNumber(args[1], size) || size < 0 || size > 0xFFFFFFFFL)) return fail("bad size " + args[1]);
+      if (isFile && (!toNumber(args[1], size) || size < 0 || size > 0xFFFFFFFFL))
+        return fail("bad size " + args[1]);
       uint16_t date, time;
       uint8_t attributes = 0;
       if (!parseDate(args[fixed - 2], date)) return fail("bad date " + args[fixed - 2] + " (YYYY-MM-DD)");

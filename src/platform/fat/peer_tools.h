@@ -33,7 +33,7 @@ inline std::string findTool(const std::string& name) {
 }
 
 struct ToolRun {
-  int exitCode = -1;  // -1: could not be run
+  int exitCode = -1;   // -1: could not be run
   std::string output;  // standard output and standard error
 };
 
@@ -55,7 +55,8 @@ inline ToolRun runTool(const std::vector<std::string>& argv) {
   std::vector<std::string> envStrings = {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C", "TZ=UTC"};
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
-    if (s.rfind("MTOOLS", 0) != 0 && s.rfind("LC_ALL=", 0) != 0 && s.rfind("TZ=", 0) != 0) envStrings.push_back(s);
+    if (s.rfind("MTOOLS", 0) != 0 && s.rfind("LC_ALL=", 0) != 0 && s.rfind("TZ=", 0) != 0)
+      envStrings.push_back(s);
   }
   std::vector<char*> env;
   for (std::string& s : envStrings) env.push_back(s.data());
@@ -69,7 +70,8 @@ inline ToolRun runTool(const std::vector<std::string>& argv) {
     return r;
   }
   char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    r.output.append(buf, static_cast<size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -17,7 +17,7 @@ enum class SlotKind {
 };
 
 struct DirEntry {
-  int slot = 0;                // position in the root directory, from 0
+  int slot = 0;  // position in the root directory, from 0
   SlotKind kind = SlotKind::kEntry;
   std::array<uint8_t, 11> name{};  // 8 name + 3 extension bytes, a leading 0x05 turned back into 0xE5
   uint8_t attributes = 0;
