@@ -205,7 +205,9 @@ TEST(ReadDirectories, MessageScreens) {
       {"a diskette without files",
        "",
        1,
-       {{1, ""}, {10, blanks(27) + "No files on this diskette - bypassed"}, {11, ""},
+       {{1, ""},
+        {10, blanks(27) + "No files on this diskette - bypassed"},
+        {11, ""},
         {12, blanks(25) + "Press any key to continue"}}},
       {"a full catalog",
        headerOf(86, 9800, 9886),
@@ -281,7 +283,8 @@ TEST(ReadDirectories, TheEntryLimit) {
     ReadMachine m;
     m.putCatalog(headerOf(1, c.filenames, total));
     // Room in the root directory for the files and the label.
-    ImageBuilder format = c.filesOnDiskette < 224 ? ImageBuilder(DiskFormat::k1440K) : ImageBuilder::fat16(8400, 1, 512);
+    ImageBuilder format =
+        c.filesOnDiskette < 224 ? ImageBuilder(DiskFormat::k1440K) : ImageBuilder::fat16(8400, 1, 512);
     m.put("big", withEntries(format, c.filesOnDiskette, "BIG"));
     m.start().enter().enter().esc();
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -315,10 +318,10 @@ TEST(ReadDirectories, TheEntryLimit) {
 // keeps only its capitals and digits, and is written to the diskette on "Y".
 TEST(ReadDirectories, EnteredLabelsKeepCapitalsAndDigitsOnly) {
   struct Case {
-    std::string typed;      // into the label field
-    std::string write;      // the answer to the write question
-    std::string label;      // currentLabel afterwards
-    std::string onImage;    // the image's label afterwards, "" for none
+    std::string typed;    // into the label field
+    std::string write;    // the answer to the write question
+    std::string label;    // currentLabel afterwards
+    std::string onImage;  // the image's label afterwards, "" for none
     bool catalogued;
   } cases[] = {
       {"my disk-1\r", "n", "MYDISK1    ", "", true},
@@ -326,7 +329,7 @@ TEST(ReadDirectories, EnteredLabelsKeepCapitalsAndDigitsOnly) {
       {"abcdefghijk", "n", "ABCDEFGHIJK", "", true},  // the 11th character ends the entry
       {"abcdefghijk", "Y", "ABCDEFGHIJK", "ABCDEFGHIJK", true},
       {"-\r", "n", blanks(11), "", true},
-      {"-\r", "y", blanks(11), "", false},  // DOS refuses a blank label
+      {"-\r", "y", blanks(11), "", false},                      // DOS refuses a blank label
       {"\r \r- 9\r", "y", "9          ", "9          ", true},  // empty entries are asked again
   };
   for (const auto& c : cases) {
@@ -362,10 +365,8 @@ TEST(ReadDirectories, ChangingAnExistingLabel) {
     std::string onImage;  // the image's label afterwards
     std::string catalogued;
   } cases[] = {
-      {"n", false, "DATA       ", "DATA       "},
-      {"\r", false, "DATA       ", "DATA       "},
-      {"yNEW\ry", true, "NEW        ", "NEW        "},
-      {"yNEW\rn", true, "DATA       ", "NEW        "},
+      {"n", false, "DATA       ", "DATA       "},       {"\r", false, "DATA       ", "DATA       "},
+      {"yNEW\ry", true, "NEW        ", "NEW        "},  {"yNEW\rn", true, "DATA       ", "NEW        "},
       {"yDATA\ry", true, "DATA       ", "DATA       "},  // the same label again still counts as changed
   };
   for (const auto& c : cases) {
@@ -418,7 +419,7 @@ TEST(ReadDirectories, ARefusedLabelWriteLeavesTheDisketteUncatalogued) {
       fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::vector<uint8_t> before = fat::readFile(image);
     m.start().enter().type(c.keys).type(" ");  // the key after the message
-    m.fake.enter().enter().esc();               // the second diskette, its label kept
+    m.fake.enter().enter().esc();              // the second diskette, its label kept
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
     EXPECT_TRUE(m.transcriptHas(blanks(15) + "VOL LABEL WRITE ERROR - INVALID CHAR IN LABEL?"));
     EXPECT_TRUE(fat::readFile(image) == before) << "the image was changed";
