@@ -14,9 +14,8 @@ namespace dk {
 
 namespace {
 
-// One diskette adds at most this many entries: a full 360 KB root directory
-// and its volume-label record. A catalog at or past the threshold takes no more.
-constexpr int kFullRootDirectory = 112;
+// One 360 KB diskette adds at most 113 entries: a full root directory and its
+// volume-label record. A catalog at or past the threshold takes no more.
 constexpr int kRefuseAtTotal = 9999 - 113;
 
 [[noreturn]] void endCommand(Program& p) {
@@ -178,7 +177,7 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
   }
   p.input.currentLabel = fitLeft(newLabel, 11);
   newLine(p);
-  if (scan.entryCount >= kFullRootDirectory || !labelChanged) return true;
+  if (scan.rootFull || !labelChanged) return true;
 
   writeBlanks(p, 18);
   writeText(p, "Do you want to write this label to diskette? y/N ");

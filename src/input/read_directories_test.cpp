@@ -407,7 +407,6 @@ TEST(ReadDirectories, ARefusedLabelWriteLeavesTheDisketteUncatalogued) {
     bool readOnly;
   } cases[] = {
       {"write-protected image", data(), "yNEW\ry", true},
-      {"no free root slot", fullRootOneListed(), "NEW\ry", false},
       {"blank label", data(), "y-\ry", false},
   };
   for (const auto& c : cases) {
@@ -429,16 +428,40 @@ TEST(ReadDirectories, ARefusedLabelWriteLeavesTheDisketteUncatalogued) {
   }
 }
 
-TEST(ReadDirectories, AFullRootDirectoryIsNotAskedToTakeALabel) {
+// The write question comes only when the root directory can take a label
+// entry: a free slot, whatever the number of entries listed.
+TEST(ReadDirectories, TheWriteQuestionNeedsRoomForALabelEntry) {
+  struct Case {
+    const char* what;
+    ImageBuilder diskette;
+    int files;
+    bool asked;
+  } cases[] = {
+      {"360K root of 112 files", withEntries(ImageBuilder(DiskFormat::k360K), 112), 112, false},
+      {"360K root of 111 hidden files and one listed", fullRootOneListed(), 1, false},
+      {"1.44M root of 150 files", withEntries(ImageBuilder(DiskFormat::k1440K), 150), 150, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    const std::string image = m.put("full", c.diskette);
+    m.start().enter().type("FULL\r");
+    if (c.asked) m.fake.type("y");
+    m.fake.esc();
+    ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+    EXPECT_EQ(m.transcriptHas("Do you want to write this label"), c.asked);
+    EXPECT_EQ(m.header(), (HeaderCounts{1, static_cast<int16_t>(c.files), static_cast<int16_t>(c.files + 1)}));
+    EXPECT_EQ(m.record(c.files + 2).text(field::volumeLabel), "FULL       ");
+    EXPECT_EQ(labelOn(image).entries, c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_EQ(labelOn(image).label, "FULL       ");
+    }
+  }
   ReadMachine m;
-  const std::string image = m.put("full", withEntries(ImageBuilder(DiskFormat::k360K), 112));
+  m.put("full", withEntries(ImageBuilder(DiskFormat::k360K), 112));
   m.start().enter().type("FULL\r").esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
-  EXPECT_FALSE(m.transcriptHas("Do you want to write this label"));
-  EXPECT_EQ(m.header(), (HeaderCounts{1, 112, 113}));
-  EXPECT_EQ(m.record(114).text(field::volumeLabel), "FULL       ");
   EXPECT_TRUE(m.transcriptHas(blanks(15) + "F10111  .DAT      1                 FULL        112"));
-  EXPECT_EQ(labelOn(image).entries, 0);
 }
 
 TEST(ReadDirectories, ADiskFaultWhileWritingTheLabelEndsTheCommand) {
