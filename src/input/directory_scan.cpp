@@ -98,10 +98,20 @@ std::string titleFor(char drive, const std::string& image) {
   return std::string("DIRKEEP - drive ") + drive + ": " + (name.empty() ? "no diskette" : name);
 }
 
+// No free slot and no label entry to rename: a label cannot be written.
+bool rootCanTakeNoLabel(const std::vector<uint8_t>& root) {
+  const std::vector<fat::DirEntry> slots = fat::rootEntries(root);
+  if (slots.size() < root.size() / 32) return false;  // the end marker's slot is free
+  for (const fat::DirEntry& e : slots)
+    if (e.kind == fat::SlotKind::kDeleted || e.kind == fat::SlotKind::kLabel) return false;
+  return true;
+}
+
 }  // namespace
 
 void scanDirectory(Program& p, ScanArrays& scan) {
   scan.entryCount = 0;
+  scan.rootFull = false;
   const int major = p.platform.machine ? p.platform.machine->osMajorVersion() : 3;
   const std::optional<char> drive = specDrive(scan.scanSpec);
   DisketteDrives* drives = p.platform.diskettes;
@@ -129,6 +139,7 @@ void scanDirectory(Program& p, ScanArrays& scan) {
     }
   }
   store(scan, listed);
+  scan.rootFull = rootCanTakeNoLabel(root);
   // From version 2 on the label is always looked for; before, only when no file was found.
   if (major >= 2 || listed.empty()) copyLabel(scan, root);
 }

@@ -17,6 +17,9 @@ struct ScanArrays {
   std::vector<uint16_t> entryTimes;     // raw FAT time words
   std::string diskLabel;                // "*" + 11 blanks before; chars 1-11 the label when found
   int entryCount = 0;
+  // The root directory can take no label entry: no free slot (deleted or
+  // never used) and no label entry to rename. Hidden and system entries count.
+  bool rootFull = false;
 };
 
 // Fills `scan` for the diskette in the drive that scanSpec names, in directory

@@ -393,3 +393,31 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+TEST(DirectoryScan, RootFullMeansNoSlotCanTakeALabel) {
+  auto files = [](ImageBuilder b, int n) {
+    for (int i = 0; i < n; ++i) b.file("F" + std::to_string(i) + ".DAT", 1, kDate, kTime);
+    return b;
+  };
+  const struct {
+    const char* what;
+    ImageBuilder diskette;
+    bool full;
+  } cases[] = {
+      {"112 files in a 360K root", files(ImageBuilder(DiskFormat::k360K), 112), true},
+      {"111 files and a label", files(ImageBuilder(DiskFormat::k360K), 111).label("FULL"), false},
+      {"111 files after a deleted entry", files(ImageBuilder(DiskFormat::k360K).deleted("OLD.TXT"), 111), false},
+      {"111 files: the end marker's slot is free", files(ImageBuilder(DiskFormat::k360K), 111), false},
+      {"150 files in a 1.44M root", files(ImageBuilder(DiskFormat::k1440K), 150), false},
+      {"an empty diskette", ImageBuilder(DiskFormat::k360K), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanImage(fat::mustBuild(c.diskette)).rootFull, c.full) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dk

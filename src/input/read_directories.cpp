@@ -14,9 +14,8 @@ namespace dk {
 
 namespace {
 
-// One diskette adds at most this many entries: a full 360 KB root directory
-// and its volume-label record. A catalog at or past the threshold takes no more.
-constexpr int kFullRootDirectory = 112;
+// One 360 KB diskette adds at most 113 entries: a full root directory and its
+// volume-label record. A catalog at or past the threshold takes no more.
 constexpr int kRefuseAtTotal = 9999 - 113;
 
 [[noreturn]] void endCommand(Program& p) {
@@ -108,10 +107,7 @@ bool scanDiskette(Program& p, ScanArrays& scan) {
   if (scan.entryDates.size() < 113) scan.entryDates.resize(113, 0);
   if (scan.entryTimes.size() < 113) scan.entryTimes.resize(113, 0);
   try {
-    if (p.input.scanStandIn)
-      p.input.scanStandIn(p, scan);
-    else
-      scanDirectory(p, scan);
+    scanDirectory(p, scan);
   } catch (const ProgramError& e) {
     if (e.place != place::kDirectoryScan) throw;
     reportScanError(p);
@@ -181,17 +177,14 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
   }
   p.input.currentLabel = fitLeft(newLabel, 11);
   newLine(p);
-  if (scan.entryCount >= kFullRootDirectory || !labelChanged) return true;
+  if (scan.rootFull || !labelChanged) return true;
 
   writeBlanks(p, 18);
   writeText(p, "Do you want to write this label to diskette? y/N ");
   p.prompt.promptValue = "N";
   promptChar(p);
   if (p.prompt.promptValue != "Y") return true;
-  const char drive = p.input.readDrive[0];
-  bool written = p.input.labelWriterStandIn ? p.input.labelWriterStandIn(p, drive, p.input.currentLabel)
-                                            : writeVolumeLabel(p, drive, p.input.currentLabel);
-  if (written) return true;
+  if (writeVolumeLabel(p, p.input.readDrive[0], p.input.currentLabel)) return true;
   newLine(p);
   writeBlanks(p, 15);
   writeLine(p, "VOL LABEL WRITE ERROR - INVALID CHAR IN LABEL?");

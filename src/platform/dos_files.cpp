@@ -170,14 +170,23 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   return folder + "/" + (found.empty() ? upperName(dosName) : found);
 }
 
-FileError DosFiles::testExists(char drive, std::string_view dosName) {
-  FileError error;
+int DosFiles::openExistingForReading(char drive, std::string_view dosName, FileError& error) {
   std::string path = hostPathFor(drive, dosName, error, false);
-  if (error != FileError::None) return error;
-  if (askHook(hook_, FileOp::Open, path) != InjectedFault::None) return FileError::NotReady;
+  if (error != FileError::None) return -1;
+  if (askHook(hook_, FileOp::Open, path) != InjectedFault::None) {
+    error = FileError::NotReady;
+    return -1;
+  }
   struct stat st;
   int fd = openRegular(path, O_RDONLY, error, st);
-  if (fd < 0) return error == FileError::WriteProtected ? FileError::NotReady : error;
+  if (fd < 0 && error == FileError::WriteProtected) error = FileError::NotReady;
+  return fd;
+}
+
+FileError DosFiles::testExists(char drive, std::string_view dosName) {
+  FileError error;
+  int fd = openExistingForReading(drive, dosName, error);
+  if (fd < 0) return error;
   ::close(fd);
   return FileError::None;
 }
@@ -254,12 +263,8 @@ FileError DosFiles::readWholeFile(char drive, std::string_view dosName, std::str
   constexpr size_t kLimit = 64u << 20;
   out.clear();
   FileError error;
-  std::string path = hostPathFor(drive, dosName, error, false);
-  if (error != FileError::None) return error;
-  if (askHook(hook_, FileOp::Open, path) != InjectedFault::None) return FileError::NotReady;
-  struct stat st;
-  int fd = openRegular(path, O_RDONLY, error, st);
-  if (fd < 0) return error == FileError::WriteProtected ? FileError::NotReady : error;
+  int fd = openExistingForReading(drive, dosName, error);
+  if (fd < 0) return error;
   char chunk[65536];
   FileError result = FileError::None;
   for (;;) {

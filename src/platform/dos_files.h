@@ -70,6 +70,8 @@ class DosFiles {
   std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder);
 
  private:
+  // The existing file opened for reading: its descriptor, or -1 with `error` set.
+  int openExistingForReading(char drive, std::string_view dosName, FileError& error);
   std::shared_ptr<SharedFileCopy> findCopy(uint64_t device, uint64_t inode);
 
   DriveMap drives_;
