@@ -32,13 +32,17 @@ fi
 if command -v clang++ >/dev/null && command -v clang >/dev/null; then
   export CC=clang CXX=clang++
   options+=(-DDIRKEEP_FUZZ=ON)
+  # A folder configured earlier with another compiler is started afresh.
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+  fi
 fi
-if ! cmake -S . -B "$build" -G Ninja "${options[@]}" >"$build.configure.log" 2>&1; then
-  cat "$build.configure.log" >&2
+mkdir -p "$build"
+if ! cmake -S . -B "$build" -G Ninja "${options[@]}" >"$build/configure.log" 2>&1; then
+  cat "$build/configure.log" >&2
   echo "tidy: configuring $build failed" >&2
   exit 2
 fi
-rm -f "$build.configure.log"
 
 # The files to check: those of src/, tools/, bench/ and fuzz/ whose inputs
 # changed since they were last found clean.
