@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (warnings are errors), the same
+# Builds and runs every test: clang-tidy's checks, the normal build (warnings are errors), the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
 # of the fuzz targets (before the sanitizer run, whose summary closes the output).
 set -euo pipefail
@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+
+echo "== clang-tidy (bugprone, performance)"
+scripts/tidy.sh "$jobs"
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON >/dev/null

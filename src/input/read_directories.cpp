@@ -121,7 +121,8 @@ bool scanDiskette(Program& p, ScanArrays& scan) {
 }
 
 uint32_t entryBytes(const ScanArrays& scan, int i) {
-  return static_cast<uint32_t>(scan.entrySizes[2 * i + 1]) * 65536u + scan.entrySizes[2 * i];
+  const size_t low = 2 * static_cast<size_t>(i);
+  return static_cast<uint32_t>(scan.entrySizes[low + 1]) * 65536u + scan.entrySizes[low];
 }
 
 // Step 17: the label the user types, capitals and digits only (may be empty).
@@ -206,8 +207,12 @@ void catalogueDiskette(Program& p, const ScanArrays& scan) {
     byteTotal += size;
     writeCatalogRecord(p, p.input.nextRecord++, record);
     writeBlanks(p, 15);
-    writeText(p, name + " " + record.text(field::sizeText) + " " + displayDate(scan.entryDates[i]) + " " +
-                     displayTime(scan.entryTimes[i]) + " " + label);
+    for (const std::string& part : {name, record.text(field::sizeText), displayDate(scan.entryDates[i]),
+                                    displayTime(scan.entryTimes[i])}) {
+      writeText(p, part);
+      writeText(p, " ");
+    }
+    writeText(p, label);
     writeNumber(p, i + 1);
     newLine(p);
   }

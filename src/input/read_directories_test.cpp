@@ -80,7 +80,7 @@ struct ReadMachine : TestMachine {
     return putBytes(name, fat::mustBuild(b));
   }
   std::string putBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    const std::string path = driveFolder('A') + "/" + name + ".img";
+    std::string path = driveFolder('A') + "/" + name + ".img";
     fat::writeFile(path, bytes);
     return path;
   }
@@ -176,7 +176,7 @@ TEST(ReadDirectories, TwoDiskettesThenALaterRunExtendsTheCatalog) {
 // row 1, the question from row 8, the reverse-video line on row 25.
 TEST(ReadDirectories, TheDiskettePromptScreen) {
   ReadMachine m;
-  m.putCatalog(headerOf(1, 3, 4) + std::string(87 * 4, ' ') + std::string(endRecord().bytes.data(), 87));
+  m.putCatalog(headerOf(1, 3, 4) + std::string(size_t{87} * 4, ' ') + std::string(endRecord().bytes.data(), 87));
   m.p.input.currentLabel = "WORK       ";
   m.start().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -574,7 +574,7 @@ TEST(ReadDirectories, HeadersThatAgreeAreExtendedOthersRefused) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i) + ", header '" + c.header.substr(12, 17) + "'");
     ReadMachine m;
-    std::string old = c.header + headerOf(0, 0, 0) + std::string(87 * 4, 'e');
+    std::string old = c.header + headerOf(0, 0, 0) + std::string(size_t{87} * 4, 'e');
     m.putCatalog(old);
     m.put("disk", data());
     m.start().enter().enter().esc();
