@@ -1,5 +1,6 @@
 #include "frame/console.h"
 
+#include "catalog/catalog_record.h"
 #include "frame/keyboard.h"
 
 namespace dk {
@@ -82,11 +83,7 @@ void putCell(Program& p, int row, int column, uint8_t ch, uint8_t attribute) {
 
 void beep(Program& p) { p.platform.presenter->beep(); }
 
-std::string numberText(long value) {
-  return value < 0 ? "-" + std::to_string(-value) : " " + std::to_string(value);
-}
-
-void writeNumber(Program& p, long value) { writeText(p, numberText(value) + " "); }
+void writeNumber(Program& p, long value) { writeText(p, numberToText(value) + " "); }
 
 void readKey(Program& p) {
   setLockState(p, true, true);

@@ -31,9 +31,7 @@ void putCell(Program& p, int row, int column, uint8_t ch, uint8_t attribute);
 void beep(Program& p);
 
 // --- Numbers ----------------------------------------------------------------
-// " 345" / "-7": a leading blank or minus, no trailing blank.
-std::string numberText(long value);
-// Writes a number as the screen shows numbers: " 345 ".
+// Writes a number as the screen shows numbers: " 345 " (numberToText and one blank).
 void writeNumber(Program& p, long value);
 
 // --- Keys and stops -----------------------------------------------------------

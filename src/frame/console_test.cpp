@@ -8,21 +8,14 @@
 namespace dk {
 namespace {
 
-TEST(NumberText, LeadingBlankOrMinusAndNoTrailingBlank) {
-  const struct {
-    long value;
-    const char* text;
-  } cases[] = {{0, " 0"}, {345, " 345"}, {-7, "-7"}, {9998, " 9998"}, {-32768, "-32768"}};
-  for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
-}
-
 TEST(Screen, NumbersAreWrittenWithATrailingBlank) {
   TestMachine m;
   writeText(m.p, "ERROR ");
   writeNumber(m.p, 71);
   writeText(m.p, " AT LINE ");
   writeNumber(m.p, 2000);
-  EXPECT_EQ(m.row(1), "ERROR  71  AT LINE  2000");
+  writeNumber(m.p, -5);
+  EXPECT_EQ(m.row(1), "ERROR  71  AT LINE  2000 -5");
 }
 
 TEST(Screen, LineEndOnRow24ScrollsRowsOneTo24AndLeavesRow25) {
