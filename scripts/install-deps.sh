@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools
-  clang libclang-rt-14-dev clang-tidy python3
+  clang libclang-rt-14-dev clang-tidy clang-format python3
 )
 
 missing=()

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: clang-tidy's checks, the normal build (warnings are errors), the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
-# of the fuzz targets (before the sanitizer run, whose summary closes the output).
+# Builds and runs every test: the format check, clang-tidy's checks, the
+# normal build (warnings are errors), a short run of the fuzz targets, and the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer (whose
+# summary closes the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+
+echo "== clang-format"
+find src tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== clang-tidy (bugprone, performance)"
 scripts/tidy.sh "$jobs"

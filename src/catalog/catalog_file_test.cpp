@@ -103,11 +103,11 @@ TEST(SelectCatalog, MissingCatalogDialogueAnswers) {
     RunEnd end;
     std::string driveAfter;
   } cases[] = {
-      {"c", RunEnd::BackToMenu, "C"},   // another drive: the extension is asked again (Esc there)
-      {"\r", RunEnd::BackToMenu, "D"},  // Enter takes the default D
+      {"c", RunEnd::BackToMenu, "C"},     // another drive: the extension is asked again (Esc there)
+      {"\r", RunEnd::BackToMenu, "D"},    // Enter takes the default D
       {"\x1b", RunEnd::BackToMenu, "D"},  // Esc takes what the field shows, as at the start-up questions
-      {"r", RunEnd::BackToMenu, "B"},   // retry on the same drive
-      {"Z", RunEnd::BackToMenu, "B"},  {"9", RunEnd::BackToMenu, "B"},
+      {"r", RunEnd::BackToMenu, "B"},     // retry on the same drive
+      {"Z", RunEnd::BackToMenu, "B"},    {"9", RunEnd::BackToMenu, "B"},
   };
   for (const auto& c : cases) {
     CatalogMachine m;

@@ -11,8 +11,8 @@
 namespace dk {
 
 // --- The screen ------------------------------------------------------------
-void clearScreen(Program& p);                   // blank screen, cursor at row 1, column 1
-void locate(Program& p, int row, int column);   // 1-based
+void clearScreen(Program& p);                  // blank screen, cursor at row 1, column 1
+void locate(Program& p, int row, int column);  // 1-based
 void setTextAttr(Program& p, uint8_t attribute);
 void showCursor(Program& p, bool visible);
 // Writes bytes at the cursor in the current attribute; past column 80 the text

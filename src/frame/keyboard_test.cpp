@@ -13,8 +13,8 @@ TEST(Keyboard, CapsLockInvertsTheCaseOfLettersOnly) {
     bool caps;
     uint8_t delivered;
   } cases[] = {
-      {charKey('a'), true, 'A'},  {charKey('A', true), true, 'a'}, {charKey('a'), false, 'a'},
-      {charKey('A', true), false, 'A'}, {charKey('1'), true, '1'}, {charKey('['), true, '['},
+      {charKey('a'), true, 'A'},        {charKey('A', true), true, 'a'}, {charKey('a'), false, 'a'},
+      {charKey('A', true), false, 'A'}, {charKey('1'), true, '1'},       {charKey('['), true, '['},
   };
   for (const auto& c : cases) {
     TestMachine m;

@@ -45,19 +45,19 @@ void conversionCommand(Program& p) {
 // Indexed by menuChoice: the position of the key in menuLetters.
 Command commandFor(int menuChoice) {
   static const Command kCommands[] = {
-      badOption,           // 0: not a command letter
-      notYetAvailable,     // 1 F: listing by file name
-      notYetAvailable,     // 2 V: listing by volume label
-      readDirectories,     // 3 R
-      notYetAvailable,     // 4 E: erase
-      notYetAvailable,     // 5 M: mark/unmark
-      notYetAvailable,     // 6 D: enter descriptions
-      endOfProgram,        // 7 X
-      showKeyboardHelp,    // 8 H
-      freeMemoryDisplay,   // 9 service key
-      notYetAvailable,     // 10 A: concatenate
-      notYetAvailable,     // 11 C: copy descriptions
-      conversionCommand,   // 12 T: foreign conversion
+      badOption,          // 0: not a command letter
+      notYetAvailable,    // 1 F: listing by file name
+      notYetAvailable,    // 2 V: listing by volume label
+      readDirectories,    // 3 R
+      notYetAvailable,    // 4 E: erase
+      notYetAvailable,    // 5 M: mark/unmark
+      notYetAvailable,    // 6 D: enter descriptions
+      endOfProgram,       // 7 X
+      showKeyboardHelp,   // 8 H
+      freeMemoryDisplay,  // 9 service key
+      notYetAvailable,    // 10 A: concatenate
+      notYetAvailable,    // 11 C: copy descriptions
+      conversionCommand,  // 12 T: foreign conversion
   };
   if (menuChoice < 0 || menuChoice > 12) return badOption;
   return kCommands[menuChoice];
@@ -72,11 +72,11 @@ void showMenu(Program& p) {
   newLine(p);
   const std::string indent(20, ' ');
   if (p.frame.conversionEnabled) writeLine(p, indent + "T  KORVIN Conversion");
-  for (const char* line : {"R  Read directories from diskettes", "F  display/print by Filename",
-                           "V  display/print by Volume label", "E  Erase filenames/volume labels",
-                           "M  Mark/unmark filenames/volume labels", "C  Copy description",
-                           "D  enter Description", "A  concAntinate two DKEEPFIL files",
-                           "H  Help - keyboard input", "X  eXit program"})
+  for (const char* line :
+       {"R  Read directories from diskettes", "F  display/print by Filename",
+        "V  display/print by Volume label", "E  Erase filenames/volume labels",
+        "M  Mark/unmark filenames/volume labels", "C  Copy description", "D  enter Description",
+        "A  concAntinate two DKEEPFIL files", "H  Help - keyboard input", "X  eXit program"})
     writeLine(p, indent + line);
   newLine(p);
   showCursor(p, true);

@@ -41,7 +41,7 @@ struct ConsoleState {
   bool numLock = false;
   // While set, F1-F10 run this handler (with 1-10) when read and are not delivered.
   std::function<void(Program&, int)> functionKeyHandler;
-  bool keepTranscript = false;       // tests: every ended line is kept below
+  bool keepTranscript = false;  // tests: every ended line is kept below
   std::vector<std::string> transcript;
 };
 

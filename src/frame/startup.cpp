@@ -98,9 +98,19 @@ void askOptions(Program& p) {
 
 void fillTables(Program& p) {
   p.frame.sameLabelNote = "Same Volume Label on 2 or more diskettes";
-  p.frame.functionKeyLabels = {"",           "1 Hold Code", "2 Copy Code", "3 Hold Desc", "4 Copy Desc",
-                               "5 Hold Part", "6 Copy Part", "7 Hold From", "8 Copy From", "9 Hold All",
-                               "10 Copy All", "- Prev Record  ", "+ Next Record  "};
+  p.frame.functionKeyLabels = {"",
+                               "1 Hold Code",
+                               "2 Copy Code",
+                               "3 Hold Desc",
+                               "4 Copy Desc",
+                               "5 Hold Part",
+                               "6 Copy Part",
+                               "7 Hold From",
+                               "8 Copy From",
+                               "9 Hold All",
+                               "10 Copy All",
+                               "- Prev Record  ",
+                               "+ Next Record  "};
   p.frame.menuLetters = std::string("FVREMDXH") + kServiceKey + "AC";
   if (p.frame.conversionEnabled) p.frame.menuLetters += "T";
 }

@@ -23,7 +23,8 @@ TEST(StartUp, BannerShowsTheDoubleLineTitleAndWaitsForAKey) {
   EXPECT_EQ(row1.substr(32, 17), " U S E R W A R E ");
   EXPECT_EQ(row1.substr(49, 15), std::string(15, '\xCD'));
   EXPECT_EQ(m.fake.lastPresented.rowText(3).substr(29, 23), "User-Supported Software");
-  EXPECT_EQ(m.fake.lastPresented.rowText(5).substr(10, 48), "              DIRKEEP Version 2.4  27 April 1985");
+  EXPECT_EQ(m.fake.lastPresented.rowText(5).substr(10, 48),
+            "              DIRKEEP Version 2.4  27 April 1985");
   EXPECT_EQ(m.fake.lastPresented.rowText(9).substr(10, 62),
             "This program reads diskette directories and prints or displays");
   for (int r = 5; r <= 21; ++r)
@@ -39,13 +40,15 @@ TEST(StartUp, EnterAtEachQuestionTakesTheDefaults) {
   EXPECT_FALSE(m.p.frame.pauseAfterSortTime);
   EXPECT_FALSE(m.p.frame.printerHasElite);
   EXPECT_FALSE(m.p.frame.conversionEnabled);
-  EXPECT_EQ(m.p.frame.menuLetters, std::string("FVREMDXH\x0B" "AC"));
+  EXPECT_EQ(m.p.frame.menuLetters, std::string("FVREMDXH\x0B"
+                                               "AC"));
   EXPECT_EQ(m.p.frame.functionKeyLabels[12], "+ Next Record  ");
   EXPECT_EQ(m.p.frame.sameLabelNote, "Same Volume Label on 2 or more diskettes");
   EXPECT_EQ(m.row(3), std::string(19, ' ') + "MASTER DIRECTORY BY FILENAME AND DISKETTE LABEL");
   EXPECT_TRUE(m.transcriptHas("                    Create/use DKEEPFIL.*** file(s) on drive B"));
   EXPECT_TRUE(m.transcriptHas("                    Stop after display of sort time? y/N N"));
-  EXPECT_TRUE(m.transcriptHas("  Does your printer use Esc M (CHR$(27)CHR$(77) for 12 CPI Elite spacing? y/N N"));
+  EXPECT_TRUE(
+      m.transcriptHas("  Does your printer use Esc M (CHR$(27)CHR$(77) for 12 CPI Elite spacing? y/N N"));
 }
 
 TEST(StartUp, CatalogDriveMustBeALetterAToF) {
@@ -66,7 +69,8 @@ TEST(StartUp, ServiceKeyAtTheBannerEnablesTheConversion) {
   defaultStartUp(m, charKey(kServiceKey));
   m.run([&] { startUp(m.p); });
   EXPECT_TRUE(m.p.frame.conversionEnabled);
-  EXPECT_EQ(m.p.frame.menuLetters, std::string("FVREMDXH\x0B" "ACT"));
+  EXPECT_EQ(m.p.frame.menuLetters, std::string("FVREMDXH\x0B"
+                                               "ACT"));
 }
 
 TEST(MainMenu, ShowsTenCommandsAndHidesT) {

@@ -409,7 +409,8 @@ TEST(DirectoryScan, RootFullMeansNoSlotCanTakeALabel) {
   } cases[] = {
       {"112 files in a 360K root", files(ImageBuilder(DiskFormat::k360K), 112), true},
       {"111 files and a label", files(ImageBuilder(DiskFormat::k360K), 111).label("FULL"), false},
-      {"111 files after a deleted entry", files(ImageBuilder(DiskFormat::k360K).deleted("OLD.TXT"), 111), false},
+      {"111 files after a deleted entry", files(ImageBuilder(DiskFormat::k360K).deleted("OLD.TXT"), 111),
+       false},
       {"111 files: the end marker's slot is free", files(ImageBuilder(DiskFormat::k360K), 111), false},
       {"150 files in a 1.44M root", files(ImageBuilder(DiskFormat::k1440K), 150), false},
       {"an empty diskette", ImageBuilder(DiskFormat::k360K), false},

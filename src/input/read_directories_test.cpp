@@ -176,7 +176,8 @@ TEST(ReadDirectories, TwoDiskettesThenALaterRunExtendsTheCatalog) {
 // row 1, the question from row 8, the reverse-video line on row 25.
 TEST(ReadDirectories, TheDiskettePromptScreen) {
   ReadMachine m;
-  m.putCatalog(headerOf(1, 3, 4) + std::string(size_t{87} * 4, ' ') + std::string(endRecord().bytes.data(), 87));
+  m.putCatalog(headerOf(1, 3, 4) + std::string(size_t{87} * 4, ' ') +
+               std::string(endRecord().bytes.data(), 87));
   m.p.input.currentLabel = "WORK       ";
   m.start().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -450,7 +451,8 @@ TEST(ReadDirectories, TheWriteQuestionNeedsRoomForALabelEntry) {
     m.fake.esc();
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
     EXPECT_EQ(m.transcriptHas("Do you want to write this label"), c.asked);
-    EXPECT_EQ(m.header(), (HeaderCounts{1, static_cast<int16_t>(c.files), static_cast<int16_t>(c.files + 1)}));
+    EXPECT_EQ(m.header(),
+              (HeaderCounts{1, static_cast<int16_t>(c.files), static_cast<int16_t>(c.files + 1)}));
     EXPECT_EQ(m.record(c.files + 2).text(field::volumeLabel), "FULL       ");
     EXPECT_EQ(labelOn(image).entries, c.asked ? 1 : 0);
     if (c.asked) {

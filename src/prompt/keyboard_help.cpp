@@ -53,24 +53,21 @@ void secondPage(Program& p) {
   clearScreen(p);
   helpLines(p, {"Prompts may be changed or edited by use of the following keys:"});
   newLine(p);
-  helpLines(p, {"Tab (Left & Right Arrows)  Pressing the tab key retains the",
-                "      character at the cursor position and moves the cursor",
-                "      one position to the right.",
-                "Backspace  (Large Left Arrow)  Moves the cursor one position",
-                "      to the left.",
-                "Del + Shift  Press the Del key while holding a shift key then",
-                "      press one of the keys 1 thru 9 to enter the number of",
-                "      characters to be deleted.",
-                "Ins + Shift  Press the Ins key while holding a shift key then",
-                "      key the character to be inserted.",
-                "Enter Key  Enters the character or characters displayed by the",
-                "      prompt including those to the right of the cursor.",
-                "Enter key + Shift  Enters only those characters to the left",
-                "      of the cursor position.",
-                "Escape Key  The entry in progress is cancelled and the program",
-                "      returns to the start of the function in progress.",
-                "End + Shift  Cancels any changes and displays the prompt as it",
-                "      was prior to any changes."});
+  helpLines(
+      p,
+      {"Tab (Left & Right Arrows)  Pressing the tab key retains the",
+       "      character at the cursor position and moves the cursor", "      one position to the right.",
+       "Backspace  (Large Left Arrow)  Moves the cursor one position", "      to the left.",
+       "Del + Shift  Press the Del key while holding a shift key then",
+       "      press one of the keys 1 thru 9 to enter the number of", "      characters to be deleted.",
+       "Ins + Shift  Press the Ins key while holding a shift key then",
+       "      key the character to be inserted.",
+       "Enter Key  Enters the character or characters displayed by the",
+       "      prompt including those to the right of the cursor.",
+       "Enter key + Shift  Enters only those characters to the left", "      of the cursor position.",
+       "Escape Key  The entry in progress is cancelled and the program",
+       "      returns to the start of the function in progress.",
+       "End + Shift  Cancels any changes and displays the prompt as it", "      was prior to any changes."});
   newLine(p);
   helpLines(p, {"Copy this screen to the printer for reference (Shift & PrtSc)"});
   pressAnyKey(p);

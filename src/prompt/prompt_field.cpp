@@ -140,7 +140,8 @@ class FieldEditor {
   // complete: the field is empty or its last character went.
   bool deletion() {
     PcKey countKey = waitKey(p_);
-    int count = (!countKey.extended() && countKey.code >= '1' && countKey.code <= '9') ? countKey.code - '0' : 1;
+    int count =
+        (!countKey.extended() && countKey.code >= '1' && countKey.code <= '9') ? countKey.code - '0' : 1;
     const int before = length();
     for (int i = 0; i < count; ++i) {
       if (fieldText_.empty() || cursorPos_ > length()) break;
@@ -176,7 +177,8 @@ class FieldEditor {
       drawCursor(false);
       EditorKey k = readMapped();
       while (k.code == kBackspace || k.code == kDel || k.code == kEnd || k.code == kTab ||
-             k.code == kTwoCharacterCode || (k.code < 32 && k.code != kEsc && k.code != kEnter && k.code != kIns))
+             k.code == kTwoCharacterCode ||
+             (k.code < 32 && k.code != kEsc && k.code != kEnter && k.code != kIns))
         k = readMapped();
       switch (k.code) {
         case kEsc:
@@ -212,7 +214,8 @@ class FieldEditor {
     drawRange(1, length(), attr::kNormal);
     locate(p_, fieldRow_, columnOf(length()) + 1 > kScreenCols ? kScreenCols : columnOf(length()) + 1);
     newLine(p_);
-    if (result.size() == 1 && result[0] >= 'a' && result[0] <= 'z') result[0] = static_cast<char>(result[0] - 32);
+    if (result.size() == 1 && result[0] >= 'a' && result[0] <= 'z')
+      result[0] = static_cast<char>(result[0] - 32);
     p_.prompt.promptValue = result;
     p_.prompt.promptEscaped = escapeSeen_;
   }

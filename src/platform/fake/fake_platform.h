@@ -58,9 +58,9 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   ScreenBuffer screenAtPause;  // the screen as shown during the last pause
   std::string title;
   LocalTime time;
-  long ticksPaused = 0;   // virtual clock: ticks spent in pauses
+  long ticksPaused = 0;  // virtual clock: ticks spent in pauses
   int pauses = 0;
-  std::string printed;    // every byte the printer took
+  std::string printed;  // every byte the printer took
   bool printerReady = true;
   bool printerOpen = false;
   uint32_t freeBytes = 61184;

@@ -37,7 +37,9 @@ TEST(TerminalTitle, KeepsOnlyWhatCannotEndTheTitleSequence) {
   const Case cases[] = {
       {"A: disk07.img", "A: disk07.img"},
       {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},
-      {"a\x07" "b\x1b\\c", "a?b?\\c"},
+      {"a\x07"
+       "b\x1b\\c",
+       "a?b?\\c"},
       {"x\x7f", "x?"},
       {"\xc2\x9c", "??"},                        // U+009C, the string terminator
       {"\x9c", "?"},                             // the same as one byte
