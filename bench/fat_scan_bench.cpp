@@ -50,6 +50,16 @@ ImageFolder& folder() {
   return f;
 }
 
+// A program with only what the scan needs: the OS version and a title bar.
+struct ScanMachine {
+  FakePlatform fake;
+  Program p;
+  ScanMachine() {
+    p.platform.machine = &fake;
+    p.platform.presenter = &fake;
+  }
+};
+
 ScanArrays prepared() {
   ScanArrays s;
   s.scanSpec.assign("A:*.*\0", 6);
@@ -59,10 +69,8 @@ ScanArrays prepared() {
 
 void BM_OurScanOf1000Images(benchmark::State& state) {
   ImageFolder& f = folder();
-  FakePlatform fake;
-  Program p;
-  p.platform.machine = &fake;
-  p.platform.presenter = &fake;
+  ScanMachine m;
+  Program& p = m.p;
   for (auto _ : state) {
     int entries = 0;
     for (const std::string& image : f.images) {
@@ -84,10 +92,8 @@ BENCHMARK(BM_OurScanOf1000Images)->Unit(benchmark::kMillisecond)->Repetitions(5)
 // listed again at each take, so that images added meanwhile are seen).
 void BM_OurScanOf1000ImagesFromAStack(benchmark::State& state) {
   ImageFolder& f = folder();
-  FakePlatform fake;
-  Program p;
-  p.platform.machine = &fake;
-  p.platform.presenter = &fake;
+  ScanMachine m;
+  Program& p = m.p;
   for (auto _ : state) {
     DriveMap map;
     map.paths[0] = f.dir.path();

@@ -9,11 +9,6 @@ namespace dk {
 
 namespace {
 
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 char driveLetter(const std::string& drive) { return drive.empty() ? '?' : drive[0]; }
 
 DosFiles& files(Program& p, int place) {
@@ -88,9 +83,7 @@ int errorCodeFor(FileError error) {
   return errcode::kDeviceIo;
 }
 
-std::string catalogDosName(std::string_view catalogExt) {
-  return "DKEEPFIL." + trimRight(std::string(catalogExt));
-}
+std::string catalogDosName(std::string_view catalogExt) { return "DKEEPFIL." + trimRight(catalogExt); }
 
 std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt) {
   return std::string(drive) + ":DKEEPFIL." + std::string(catalogExt);
@@ -193,7 +186,7 @@ void writeHeaderRecord(Program& p) {
 
 void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
                     const std::vector<CatalogRecord>& records) {
-  std::string ext = trimRight(std::string(catalogExt));
+  std::string ext = trimRight(catalogExt);
   if (!isValidDosExtension(ext)) raiseError(errcode::kBadFileName, place::kCatalogWrite);
   std::string bytes;
   bytes.reserve(records.size() * kRecordLength);

@@ -24,8 +24,10 @@ void CatalogRecord::setRight(Field f, std::string_view text) {
 }
 
 std::string numberToText(long value) {
-  if (value < 0) return "-" + std::to_string(-static_cast<long long>(value));
-  return " " + std::to_string(value);
+  const long long v = value;
+  std::string text(1, v < 0 ? '-' : ' ');
+  text += std::to_string(v < 0 ? -v : v);  // appended, not prefixed: GCC 12 warns falsely on prefixing
+  return text;
 }
 
 int textToNumber(std::string_view text) {
@@ -51,6 +53,11 @@ std::string upcaseEntry(std::string_view text) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
+}
+
+std::string trimRight(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
 }
 
 std::string fitLeft(std::string_view text, size_t width) {

@@ -79,6 +79,9 @@ int textToNumber(std::string_view text);
 // Letters a-z to capitals; every other byte unchanged.
 std::string upcaseEntry(std::string_view text);
 
+// `text` without its trailing blanks.
+std::string trimRight(std::string_view text);
+
 // `text` left-justified in `width` characters: blank-filled, or cut to its first characters.
 std::string fitLeft(std::string_view text, size_t width);
 

@@ -46,6 +46,13 @@ TEST(FieldText, NumberToTextAndBack) {
   for (const auto& c : cases) EXPECT_EQ(textToNumber(c.text), c.value) << "text '" << c.text << "'";
 }
 
+TEST(FieldText, TrimRightDropsTrailingBlanksOnly) {
+  const struct {
+    std::string text, trimmed;
+  } cases[] = {{"ABC ", "ABC"}, {" A B  ", " A B"}, {"    ", ""}, {"", ""}, {"X\t", "X\t"}};
+  for (const auto& c : cases) EXPECT_EQ(trimRight(c.text), c.trimmed) << "'" << c.text << "'";
+}
+
 TEST(FieldText, SetLeftAndRightFitOrCut) {
   CatalogRecord r;
   r.blank();

@@ -14,12 +14,6 @@ void scrollUp(ScreenBuffer& s) {
   s.cells[kScrollBottom - 1].fill(Cell{});
 }
 
-std::string trimmedRow(const ScreenBuffer& s, int row) {
-  std::string text = s.rowText(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 void clearScreen(Program& p) {
@@ -40,7 +34,7 @@ void showCursor(Program& p, bool visible) { p.console.screen.cursorVisible = vis
 
 void newLine(Program& p) {
   auto& s = p.console.screen;
-  if (p.console.keepTranscript) p.console.transcript.push_back(trimmedRow(s, s.cursorRow));
+  if (p.console.keepTranscript) p.console.transcript.push_back(trimRight(s.rowText(s.cursorRow)));
   if (s.cursorRow >= kScrollBottom) {
     scrollUp(s);
     s.cursorRow = kScrollBottom;

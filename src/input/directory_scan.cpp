@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "catalog/catalog_record.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
@@ -32,9 +33,7 @@ std::optional<char> specDrive(const std::string& spec) {
 }
 
 std::string trimmed(const uint8_t* bytes, size_t n) {
-  std::string s(reinterpret_cast<const char*>(bytes), n);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return trimRight(std::string_view(reinterpret_cast<const char*>(bytes), n));
 }
 
 // The entry name text from the name the path search returns ("NAME.EXT",

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/catalog_record.h"
 #include "frame/console.h"
 #include "frame/keyboard.h"
 
@@ -209,8 +210,7 @@ class FieldEditor {
   }
 
   void finish() {
-    std::string result = fieldText_;
-    while (!result.empty() && result.back() == ' ') result.pop_back();
+    std::string result = trimRight(fieldText_);
     drawRange(1, length(), attr::kNormal);
     locate(p_, fieldRow_, columnOf(length()) + 1 > kScreenCols ? kScreenCols : columnOf(length()) + 1);
     newLine(p_);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "catalog/catalog_record.h"
 #include "frame/control.h"
 
 namespace dk {
@@ -49,11 +50,6 @@ std::string TestMachine::driveFolder(char letter) const {
   std::string folder = dir.path() + "/" + letter;
   std::filesystem::create_directories(folder);
   return folder;
-}
-
-static std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 std::string TestMachine::row(int r) const { return trimRight(p.console.screen.rowText(r)); }
