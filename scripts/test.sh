@@ -20,10 +20,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-if [ -f fuzz/CMakeLists.txt ] && [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz (short)"
-  scripts/fuzz.sh 20
-fi
+echo "== fuzz (short)"
+scripts/fuzz.sh 20
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON -DDIRKEEP_SANITIZE=ON >/dev/null

@@ -4,6 +4,7 @@
 
 #include "frame/console.h"
 #include "prompt/prompt_field.h"
+#include "version.h"
 
 namespace dk {
 
@@ -11,8 +12,8 @@ namespace {
 
 constexpr uint8_t kDoubleLine = 205;
 
-void bannerLine(Program& p, const char* text) {
-  if (*text != '\0') writeAt(p, 11, text);
+void bannerLine(Program& p, std::string_view text) {
+  if (!text.empty()) writeAt(p, 11, text);
   newLine(p);
 }
 
@@ -26,8 +27,8 @@ void showBanner(Program& p) {
   writeAt(p, 30, "User-Supported Software");
   newLine(p);
   newLine(p);
+  bannerLine(p, std::string("              DIRKEEP Version ") + kProgramVersion + "  27 April 1985");
   for (const char* line : {
-           "              DIRKEEP Version 2.4  27 April 1985",
            "",
            "      Rebuilt for today's machines: images and USB drives",
            "",

@@ -8,7 +8,7 @@
 # diskettes hold, one volume-label record per diskette in order, the end
 # record after the last entry, and diskettes left as they were. What each
 # diskette holds comes from mdir and mlabel where mtools is installed, else
-# from the manifests the samples are built from. Exit 77 (skipped) without tmux.
+# from the manifests the samples are built from.
 #
 #   catalogue_samples.sh PATH/TO/dirkeep PATH/TO/build/samples PATH/TO/samples-manifests
 set -u

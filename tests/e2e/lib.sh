@@ -1,7 +1,7 @@
 # Shared by the end-to-end scripts: a private tmux server with one 80x25 pane
 # "e2e", helpers to read its screen and to wait for text. Source it after
-# setting `program`. Exits 77 (skipped) when tmux is missing.
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+# setting `program`. Fails when tmux is missing.
+command -v tmux >/dev/null 2>&1 || { echo "FAILED: tmux is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 [ -x "$program" ] || { echo "no program at $program"; exit 1; }
 
 work=$(mktemp -d)

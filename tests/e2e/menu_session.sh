@@ -3,7 +3,7 @@
 # (one answered with Shift+Enter sent as the terminal's own sequence, one with
 # Ctrl+J), the two help pages, a bad menu key, the free-memory display and X.
 # Checks the screens, the exit code, and that the terminal is given back as it
-# was. Exit 77 (skipped) without tmux.
+# was.
 #
 #   menu_session.sh PATH/TO/dirkeep
 set -u

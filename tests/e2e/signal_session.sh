@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sends SIGTERM, SIGHUP and SIGINT (by kill, then as Ctrl+C typed) to dirkeep while it waits at a screen: each
 # time it must end with 128 + the signal number and give the terminal back
-# (mode, main screen, cursor shown). Exit 77 (skipped) without tmux.
+# (mode, main screen, cursor shown).
 #
 #   signal_session.sh PATH/TO/dirkeep
 set -u

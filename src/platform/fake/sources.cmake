@@ -1,5 +1,5 @@
 # Sources of this folder, relative to the top of the tree.
-list(APPEND DK_LIB_SOURCES
+list(APPEND DK_TESTING_SOURCES
   src/platform/fake/fake_platform.cpp
   src/platform/fake/test_machine.cpp
 )

@@ -4,8 +4,13 @@ list(APPEND DK_LIB_SOURCES
   src/platform/fat/disk_medium.cpp
   src/platform/fat/root_directory.cpp
   src/platform/fat/label_update.cpp
+)
+# The image builder, manifests and peer tools serve tests, tools and benchmarks.
+list(APPEND DK_TESTING_SOURCES
   src/platform/fat/image_builder.cpp
   src/platform/fat/manifest.cpp
+  src/platform/fat/fixture_support.h
+  src/platform/fat/peer_tools.h
 )
 list(APPEND DK_TEST_SOURCES
   src/platform/fat/fat_volume_test.cpp

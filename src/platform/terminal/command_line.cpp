@@ -1,11 +1,12 @@
 #include "platform/terminal/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <string>
+
+#include "version.h"
 
 namespace dk {
 namespace {
-
-constexpr const char* kVersionText = "DIRKEEP Version 2.4";
 
 CommandLine failure(std::string message) {
   CommandLine c;
@@ -61,7 +62,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
                  "Data folder holding the default drive folders A to F and LPT1.PRN. Default: "
                  "$DIRKEEP_DATA, else ~/.local/share/dirkeep.")
       ->type_name("DIR");
-  app.set_version_flag("--version", kVersionText);
+  app.set_version_flag("--version", std::string("DIRKEEP Version ") + kProgramVersion);
 
   std::vector<const char*> argv{"dirkeep"};
   for (const std::string& a : args) argv.push_back(a.c_str());

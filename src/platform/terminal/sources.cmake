@@ -1,5 +1,5 @@
 # Sources of this folder, relative to the top of the tree.
-list(APPEND DK_LIB_SOURCES
+list(APPEND DK_TERMINAL_SOURCES
   src/platform/terminal/command_line.cpp
   src/platform/terminal/cp437.cpp
   src/platform/terminal/key_decoder.cpp
