@@ -1,6 +1,7 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
   src/platform/fat/fat_volume.cpp
+  src/platform/fat/disk_medium.cpp
   src/platform/fat/root_directory.cpp
   src/platform/fat/label_update.cpp
 )
@@ -13,6 +14,7 @@ list(APPEND DK_TESTING_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/platform/fat/fat_volume_test.cpp
+  src/platform/fat/disk_medium_test.cpp
   src/platform/fat/image_builder_test.cpp
   src/platform/fat/fat_peer_test.cpp
   src/platform/fat/manifest_test.cpp
