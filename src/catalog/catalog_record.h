@@ -71,9 +71,9 @@ struct CatalogRecord {
 // " 345", "-7", " 0": the decimal digits after one blank or a minus sign.
 std::string numberToText(long value);
 
-// Blanks skipped, then an optional minus sign, then the decimal digits up to
-// the first other character; no digits gives 0. Values beyond the 16-bit
-// range are held at its ends (a garbage count never wraps around).
+// Blanks skipped, then the decimal digits up to the first other character; no
+// digits gives 0 (a minus sign is not a digit: "   -1" gives 0). Values beyond
+// the 16-bit range are held at its end (a garbage count never wraps around).
 int textToNumber(std::string_view text);
 
 // Letters a-z to capitals; every other byte unchanged.

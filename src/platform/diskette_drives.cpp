@@ -76,18 +76,29 @@ DisketteRead DisketteDrives::readImage(const std::string& path) {
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
   const int drive = letter - 'A';
-  current_[drive].clear();
   const std::string& path = map_.pathFor(letter);
   std::error_code ec;
   std::string image = path;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (kept_[drive] && !current_[drive].empty()) {
+    image = current_[drive];  // the diskette left in the drive is read again
+  } else if (std::filesystem::is_directory(path, ec)) {
     image = nextInStack(path, drive);
-    if (image.empty()) return {};
+    if (image.empty()) {
+      current_[drive].clear();
+      kept_[drive] = false;
+      return {};
+    }
   }
+  kept_[drive] = false;
+  current_[drive].clear();
   DisketteRead r = readImage(image);
   r.image = image;
   if (r.status == DisketteStatus::kReady) current_[drive] = image;
   return r;
+}
+
+void DisketteDrives::keepCurrent(char letter) {
+  if (hasDrive(letter)) kept_[letter - 'A'] = true;
 }
 
 DisketteRead DisketteDrives::rereadCurrent(char letter) {

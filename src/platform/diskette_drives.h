@@ -91,6 +91,10 @@ class DisketteDrives {
   // writer). kNotReady when none was taken or it is no longer there.
   DisketteRead rereadCurrent(char letter);
 
+  // Leaves the diskette last taken in the drive: the next takeNext reads it
+  // again instead of taking the next one from a stack (its cataloguing failed).
+  void keepCurrent(char letter);
+
   // The image last taken into the drive, or "".
   std::string currentImage(char letter) const;
 
@@ -121,6 +125,7 @@ class DisketteDrives {
   std::array<StackListing, 6> stacks_;
   std::array<std::string, 6> current_;    // image taken last, per drive
   std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive
+  std::array<bool, 6> kept_{};            // the current diskette stays for the next read
 };
 
 }  // namespace dk

@@ -123,7 +123,7 @@ TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   spit(map.paths[3], "not a folder");
   DosFiles odd(map);
   EXPECT_EQ(odd.openRecordFile('C', "DKEEPFIL.ABC", true).error, FileError::NotReady);
-  EXPECT_EQ(odd.openRecordFile('D', "DKEEPFIL.ABC", true).error, FileError::NotReady);
+  EXPECT_EQ(odd.openRecordFile('D', "DKEEPFIL.ABC", true).error, FileError::NotAFile);  // a path error
   EXPECT_EQ(odd.openRecordFile('G', "DKEEPFIL.ABC", true).error, FileError::NotReady);
 }
 
@@ -184,7 +184,6 @@ TEST_F(DosFilesTest, TwoHandlesOnOneFileAgreeAndCloseAllClosesBoth) {
 }
 
 TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   spit(folder('B') + "/DKEEPFIL.RO", std::string(87, 'r'));
   fs::permissions(folder('B') + "/DKEEPFIL.RO", fs::perms::owner_read);
   auto f = files.openRecordFile('B', "DKEEPFIL.RO", false).file;
