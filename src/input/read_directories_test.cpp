@@ -420,7 +420,6 @@ TEST(ReadDirectories, ARefusedLabelWriteLeavesTheDisketteUncatalogued) {
     std::string keys;  // from the label questions on
     bool readOnly;
   } cases[] = {
-      {"write-protected image", data(), "yNEW\ry", true},
       {"blank label", data(), "y-\ry", false},
   };
   for (const auto& c : cases) {

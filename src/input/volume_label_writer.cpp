@@ -42,9 +42,19 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
       fat::planLabelUpdate(disk.volume(), label, fat::dosDate(year, now.month, now.day),
                            fat::dosTime(now.hour, now.minute, now.second));
   if (!plan.ok()) return false;
+  // A write-protected diskette is a disk error, as DOS raises it when the
+  // entry is written; the label itself was fine.
+  if (disk.status() == DisketteOpen::kWriteProtected) diskError(errcode::kWriteProtected);
   std::vector<DiskPatch> all = plan.rootPatches;
   if (plan.bootPatch) all.push_back(*plan.bootPatch);
-  if (disk.check(all) != DisketteWrite::kWritten) return false;
+  switch (disk.check(all)) {
+    case DisketteWrite::kWritten:
+      break;
+    case DisketteWrite::kReadOnly:
+      diskError(errcode::kWriteProtected);
+    default:
+      return false;  // an image that cannot hold the sector, or a patch outside the diskette
+  }
 
   // The root directory first: if it cannot be written, the boot sector is not
   // touched either, so the two never disagree.
@@ -52,6 +62,7 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
     case DisketteWrite::kWritten:
       break;
     case DisketteWrite::kReadOnly:
+      diskError(errcode::kWriteProtected);
     case DisketteWrite::kUnstorable:
       return false;
     case DisketteWrite::kInUse:
