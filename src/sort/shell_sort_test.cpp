@@ -58,8 +58,9 @@ std::vector<int16_t> referenceOrder(const Catalog& catalog, int indexCount, Sort
     for (int j = 1; j <= indexCount - gap; ++j) {
       int i = j;
       do {
-        if (!outOfOrder(index[static_cast<size_t>(i)], index[static_cast<size_t>(i + gap)])) break;
-        std::swap(index[static_cast<size_t>(i)], index[static_cast<size_t>(i + gap)]);
+        const auto low = static_cast<size_t>(i), high = static_cast<size_t>(i) + static_cast<size_t>(gap);
+        if (!outOfOrder(index[low], index[high])) break;
+        std::swap(index[low], index[high]);
         i -= gap;
       } while (i > 0);
     }

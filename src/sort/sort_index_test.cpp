@@ -122,6 +122,7 @@ TEST(SortIndex, EveryNewSortStartsFromTheRecordOrder) {
 struct LargeSortMachine : CatalogMachine {
   LargeSortMachine() {
     std::vector<CatalogRecord> entries;
+    entries.reserve(1000);
     for (int i = 0; i < 1000; ++i)
       entries.push_back(fileEntry("F" + std::to_string((i * 7919) % 1000), "DAT", "L"));
     put(entries);
