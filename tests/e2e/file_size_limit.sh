@@ -36,6 +36,7 @@ keys Enter
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n
 wait_for " 1  13  14 SYSTEM"
+sleep 0.3  # the diskette prompt drops keys typed before it waits
 keys Enter
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n

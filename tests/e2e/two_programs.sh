@@ -52,12 +52,16 @@ begin_reading() {
   keys_to "$1" a
   wait_in "$1" "else put a diskette in Drive A and press Enter key"
 }
-# One diskette read (its label kept), then Esc back to the menu.
+# One diskette read (its label kept), then Esc back to the menu. The diskette
+# prompt drops keys typed before it waits, so each key there comes a moment
+# after the prompt is drawn, as a person's would.
 read_one() {
+  sleep 0.3
   keys_to "$1" Enter
   wait_in "$1" "Do you want to change this label? y/N (B bypass)"
   keys_to "$1" n
   wait_in "$1" "else put a diskette in Drive A and press Enter key"
+  sleep 0.3
   keys_to "$1" Escape
   wait_in "$1" "Enter letter for function"
 }
