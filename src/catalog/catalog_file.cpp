@@ -1,5 +1,7 @@
 #include "catalog/catalog_file.h"
 
+#include <algorithm>
+
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
@@ -16,10 +18,6 @@ DosFiles& files(Program& p, int place) {
   return *p.platform.files;
 }
 
-RecordFile& openHandle(Program& p, int place) {
-  if (!p.catalog.handle || !p.catalog.handle->isOpen()) raiseError(errcode::kFileNotOpen, place);
-  return *p.catalog.handle;
-}
 
 // Shown instead of creating a file whose name DOS would refuse.
 void refuseExtension(Program& p, const std::string& entry) {
@@ -76,11 +74,50 @@ int errorCodeFor(FileError error) {
     case FileError::BadRecordNumber:
       return errcode::kBadRecordNumber;
     case FileError::NotAFile:
+    case FileError::Locked:
       return errcode::kPathAccess;
     case FileError::Closed:
       return errcode::kFileNotOpen;
   }
   return errcode::kDeviceIo;
+}
+
+int errorCodeFor(const Status& status) {
+  switch (status.code()) {
+    case Status::Code::Ok:
+      return 0;
+    case Status::Code::NotFound:
+      return errcode::kFileNotFound;
+    case Status::Code::FileFailure:
+      return errorCodeFor(status.fileError());
+    case Status::Code::InUse:
+      return errcode::kPathAccess;
+    case Status::Code::CountsDisagree:
+    case Status::Code::CatalogFull:
+      return errcode::kBadRecordNumber;
+  }
+  return errcode::kDeviceIo;
+}
+
+void raiseOnFailure(const Status& status, int place) {
+  if (!status.isOk()) raiseError(errorCodeFor(status), place);
+}
+
+Catalog& currentCatalog(Program& p, int place) {
+  if (!p.catalog.handle || !p.catalog.handle->isOpen()) raiseError(errcode::kFileNotOpen, place);
+  return *p.catalog.handle;
+}
+
+void catalogInUse(Program& p, const Status& status) {
+  closeAllFiles(p);
+  clearScreen(p);
+  locate(p, 12, 1);
+  writeText(p, std::string(std::max<int>(0, (80 - static_cast<int>(status.message().size())) / 2), ' '));
+  writeText(p, status.message());
+  newLine(p);
+  beep(p);
+  pressAnyKey(p);
+  goToMainMenu();
 }
 
 std::string catalogDosName(std::string_view catalogExt) { return "DKEEPFIL." + trimRight(catalogExt); }
@@ -89,7 +126,7 @@ std::string catalogFileNameFor(std::string_view drive, std::string_view catalogE
   return std::string(drive) + ":DKEEPFIL." + std::string(catalogExt);
 }
 
-void selectCatalog(Program& p, CatalogUse use) {
+void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
   for (;;) {
     clearScreen(p);
     locate(p, 12, 18);
@@ -102,31 +139,30 @@ void selectCatalog(Program& p, CatalogUse use) {
 
     std::string entry = upcaseEntry(p.prompt.promptValue);
     std::string ext = fitLeft(entry, 4);
-    if (ext != p.catalog.catalogExt) {
-      p.catalog.catalogExt = ext;
-      p.sort.sortOrder = SortOrder::NotSorted;  // the index of the last catalog no longer applies
-    }
-    clearScreen(p);
-    p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, ext);
-
     bool validName = isValidDosExtension(entry);
+    clearScreen(p);
     if (use == CatalogUse::CreateIfMissing && !validName) {
+      // A refused extension never becomes the default: the last accepted one stays.
       refuseExtension(p, entry);
       continue;
     }
+    const std::string lastExt = p.catalog.catalogExt;
+    p.catalog.catalogExt = ext;
+    p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, ext);
+    if (ext != lastExt) p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
     if (use == CatalogUse::MustExist) {
       FileError found = FileError::BadName;
       if (validName)
         found =
             files(p, place::kCatalogOpen).testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext));
       if (found != FileError::None) {
+        if (!validName) p.catalog.catalogExt = lastExt;
         missingCatalogDialogue(p);
         continue;
       }
     }
 
-    openCatalogFile(p);
-    loadHeaderCounts(p);
+    openCatalogFile(p, use == CatalogUse::CreateIfMissing ? CatalogAccess::Write : access);
     writeBlanks(p, 18);
     writeText(p, "Volume Labels");
     writeNumber(p, p.catalog.labelCount);
@@ -140,59 +176,52 @@ void selectCatalog(Program& p, CatalogUse use) {
   }
 }
 
-void openCatalogFile(Program& p) {
+void openCatalogFile(Program& p, CatalogAccess access) {
   p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, p.catalog.catalogExt);
   if (p.catalog.handle) p.catalog.handle->close();
   p.catalog.handle.reset();
-  std::string ext = trimRight(p.catalog.catalogExt);
-  if (!isValidDosExtension(ext)) raiseError(errcode::kBadFileName, place::kCatalogOpen);
-  auto opened = files(p, place::kCatalogOpen)
-                    .openRecordFile(driveLetter(p.frame.catalogDrive), catalogDosName(ext), true);
-  if (opened.error != FileError::None) raiseError(errorCodeFor(opened.error), place::kCatalogOpen);
-  p.catalog.handle = opened.file;
+  std::unique_ptr<Catalog> opened;
+  const CatalogUse use = access == CatalogAccess::Write ? CatalogUse::CreateIfMissing : CatalogUse::MustExist;
+  Status s = Catalog::open(files(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive), p.catalog.catalogExt,
+                           use, access, opened);
+  if (s.code() == Status::Code::InUse) catalogInUse(p, s);
+  if (s.code() == Status::Code::NotFound && s.fileError() == FileError::NotFound &&
+      !isValidDosExtension(trimRight(p.catalog.catalogExt)))
+    raiseError(errcode::kBadFileName, place::kCatalogOpen);
+  raiseOnFailure(s, place::kCatalogOpen);
+  p.catalog.handle = std::move(opened);
+  const HeaderCounts& c = p.catalog.handle->counts();
+  p.catalog.labelCount = c.labelCount;
+  p.catalog.filenameCount = c.filenameCount;
+  p.catalog.totalCount = c.totalCount;
 }
 
 CatalogRecord readCatalogRecord(Program& p, int n) {
   CatalogRecord record;
-  FileError e = openHandle(p, place::kCatalogRead).read(n, record.bytes);
-  if (e != FileError::None) raiseError(errorCodeFor(e), place::kCatalogRead);
+  raiseOnFailure(currentCatalog(p, place::kCatalogRead).read(n, record), place::kCatalogRead);
   return record;
 }
 
 void writeCatalogRecord(Program& p, int n, const CatalogRecord& record) {
-  FileError e = openHandle(p, place::kCatalogWrite).write(n, record.bytes);
-  if (e != FileError::None) raiseError(errorCodeFor(e), place::kCatalogWrite);
+  raiseOnFailure(currentCatalog(p, place::kCatalogWrite).write(n, record), place::kCatalogWrite);
 }
 
 void syncCatalog(Program& p) {
-  FileError e = openHandle(p, place::kCatalogWrite).sync();
-  if (e != FileError::None) raiseError(errorCodeFor(e), place::kCatalogWrite);
+  raiseOnFailure(currentCatalog(p, place::kCatalogWrite).sync(), place::kCatalogWrite);
 }
 
 void loadHeaderCounts(Program& p) {
-  CatalogRecord header;
-  FileError e = openHandle(p, place::kCatalogHeader).read(1, header.bytes);
-  if (e != FileError::None) raiseError(errorCodeFor(e), place::kCatalogHeader);
-  HeaderCounts counts = readHeaderCounts(header);
-  p.catalog.labelCount = counts.labelCount;
-  p.catalog.filenameCount = counts.filenameCount;
-  p.catalog.totalCount = counts.totalCount;
+  Catalog& catalog = currentCatalog(p, place::kCatalogHeader);
+  raiseOnFailure(catalog.reloadCounts(), place::kCatalogHeader);
+  p.catalog.labelCount = catalog.counts().labelCount;
+  p.catalog.filenameCount = catalog.counts().filenameCount;
+  p.catalog.totalCount = catalog.counts().totalCount;
 }
 
 void writeHeaderRecord(Program& p) {
-  writeCatalogRecord(p, 1,
-                     headerRecord({p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount}));
-}
-
-void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
-                    const std::vector<CatalogRecord>& records) {
-  std::string ext = trimRight(catalogExt);
-  if (!isValidDosExtension(ext)) raiseError(errcode::kBadFileName, place::kCatalogWrite);
-  std::string bytes;
-  bytes.reserve(records.size() * kRecordLength);
-  for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());
-  FileError e = files(p, place::kCatalogWrite).replaceFile(drive, catalogDosName(ext), bytes);
-  if (e != FileError::None) raiseError(errorCodeFor(e), place::kCatalogWrite);
+  raiseOnFailure(currentCatalog(p, place::kCatalogWrite)
+                     .writeHeader({p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount}),
+                 place::kCatalogWrite);
 }
 
 }  // namespace dk

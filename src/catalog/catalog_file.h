@@ -6,32 +6,46 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "catalog/catalog_record.h"
 #include "frame/program.h"
 
 namespace dk {
 
-enum class CatalogUse {
-  MustExist,        // every command but read-directories: a missing catalog gets the dialogue
-  CreateIfMissing,  // read-directories: a missing catalog is created empty
-};
-
-// Asks for the catalog extension (default: the last one), opens the catalog on
+// Asks for the catalog extension (default: the last accepted one), opens the catalog on
 // the catalog drive, loads the three header counts into p.catalog and shows
 // them, then pauses. An extension other than the last one sets the sort order
 // to not sorted. An extension DOS would refuse in a file name never reaches a
 // path: with MustExist it counts as a missing catalog; with CreateIfMissing it
 // is refused with a message and the extension is asked again.
 // Never returns when the user presses Esc at the prompt or gives up in the
-// missing-catalog dialogue (throws BackToMenu). A failure to open other than
-// the existence test raises ProgramError (place::kCatalogOpen).
-void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist);
+// missing-catalog dialogue (throws BackToMenu). A catalog another program
+// holds is reported with who holds it, then the command goes back to the menu.
+// A failure to open other than the existence test raises ProgramError
+// (place::kCatalogOpen). With CreateIfMissing the catalog is opened for
+// writing (a catalog that cannot be written fails at once); otherwise `access`.
+void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist,
+                   CatalogAccess access = CatalogAccess::Write);
 
-// Opens p.catalog.catalogFileName as the main catalog handle, creating an empty
-// file when there is none. No prompt, no check, no counts.
+// Opens p.catalog.catalogFileName as the main catalog, creating an empty
+// file when there is none (with Write access). No prompt, no check.
 // Requires: p.catalog.catalogExt and p.frame.catalogDrive set.
-// Failure: raises ProgramError (place::kCatalogOpen).
-void openCatalogFile(Program& p);
+// Failure: raises ProgramError (place::kCatalogOpen); another program holding
+// the catalog gets the in-use screen and the way back to the menu.
+void openCatalogFile(Program& p, CatalogAccess access = CatalogAccess::Write);
+
+// The main catalog. Requires: it is open (raises ProgramError kFileNotOpen at `place` otherwise).
+Catalog& currentCatalog(Program& p, int place);
+
+// Raises the ProgramError a failed catalog operation shows at `place`.
+// Does nothing for success.
+void raiseOnFailure(const Status& status, int place);
+// The error code the common error handler shows for a failed catalog operation.
+int errorCodeFor(const Status& status);
+
+// Shows that another program holds the catalog (the status message), then
+// goes back to the menu.
+[[noreturn]] void catalogInUse(Program& p, const Status& status);
 
 // "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
 std::string catalogDosName(std::string_view catalogExt);
@@ -51,12 +65,6 @@ void loadHeaderCounts(Program& p);
 // Writes p.catalog's three counts into record 1.
 void writeHeaderRecord(Program& p);
 
-// Replaces the catalog DKEEPFIL.<ext> on `drive` as a whole by `records`
-// (record 1 first), safely: written beside the old file, synced, renamed into
-// place; a failure part-way leaves the old catalog as it was. Open handles on
-// it see the new contents. Failure: raises ProgramError (place::kCatalogWrite).
-void rewriteCatalog(Program& p, char drive, std::string_view catalogExt,
-                    const std::vector<CatalogRecord>& records);
 
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);

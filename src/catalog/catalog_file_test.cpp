@@ -211,33 +211,6 @@ TEST(CatalogOpen, OddFilesReadSafely) {
   }
 }
 
-TEST(RewriteCatalog, ReplacesTheWholeFileOrLeavesTheOldOne) {
-  CatalogMachine m;
-  std::string old = headerBytes(1, 1, 2) + std::string(size_t{87} * 3, 'o');
-  m.put('B', "DKEEPFIL.ABC", old);
-  std::vector<CatalogRecord> records = {headerRecord({0, 0, 0}), endRecord()};
-
-  m.files.setFaultHook([](FileOp op, const std::string&) {
-    return op == FileOp::Write ? InjectedFault::ShortWrite : InjectedFault::None;
-  });
-  try {
-    rewriteCatalog(m.p, 'B', "ABC ", records);
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDiskFull);
-    EXPECT_EQ(e.place, place::kCatalogWrite);
-  }
-  std::ifstream in(m.path('B', "DKEEPFIL.ABC"), std::ios::binary);
-  std::stringstream now;
-  now << in.rdbuf();
-  EXPECT_EQ(now.str(), old);
-  EXPECT_EQ(m.filesOn('B'), std::vector<std::string>{"DKEEPFIL.ABC"});
-
-  m.files.setFaultHook(nullptr);
-  rewriteCatalog(m.p, 'B', "ABC ", records);
-  EXPECT_EQ(fs::file_size(m.path('B', "DKEEPFIL.ABC")), 2u * 87);
-}
-
 }  // namespace
 }  // namespace dk
 
@@ -248,7 +221,7 @@ TEST(CloseAllFiles, ClosesTheCatalogAndEveryOtherHandle) {
   CatalogMachine m;
   m.p.catalog.catalogExt = "ABC ";
   openCatalogFile(m.p);
-  std::shared_ptr<RecordFile> catalog = m.p.catalog.handle;
+  std::shared_ptr<Catalog> catalog = m.p.catalog.handle;
   auto other = m.files.openRecordFile('C', "DKEEPFIL.XYZ", true).file;
   ASSERT_TRUE(catalog && other);
   closeAllFiles(m.p);

@@ -33,17 +33,11 @@ std::string numberToText(long value) {
 int textToNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
   long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
     if (value > 100000) value = 100000;  // far beyond any count; stops overflow
   }
-  if (negative) value = -value;
   return static_cast<int>(
       std::clamp<long>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
@@ -141,6 +135,9 @@ CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, ui
   CatalogRecord r = blankRecord();
   r.setLeft(field::fileName, fileName);
   r.setLeft(field::fileExt, fileExt);
+  // No DOS name begins with a blank: a name that would read as the
+  // volume-label marker keeps a "?" in its first place instead.
+  if (r.isVolumeLabelRecord()) r.bytes[field::fileName.offset] = '?';
   r.setLeft(field::sizeText, sizeText(size));
   r.setLeft(field::dateText, dateText(dateWord));
   r.setRight(field::timeText, timeText(timeWord));

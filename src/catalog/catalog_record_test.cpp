@@ -33,13 +33,14 @@ TEST(FieldText, NumberToTextAndBack) {
       {std::string(6, '\0'), 0},
       {"", 0},
       {"12ab", 12},
-      {"-5", -5},
-      {"  -12", -12},
+      {"-5", 0},  // a minus sign is not a digit
+      {"  -12", 0},
+      {"   -1", 0},
       {"-", 0},
       {"1 2", 1},
       {"x12", 0},
       {"999999", 32767},
-      {"-999999", -32768},
+      {"-999999", 0},
       {"99999999999999999999", 32767},
       {std::string("\0 12", 4), 0},
   };
@@ -128,7 +129,8 @@ TEST(RecordKinds, TellVolumeAndEndRecords) {
   EXPECT_TRUE(endRecord().isEndRecord());
   EXPECT_FALSE(volume.isEndRecord());
   // A record whose entryName is the marker is a volume-label record, whatever else it holds.
-  CatalogRecord odd = fileRecord("    DISK", "", 5, 1, 1, "X");
+  CatalogRecord odd = fileRecord("ODD", "", 5, 1, 1, "X");
+  odd.setLeft(field::entryName, kVolumeRecordMarker);
   EXPECT_TRUE(odd.isVolumeLabelRecord());
 }
 
@@ -147,7 +149,7 @@ TEST(HeaderRecord, CountsRoundTripAndReadFromOddFields) {
   EXPECT_EQ(readHeaderCounts(r), (HeaderCounts{1234, 1234, 1234}));
   r.setLeft(field::totalCount, "ZZZZZZ");
   r.setLeft(field::labelCount, "-3");
-  EXPECT_EQ(readHeaderCounts(r), (HeaderCounts{-3, 1234, 0}));
+  EXPECT_EQ(readHeaderCounts(r), (HeaderCounts{0, 1234, 0}));
 }
 
 // A small catalog made by the builders and written through a record file

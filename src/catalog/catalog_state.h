@@ -1,12 +1,12 @@
 #pragma once
-// The current catalog: its name, its header counts and the open handle.
+// The current catalog: its name, its header counts and the open catalog.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace dk {
 
-class RecordFile;  // platform/record_file.h
+class Catalog;  // catalog/catalog.h
 
 struct CatalogState {
   std::string catalogExt;       // last accepted extension, upper case, blank-filled to 4; empty at start
@@ -14,7 +14,7 @@ struct CatalogState {
   int16_t labelCount = 0;
   int16_t filenameCount = 0;
   int16_t totalCount = 0;
-  std::shared_ptr<RecordFile> handle;  // the main catalog handle while a command runs
+  std::shared_ptr<Catalog> handle;  // the main catalog while a command runs
 };
 
 }  // namespace dk

@@ -138,7 +138,7 @@ TEST(CommonErrorHandler, ScanErrorShowsTheDiskMessage) {
 
 TEST(CommonErrorHandler, OtherErrorsShowCodeAndPlaceAndCloseFiles) {
   TestMachine m;
-  m.p.catalog.handle = std::shared_ptr<RecordFile>(reinterpret_cast<RecordFile*>(1), [](RecordFile*) {});
+  m.p.catalog.handle = std::shared_ptr<Catalog>(reinterpret_cast<Catalog*>(1), [](Catalog*) {});
   m.fake.key(charKey(' '));
   reportProgramError(m.p, ProgramError{61, 1030});
   EXPECT_EQ(m.row(2), std::string(30, ' ') + "ERROR  61  AT LINE  1030");

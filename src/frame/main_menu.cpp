@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/control.h"
@@ -42,25 +45,35 @@ void conversionCommand(Program& p) {
   notYetAvailable(p);
 }
 
-// Indexed by menuChoice: the position of the key in menuLetters.
+// Every command of the menu, in the order of menuLetters: menuChoice is the
+// position of the key in menuLetters plus 1, and commands that share code
+// learn from it which key started them. `shownAt` orders the menu lines
+// (0: the key has no line on the menu).
+struct MenuCommand {
+  char key;
+  int shownAt;
+  const char* text;
+  Command run;
+};
+
+constexpr MenuCommand kMenu[] = {
+    {'F', 2, "F  display/print by Filename", notYetAvailable},
+    {'V', 3, "V  display/print by Volume label", notYetAvailable},
+    {'R', 1, "R  Read directories from diskettes", readDirectories},
+    {'E', 4, "E  Erase filenames/volume labels", notYetAvailable},
+    {'M', 5, "M  Mark/unmark filenames/volume labels", notYetAvailable},
+    {'D', 7, "D  enter Description", notYetAvailable},
+    {'X', 10, "X  eXit program", endOfProgram},
+    {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
+    {kServiceKey, 0, "", freeMemoryDisplay},
+    {'A', 8, "A  concAntinate two DKEEPFIL files", notYetAvailable},
+    {'C', 6, "C  Copy description", notYetAvailable},
+    {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
+};
+
 Command commandFor(int menuChoice) {
-  static const Command kCommands[] = {
-      badOption,          // 0: not a command letter
-      notYetAvailable,    // 1 F: listing by file name
-      notYetAvailable,    // 2 V: listing by volume label
-      readDirectories,    // 3 R
-      notYetAvailable,    // 4 E: erase
-      notYetAvailable,    // 5 M: mark/unmark
-      notYetAvailable,    // 6 D: enter descriptions
-      endOfProgram,       // 7 X
-      showKeyboardHelp,   // 8 H
-      freeMemoryDisplay,  // 9 service key
-      notYetAvailable,    // 10 A: concatenate
-      notYetAvailable,    // 11 C: copy descriptions
-      conversionCommand,  // 12 T: foreign conversion
-  };
-  if (menuChoice < 0 || menuChoice > 12) return badOption;
-  return kCommands[menuChoice];
+  if (menuChoice < 1 || menuChoice > static_cast<int>(std::size(kMenu))) return badOption;
+  return kMenu[menuChoice - 1].run;
 }
 
 void showMenu(Program& p) {
@@ -70,14 +83,13 @@ void showMenu(Program& p) {
   locate(p, 1, 29);
   writeLine(p, "DIRKEEP FUNCTION MENU");
   newLine(p);
+  std::vector<const MenuCommand*> lines;
+  for (const MenuCommand& c : kMenu)
+    if (c.shownAt > 0 || (c.shownAt < 0 && p.frame.conversionEnabled)) lines.push_back(&c);
+  std::sort(lines.begin(), lines.end(),
+            [](const MenuCommand* a, const MenuCommand* b) { return a->shownAt < b->shownAt; });
   const std::string indent(20, ' ');
-  if (p.frame.conversionEnabled) writeLine(p, indent + "T  KORVIN Conversion");
-  for (const char* line :
-       {"R  Read directories from diskettes", "F  display/print by Filename",
-        "V  display/print by Volume label", "E  Erase filenames/volume labels",
-        "M  Mark/unmark filenames/volume labels", "C  Copy description", "D  enter Description",
-        "A  concAntinate two DKEEPFIL files", "H  Help - keyboard input", "X  eXit program"})
-    writeLine(p, indent + line);
+  for (const MenuCommand* c : lines) writeLine(p, indent + c->text);
   newLine(p);
   showCursor(p, true);
   writeText(p, std::string(23, ' ') + "Enter letter for function ");
@@ -87,6 +99,13 @@ void showMenu(Program& p) {
 }
 
 }  // namespace
+
+std::string menuLettersFor(bool conversionEnabled) {
+  std::string letters;
+  for (const MenuCommand& c : kMenu)
+    if (c.key != 'T' || conversionEnabled) letters += c.key;
+  return letters;
+}
 
 void mainMenuLoop(Program& p) {
   for (;;) {

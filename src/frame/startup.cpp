@@ -112,8 +112,7 @@ void fillTables(Program& p) {
                                "10 Copy All",
                                "- Prev Record  ",
                                "+ Next Record  "};
-  p.frame.menuLetters = std::string("FVREMDXH") + kServiceKey + "AC";
-  if (p.frame.conversionEnabled) p.frame.menuLetters += "T";
+  p.frame.menuLetters = menuLettersFor(p.frame.conversionEnabled);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 // Start-up and the main menu: the program's spine.
+#include <string>
+
 #include "frame/program.h"
 
 namespace dk {
@@ -15,5 +17,9 @@ void startUp(Program& p);
 // ways back to the menu and the errors for the common error handler. Returns
 // when the user chose X (after the end screen).
 void mainMenuLoop(Program& p);
+
+// The menu keys in the order that numbers the commands (menuChoice): T last,
+// and only when the conversion is enabled.
+std::string menuLettersFor(bool conversionEnabled);
 
 }  // namespace dk

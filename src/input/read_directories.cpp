@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_file.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
+#include "platform/diskette_drives.h"
 #include "prompt/prompt_field.h"
 
 namespace dk {
@@ -52,27 +54,22 @@ void askReadDrive(Program& p) {
   }
 }
 
-// Where the next diskette's records go: record 2 for an empty catalog, the
-// place of the end record for one whose counts agree. A catalog whose counts
-// disagree is refused: appending to it could overwrite entries it still holds.
-void chooseNextRecord(Program& p) {
-  CatalogState& c = p.catalog;
-  c.labelCount = std::max<int16_t>(c.labelCount, 0);
-  c.filenameCount = std::max<int16_t>(c.filenameCount, 0);
-  c.totalCount = std::max<int16_t>(c.totalCount, 0);
-  if (c.labelCount + c.filenameCount == c.totalCount && c.totalCount < 9999) {
-    p.input.nextRecord = c.totalCount + 2;
-    return;
-  }
+// A catalog whose header does not describe its records is refused before
+// anything is asked or written: appending to it could overwrite entries it
+// still holds.
+void checkCatalogCanGrow(Program& p) {
+  Status s = currentCatalog(p, place::kReadDirectories).checkAppendable();
+  if (s.isOk()) return;
+  if (s.code() != Status::Code::CountsDisagree) raiseOnFailure(s, place::kCatalogRead);
   newLine(p);
   writeBlanks(p, 15);
-  writeLine(p, "Counts in " + catalogDosName(c.catalogExt) + " do not agree - catalog not extended");
+  writeLine(p, "Counts in " + catalogDosName(p.catalog.catalogExt) + " do not agree - catalog not extended");
   beep(p);
   pressAnyKey(p);
   endCommand(p);
 }
 
-// Steps 7 to 11: the status and the diskette prompt. True for Enter.
+// The counts, the label last read and the diskette prompt. True for Enter.
 bool askForDiskette(Program& p) {
   clearScreen(p);
   if (p.catalog.totalCount >= kRefuseAtTotal) limitReached(p);
@@ -96,7 +93,7 @@ bool askForDiskette(Program& p) {
   return p.console.lastKeyCode == 13;
 }
 
-// Step 12. False when the scan met a disk error (already reported).
+// Reads the diskette's root directory. False when the scan met a disk error (already reported).
 bool scanDiskette(Program& p, ScanArrays& scan) {
   scan.scanSpec = p.input.readDrive + ":*.*" + '\0';
   scan.scanSpec.resize(40, ' ');
@@ -125,7 +122,7 @@ uint32_t entryBytes(const ScanArrays& scan, int i) {
   return static_cast<uint32_t>(scan.entrySizes[low + 1]) * 65536u + scan.entrySizes[low];
 }
 
-// Step 17: the label the user types, capitals and digits only (may be empty).
+// The label the user types, capitals and digits only (may be empty).
 std::string enterLabel(Program& p) {
   for (;;) {
     newLine(p);
@@ -143,8 +140,9 @@ std::string enterLabel(Program& p) {
   }
 }
 
-// Steps 14 to 20. False when the label could not be written: the diskette is
-// then not catalogued.
+// Shows the diskette's label and lets the user change it, or asks for one
+// when it has none, and may write it onto the diskette. False when the label
+// could not be written: the diskette is then not catalogued.
 bool settleLabel(Program& p, const ScanArrays& scan) {
   bool labelChanged = false;
   std::string newLabel;
@@ -193,21 +191,23 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
   return false;
 }
 
-// Steps 21 and 22: the records of one diskette, then the end record and the
+// The diskette's records: a line on the screen for each file as it goes
+// into the catalog, then its volume-label record, the end record and the
 // header. The records reach the disk before the header that counts them.
 void catalogueDiskette(Program& p, const ScanArrays& scan) {
   newLine(p);
   const std::string& label = p.input.currentLabel;
   uint32_t byteTotal = 0;
+  std::vector<CatalogRecord> records;
+  records.reserve(static_cast<size_t>(scan.entryCount));
   for (int i = 0; i < scan.entryCount; ++i) {
     std::string name = fitLeft(scan.entryNames[i], 12);
     uint32_t size = entryBytes(scan, i);
-    CatalogRecord record =
-        fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i], scan.entryTimes[i], label);
+    records.push_back(
+        fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i], scan.entryTimes[i], label));
     byteTotal += size;
-    writeCatalogRecord(p, p.input.nextRecord++, record);
     writeBlanks(p, 15);
-    for (const std::string& part : {name, record.text(field::sizeText), displayDate(scan.entryDates[i]),
+    for (const std::string& part : {name, records.back().text(field::sizeText), displayDate(scan.entryDates[i]),
                                     displayTime(scan.entryTimes[i])}) {
       writeText(p, part);
       writeText(p, " ");
@@ -216,14 +216,17 @@ void catalogueDiskette(Program& p, const ScanArrays& scan) {
     writeNumber(p, i + 1);
     newLine(p);
   }
-  writeCatalogRecord(p, p.input.nextRecord++, volumeLabelRecord(scan.entryCount, byteTotal, label));
-  writeCatalogRecord(p, p.input.nextRecord, endRecord());
-  syncCatalog(p);
-  p.catalog.filenameCount = static_cast<int16_t>(p.catalog.filenameCount + scan.entryCount);
-  p.catalog.labelCount = static_cast<int16_t>(p.catalog.labelCount + 1);
-  p.catalog.totalCount = static_cast<int16_t>(p.catalog.totalCount + scan.entryCount + 1);
-  writeHeaderRecord(p);
-  syncCatalog(p);
+  Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
+  Status s = catalog.appendDiskette(records, volumeLabelRecord(scan.entryCount, byteTotal, label));
+  if (!s.isOk()) {
+    // The diskette was not catalogued: it stays in the drive for the next read.
+    if (p.platform.diskettes != nullptr) p.platform.diskettes->keepCurrent(p.input.readDrive[0]);
+    raiseOnFailure(s, place::kCatalogWrite);
+  }
+  p.catalog.labelCount = catalog.counts().labelCount;
+  p.catalog.filenameCount = catalog.counts().filenameCount;
+  p.catalog.totalCount = catalog.counts().totalCount;
+  p.input.nextRecord = p.catalog.totalCount + 2;
   newLine(p);
 }
 
@@ -235,7 +238,8 @@ void readDirectories(Program& p) {
   p.sort.sortOrder = SortOrder::NotSorted;
   showCursor(p, true);
   askReadDrive(p);
-  chooseNextRecord(p);
+  checkCatalogCanGrow(p);
+  p.input.nextRecord = p.catalog.totalCount + 2;
 
   ScanArrays scan;
   for (;;) {

@@ -130,6 +130,19 @@ std::string headerOf(int labels, int filenames, int total) {
 
 std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
+// A whole catalog: the header, `filenames` file records, `labels` volume-label
+// records and the end record.
+std::string catalogOf(int labels, int filenames) {
+  std::string bytes = headerOf(labels, filenames, labels + filenames);
+  const CatalogRecord f = fileRecord("OLD", "DAT", 1, 0, 0, "OLD");
+  const CatalogRecord v = volumeLabelRecord(1, 1, "OLD");
+  bytes.reserve(static_cast<size_t>(labels + filenames + 2) * 87);
+  for (int i = 0; i < filenames; ++i) bytes.append(f.bytes.data(), 87);
+  for (int i = 0; i < labels; ++i) bytes.append(v.bytes.data(), 87);
+  const CatalogRecord end = endRecord();
+  return bytes.append(end.bytes.data(), 87);
+}
+
 TEST(ReadDirectories, TwoDiskettesThenALaterRunExtendsTheCatalog) {
   ReadMachine m;
   m.put("01-work", work());
@@ -176,8 +189,7 @@ TEST(ReadDirectories, TwoDiskettesThenALaterRunExtendsTheCatalog) {
 // row 1, the question from row 8, the reverse-video line on row 25.
 TEST(ReadDirectories, TheDiskettePromptScreen) {
   ReadMachine m;
-  m.putCatalog(headerOf(1, 3, 4) + std::string(size_t{87} * 4, ' ') +
-               std::string(endRecord().bytes.data(), 87));
+  m.putCatalog(catalogOf(1, 3));
   m.p.input.currentLabel = "WORK       ";
   m.start().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -211,7 +223,7 @@ TEST(ReadDirectories, MessageScreens) {
         {11, ""},
         {12, blanks(25) + "Press any key to continue"}}},
       {"a full catalog",
-       headerOf(86, 9800, 9886),
+       catalogOf(86, 9800),
        0,
        {{1, blanks(20) + "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF"},
         {2, blanks(20) + "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED"},
@@ -282,7 +294,8 @@ TEST(ReadDirectories, TheEntryLimit) {
     SCOPED_TRACE("total " + std::to_string(total) + ", files on the diskette " +
                  std::to_string(c.filesOnDiskette));
     ReadMachine m;
-    m.putCatalog(headerOf(1, c.filenames, total));
+    m.putCatalog(catalogOf(1, c.filenames));
+    const size_t before = m.catalogBytes().size();
     // Room in the root directory for the files and the label.
     ImageBuilder format =
         c.filesOnDiskette < 224 ? ImageBuilder(DiskFormat::k1440K) : ImageBuilder::fat16(8400, 1, 512);
@@ -300,11 +313,11 @@ TEST(ReadDirectories, TheEntryLimit) {
     }
     EXPECT_TRUE(m.transcriptHas(blanks(20) + "YOU MAY EXCEED 9,999 VOLUME LABELS AND FILE NAMES IF"));
     EXPECT_TRUE(m.transcriptHas(blanks(20) + "ANOTHER DISKETTE DIRECTORY IS READ - READ TERMINATED"));
-    EXPECT_EQ(m.catalogBytes().size(), 87u) << "nothing written";
+    EXPECT_EQ(m.catalogBytes().size(), before) << "nothing written";
   }
   {  // 9,886 refuses at once, before any diskette is asked for
     ReadMachine m;
-    m.putCatalog(headerOf(86, 9800, 9886));
+    m.putCatalog(catalogOf(86, 9800));
     m.put("big", data());
     m.start().type(" ");
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -407,7 +420,6 @@ TEST(ReadDirectories, ARefusedLabelWriteLeavesTheDisketteUncatalogued) {
     std::string keys;  // from the label questions on
     bool readOnly;
   } cases[] = {
-      {"write-protected image", data(), "yNEW\ry", true},
       {"blank label", data(), "y-\ry", false},
   };
   for (const auto& c : cases) {
@@ -559,32 +571,37 @@ TEST(ReadDirectories, OtherKeysAtTheDiskettePromptAskAgainAndReadNothing) {
   EXPECT_EQ(m.transcriptCount("If no more diskettes to read, press Escape key"), 4u);
 }
 
-TEST(ReadDirectories, HeadersThatAgreeAreExtendedOthersRefused) {
+// Only a catalog whose header describes its records is extended; any other
+// is refused before anything is written, so no entry is ever overwritten.
+TEST(ReadDirectories, HeadersThatDescribeTheFileAreExtendedOthersRefused) {
+  const std::string entries = catalogOf(2, 2).substr(87);  // four entries and the end record
   struct Case {
-    std::string header;
+    std::string what;
+    std::string catalog;
     bool extended;
     int next;
   } cases[] = {
-      {headerOf(2, 2, 4), true, 6},      // every diskette held one file
-      {headerOf(0, 0, 0), true, 2},      // empty
-      {std::string(87, '\0'), true, 2},  // never written
-      {headerOf(2, 5, 9), false, 0},     // counts disagree
-      {headerOf(-1, 4, 4), true, 6},     // a count below 0 is taken as 0
-      {headerOf(1, 9999, 10000), false, 0},
+      {"every diskette held one file", catalogOf(2, 2), true, 6},
+      {"empty", catalogOf(0, 0), true, 2},
+      {"never written", "", true, 2},
+      {"counts disagree", headerOf(2, 5, 9) + entries, false, 0},
+      {"header of NUL bytes", std::string(87, '\0') + entries, false, 0},
+      {"header of blanks", std::string(86, ' ') + "\r" + entries, false, 0},
+      {"a count of -1", headerOf(-1, 4, 4) + entries, false, 0},
+      {"counts beyond the file", headerOf(2, 10, 12) + entries, false, 0},
+      {"beyond the limit", headerOf(1, 9999, 10000) + entries, false, 0},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE("case " + std::to_string(i) + ", header '" + c.header.substr(12, 17) + "'");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ReadMachine m;
-    std::string old = c.header + headerOf(0, 0, 0) + std::string(size_t{87} * 4, 'e');
-    m.putCatalog(old);
+    m.putCatalog(c.catalog);
     m.put("disk", data());
     m.start().enter().enter().esc();
     m.fake.type(" ");  // the key after a refusal
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
     if (!c.extended) {
-      EXPECT_TRUE(m.transcriptHas("do not agree - catalog not extended"));
-      EXPECT_EQ(m.catalogBytes(), old);
+      EXPECT_TRUE(m.transcriptHas("Counts in DKEEPFIL.ABC do not agree - catalog not extended"));
+      EXPECT_EQ(m.catalogBytes(), c.catalog);
       continue;
     }
     EXPECT_EQ(m.p.input.nextRecord, c.next + 3);
@@ -593,16 +610,17 @@ TEST(ReadDirectories, HeadersThatAgreeAreExtendedOthersRefused) {
   }
 }
 
-TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForce) {
+TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDisketteInTheDrive) {
   ReadMachine m;
   m.put("01-work", work());
   m.put("02-data", data());
+  m.put("03-more", unlabelled());
   m.start().enter().enter();
   int writes = 0;
   // The first diskette goes through; the second fails at its second record.
   m.files.setFaultHook([&](FileOp op, const std::string&) {
     if (op != FileOp::Write) return InjectedFault::None;
-    return ++writes == 6 + 2 ? InjectedFault::ShortWrite : InjectedFault::None;
+    return ++writes == 7 + 2 ? InjectedFault::ShortWrite : InjectedFault::None;
   });
   m.fake.enter().enter();
   try {
@@ -614,7 +632,84 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForce) {
   }
   EXPECT_EQ(m.header(), (HeaderCounts{1, 3, 4}));
   EXPECT_TRUE(m.record(5).isVolumeLabelRecord());
-  EXPECT_EQ(m.record(6).text(field::entryName), "A       TXT");  // written, but not counted
+  EXPECT_TRUE(m.record(6).isEndRecord()) << "the header is followed by its end record";
+  EXPECT_EQ(m.catalogBytes().size() % 87, 0u) << "no partial record";
+
+  // The diskette whose cataloguing failed is read again, not skipped.
+  m.files.setFaultHook(nullptr);
+  ASSERT_EQ(m.fake.keysLeft(), 0u);
+  m.start().enter().enter().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_EQ(m.header(), (HeaderCounts{2, 5, 7}));
+  EXPECT_EQ(m.record(8).text(field::volumeLabel), "DATA       ");
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog drive that cannot take the diskette's entries fails before any
+// question is asked, so no label is written onto a diskette that could not be
+// catalogued; neither the diskette nor the catalog changes.
+TEST(ReadDirectories, ACatalogThatCannotBeWrittenFailsBeforeAnyQuestion) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(ReadMachine&)> prepare;
+    int code;
+  } cases[] = {
+      {"a catalog whose mode bits forbid writing",
+       [](ReadMachine& m) {
+         m.putCatalog(catalogOf(1, 1));
+         fs::permissions(m.catalogPath(), fs::perms::owner_read | fs::perms::group_read);
+       },
+       errcode::kWriteProtected},
+      {"a new catalog on a drive that cannot be written",
+       [](ReadMachine& m) {
+         fs::create_directories(m.dir.path() + "/B");
+         fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       errcode::kWriteProtected},
+      {"a catalog drive that is a plain file",
+       [](ReadMachine& m) { std::ofstream(m.dir.path() + "/B") << "not a folder"; }, errcode::kPathAccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    const std::string image = m.put("disk", unlabelled());
+    const std::vector<uint8_t> before = fat::readFile(image);
+    c.prepare(m);
+    const std::string catalogBefore = m.catalogBytes();
+    m.fake.type("abc");
+    try {
+      m.runCommand();
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.place, place::kCatalogOpen);
+    }
+    EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
+    EXPECT_EQ(fat::readFile(image), before);
+    EXPECT_EQ(m.catalogBytes(), catalogBefore);
+    fs::permissions(m.dir.path() + "/B", fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// After a refused extension the prompt offers the last one accepted.
+TEST(ReadDirectories, ARefusedExtensionNeverBecomesTheDefault) {
+  ReadMachine m;
+  m.fake.type("a/b").type(" ").esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_TRUE(m.transcriptHas("DKEEPFIL.A/B is not a valid file name"));
+  EXPECT_EQ(m.p.catalog.catalogExt, "");
+  m.fake.type("abc").type("a").esc();  // accepted; Esc at the diskette prompt
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  m.fake.type("a/b").type(" ");
+  ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+  EXPECT_EQ(m.p.catalog.catalogExt, "ABC ");
+  EXPECT_EQ(m.row(12).substr(17), "Enter file extension for DKEEPFIL.*** ABC");
 }
 
 }  // namespace

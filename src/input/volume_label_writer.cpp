@@ -21,31 +21,57 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   DisketteDrives* drives = p.platform.diskettes;
   if (!drives || !drives->hasDrive(drive)) return false;  // invalid drive
 
-  // The diskette the user has just seen listed, as it is now.
-  DisketteRead disk = drives->rereadCurrent(drive);
-  if (disk.status == DisketteStatus::kNotReady) diskError(errcode::kDiskNotReady);
-  if (disk.status == DisketteStatus::kReadError) diskError(errcode::kDeviceIo);
+  // The diskette the user has just seen listed, as it is now, locked until
+  // the label is written.
+  OpenDiskette disk = drives->openForWriting(drive);
+  switch (disk.status()) {
+    case DisketteOpen::kReady:
+    case DisketteOpen::kWriteProtected:
+      break;
+    case DisketteOpen::kInUse:
+    case DisketteOpen::kNotReady:
+      diskError(errcode::kDiskNotReady);
+    case DisketteOpen::kReadError:
+      diskError(errcode::kDeviceIo);
+  }
 
   // DOS stamps the label entry with the time it was written.
   LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
   const int year = std::clamp(now.year, 1980, 2107);
-  const fat::LabelPlan plan = fat::planLabelUpdate(disk.volume, label, fat::dosDate(year, now.month, now.day),
-                                                   fat::dosTime(now.hour, now.minute, now.second));
+  const fat::LabelPlan plan =
+      fat::planLabelUpdate(disk.volume(), label, fat::dosDate(year, now.month, now.day),
+                           fat::dosTime(now.hour, now.minute, now.second));
   if (!plan.ok()) return false;
-
-  // The root directory first: if it cannot be written, the boot sector is not
-  // touched either, so the two never disagree.
-  switch (drives->write(drive, plan.rootPatches)) {
+  // A write-protected diskette is a disk error, as DOS raises it when the
+  // entry is written; the label itself was fine.
+  if (disk.status() == DisketteOpen::kWriteProtected) diskError(errcode::kWriteProtected);
+  std::vector<DiskPatch> all = plan.rootPatches;
+  if (plan.bootPatch) all.push_back(*plan.bootPatch);
+  switch (disk.check(all)) {
     case DisketteWrite::kWritten:
       break;
     case DisketteWrite::kReadOnly:
+      diskError(errcode::kWriteProtected);
+    default:
+      return false;  // an image that cannot hold the sector, or a patch outside the diskette
+  }
+
+  // The root directory first: if it cannot be written, the boot sector is not
+  // touched either, so the two never disagree.
+  switch (disk.write(plan.rootPatches)) {
+    case DisketteWrite::kWritten:
+      break;
+    case DisketteWrite::kReadOnly:
+      diskError(errcode::kWriteProtected);
+    case DisketteWrite::kUnstorable:
       return false;
+    case DisketteWrite::kInUse:
     case DisketteWrite::kNotReady:
       diskError(errcode::kDiskNotReady);
     case DisketteWrite::kWriteError:
       diskError(errcode::kDeviceIo);
   }
-  if (plan.bootPatch && drives->write(drive, {*plan.bootPatch}) != DisketteWrite::kWritten)
+  if (plan.bootPatch && disk.write({*plan.bootPatch}) != DisketteWrite::kWritten)
     diskError(errcode::kDeviceIo);
   return true;
 }

@@ -1,16 +1,22 @@
 #include "input/volume_label_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "frame/control.h"
 #include "frame/error_codes.h"
+#include "frame/startup.h"
 #include "input/directory_scan.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/fixture_support.h"
+#include "platform/fat/image_disk.h"
+#include "platform/fat/image_disk_builder.h"
 #include "platform/fat/root_directory.h"
 
 namespace dk {
@@ -140,11 +146,40 @@ TEST(VolumeLabelWriter, RefusalsLeaveTheImageUnchanged) {
   }
 }
 
-TEST(VolumeLabelWriter, AReadOnlyImageIsRefusedUnchanged) {
+// A write-protected diskette is a disk error for the common error handler,
+// not a refused label; a label DOS would refuse anyway is still refused first.
+TEST(VolumeLabelWriter, AWriteProtectedDisketteRaisesError70AndStaysUnchanged) {
   LabelFixture f(ImageBuilder(DiskFormat::k360K).label("OLD"));
   ASSERT_EQ(::chmod(f.m.imageA().c_str(), 0444), 0);
-  EXPECT_FALSE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+  try {
+    writeVolumeLabel(f.m.p, 'A', "NEW");
+    ADD_FAILURE() << "no error raised";
+  } catch (const ProgramError& e) {
+    EXPECT_EQ(e.code, errcode::kWriteProtected);
+    EXPECT_EQ(e.place, place::kLabelWrite);
+  }
   EXPECT_EQ(f.now(), f.image);
+  EXPECT_FALSE(writeVolumeLabel(f.m.p, 'A', "A*B"));
+  EXPECT_EQ(f.now(), f.image);
+}
+
+// Another program writing the same image holds its lock: the drive is not
+// ready for this one, and nothing is written.
+TEST(VolumeLabelWriter, AnImageLockedByAnotherProgramIsNotReady) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).label("OLD"));
+  const int other = ::open(f.m.imageA().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  try {
+    writeVolumeLabel(f.m.p, 'A', "NEW");
+    ADD_FAILURE() << "no error raised";
+  } catch (const ProgramError& e) {
+    EXPECT_EQ(e.code, errcode::kDiskNotReady);
+    EXPECT_EQ(e.place, place::kLabelWrite);
+  }
+  EXPECT_EQ(f.now(), f.image);
+  ::close(other);
+  EXPECT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
 }
 
 TEST(VolumeLabelWriter, TheLongNameInFrontOfTheLabelGoesWithIt) {
@@ -230,6 +265,121 @@ TEST(VolumeLabelWriter, WritesOnlyTheDisketteLastScannedInTheDrive) {
   EXPECT_EQ(fat::readFile(stack + "/1.img"), one);
   const auto after = fat::readFile(stack + "/2.img");
   EXPECT_EQ(std::string(after.begin() + kRoot360, after.begin() + kRoot360 + 11), "NEW        ");
+}
+
+// A label written to an ImageDisk twin leaves it reading exactly as its raw
+// twin with the same label written: in place where the sectors are stored
+// plain, by storing a compressed sector expanded where not.
+TEST(VolumeLabelWriter, AnImageDiskTwinTakesTheLabelAsItsRawTwinDoes) {
+  struct Case {
+    const char* what;
+    ImageBuilder diskette;
+    bool compress;
+    bool grows;
+  };
+  const Case cases[] = {
+      {"label renamed, sectors stored plain",
+       ImageBuilder(DiskFormat::k360K).label("OLD").file("A.B", 1, 0, 0), false, false},
+      {"label created in a compressed empty root", ImageBuilder(DiskFormat::k360K), true, true},
+      {"label renamed, compressed twin", ImageBuilder(DiskFormat::k720K).file("A.B", 1, 0, 0).label("OLD"),
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelFixture raw(c.diskette);
+    ASSERT_TRUE(writeVolumeLabel(raw.m.p, 'A', "NEW"));
+    fat::ImageDiskTwinOptions o;
+    o.compress = c.compress;
+    o.interleave = 2;
+    const std::vector<uint8_t> twin = *fat::imageDiskTwin(raw.image, o);
+    fat::DisketteMachine m("a.imd");
+    m.fake.time = raw.m.fake.time;
+    const std::string path = m.dir.path() + "/a.imd";
+    fat::writeFile(path, twin);
+    ScanArrays s;
+    s.scanSpec = std::string("A:*.*") + '\0';
+    s.diskLabel = "*" + std::string(11, ' ');
+    scanDirectory(m.p, s);
+    ASSERT_TRUE(writeVolumeLabel(m.p, 'A', "NEW"));
+    const std::vector<uint8_t> after = fat::readFile(path);
+    EXPECT_EQ(after.size() > twin.size(), c.grows);
+    std::unique_ptr<fat::ImageDiskMedium> imd = fat::ImageDiskMedium::open(after);
+    ASSERT_TRUE(imd);
+    std::vector<uint8_t> view(imd->size());
+    ASSERT_TRUE(imd->read(0, view));
+    EXPECT_TRUE(view == raw.now()) << "the ImageDisk twin reads otherwise than its raw twin";
+  }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The whole program: R on a stack of two diskettes, the first catalogued, the
+// second write-protected or locked when its new label is to be written.
+struct ProtectedRun {
+  enum class Protection { kNoWritePermission, kLockedByAnotherProgram };
+
+  explicit ProtectedRun(Protection how) {
+    const std::string stack = m.driveFolder('A');
+    first = stack + "/01-work.img";
+    second = stack + "/02-data.img";
+    fat::writeFile(first,
+                   fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("WORK").file("A.COM", 5, 0, 0)));
+    fat::writeFile(second,
+                   fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("DATA").file("B.TXT", 7, 0, 0)));
+    m.fake.type(" \r\r\r");                  // banner, the three start-up questions
+    m.fake.type("r").type("abc").type("a");  // read directories: catalog ABC, drive A
+    m.fake.enter().enter().esc();            // the first diskette, label kept; no more
+    m.run([&] { runProgram(m.p); });
+    catalogBefore = fat::readFile(catalog());
+    imageBefore = fat::readFile(second);
+    if (how == Protection::kNoWritePermission) {
+      EXPECT_EQ(::chmod(second.c_str(), 0444), 0);
+    } else {
+      lock = ::open(second.c_str(), O_RDWR | O_CLOEXEC);
+      EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    }
+    m.p.console.transcript.clear();
+    m.fake.type("r").type("abc").type("a");  // again: the second diskette
+    m.fake.enter().type("yNEW\ry");          // change the label to NEW and write it
+    m.fake.type(" ");                        // the key after the error
+  }
+  ~ProtectedRun() {
+    if (lock >= 0) ::close(lock);
+  }
+  std::string catalog() const { return m.dir.path() + "/B/DKEEPFIL.ABC"; }
+
+  TestMachine m;
+  std::string first, second;
+  std::vector<uint8_t> catalogBefore, imageBefore;
+  int lock = -1;
+};
+
+TEST(VolumeLabelWriterCommand, AProtectedDisketteGoesToTheCommonErrorHandler) {
+  struct Case {
+    const char* what;
+    ProtectedRun::Protection how;
+    const char* error;
+  } cases[] = {
+      {"no write permission", ProtectedRun::Protection::kNoWritePermission, "ERROR  70  AT LINE  2100"},
+      {"locked by another program", ProtectedRun::Protection::kLockedByAnotherProgram,
+       "ERROR  71  AT LINE  2100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProtectedRun r(c.how);
+    ASSERT_FALSE(r.catalogBefore.empty());
+    EXPECT_EQ(r.m.run([&] { mainMenuLoop(r.m.p); }), RunEnd::ScriptExhausted);
+    EXPECT_TRUE(r.m.transcriptHas(std::string(30, ' ') + c.error));
+    EXPECT_FALSE(r.m.transcriptHas("VOL LABEL WRITE ERROR"));
+    EXPECT_EQ(r.m.row(1), std::string(28, ' ') + "DIRKEEP FUNCTION MENU");  // back at the menu
+    EXPECT_FALSE(r.m.p.catalog.handle);
+    EXPECT_EQ(fat::readFile(r.second), r.imageBefore);
+    EXPECT_EQ(fat::readFile(r.catalog()), r.catalogBefore);
+  }
 }
 
 }  // namespace

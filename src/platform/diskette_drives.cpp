@@ -12,68 +12,13 @@ namespace dk {
 
 namespace {
 
-// A diskette image file or block device, read with pread.
-class FileMedium : public fat::Medium {
- public:
-  FileMedium(int fd, uint64_t size, std::string path, const DiskFaultHook& hook)
-      : fd_(fd), size_(size), path_(std::move(path)), hook_(hook) {}
-  ~FileMedium() override { ::close(fd_); }
-  FileMedium(const FileMedium&) = delete;
-  FileMedium& operator=(const FileMedium&) = delete;
-
-  uint64_t size() const override { return size_; }
-  bool read(uint64_t offset, std::span<uint8_t> out) override {
-    if (offset > size_ || out.size() > size_ - offset) return false;
-    if (hook_ && hook_(DiskAccess{path_, offset, out.size(), false})) return false;
-    size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-  uint64_t size_;
-  std::string path_;
-  const DiskFaultHook& hook_;
-};
-
-// Opens a regular file or a block device; -1 for anything else (a FIFO would
-// block, a character device is no diskette). O_NONBLOCK keeps the open itself
-// from waiting; it changes nothing for files and disks.
-int openMedium(const std::string& path, int flags, uint64_t& size) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-    ::close(fd);
-    errno = ENODEV;
-    return -1;
-  }
-  if (S_ISREG(st.st_mode)) {
-    size = static_cast<uint64_t>(st.st_size);
-  } else {
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0) {
-      ::close(fd);
-      return -1;
-    }
-    size = static_cast<uint64_t>(end);
-  }
-  return fd;
-}
-
 bool isImageName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp";
+  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
 }
 
 }  // namespace
@@ -114,11 +59,9 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
 
 DisketteRead DisketteDrives::readImage(const std::string& path) {
   DisketteRead r;
-  uint64_t size = 0;
-  const int fd = openMedium(path, O_RDONLY, size);
-  if (fd < 0) return r;
-  FileMedium medium(fd, size, path, hook_);
-  fat::VolumeRead v = fat::readVolume(medium);
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook_);
+  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  fat::VolumeRead v = fat::readVolume(*open.medium);
   r.image = path;
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
@@ -133,18 +76,29 @@ DisketteRead DisketteDrives::readImage(const std::string& path) {
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
   const int drive = letter - 'A';
-  current_[drive].clear();
   const std::string& path = map_.pathFor(letter);
   std::error_code ec;
   std::string image = path;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (kept_[drive] && !current_[drive].empty()) {
+    image = current_[drive];  // the diskette left in the drive is read again
+  } else if (std::filesystem::is_directory(path, ec)) {
     image = nextInStack(path, drive);
-    if (image.empty()) return {};
+    if (image.empty()) {
+      current_[drive].clear();
+      kept_[drive] = false;
+      return {};
+    }
   }
+  kept_[drive] = false;
+  current_[drive].clear();
   DisketteRead r = readImage(image);
   r.image = image;
   if (r.status == DisketteStatus::kReady) current_[drive] = image;
   return r;
+}
+
+void DisketteDrives::keepCurrent(char letter) {
+  if (hasDrive(letter)) kept_[letter - 'A'] = true;
 }
 
 DisketteRead DisketteDrives::rereadCurrent(char letter) {
@@ -157,43 +111,83 @@ std::string DisketteDrives::currentImage(char letter) const {
   return hasDrive(letter) ? current_[letter - 'A'] : std::string();
 }
 
-DisketteWrite DisketteDrives::write(char letter, const std::vector<DiskPatch>& patches) {
-  const std::string image = currentImage(letter);
-  if (image.empty()) return DisketteWrite::kNotReady;
-  // An image file without write permission is a write-protected diskette,
-  // also for a user (root) whom the system would let write it.
-  struct stat st;
-  if (::stat(image.c_str(), &st) != 0) return DisketteWrite::kNotReady;
-  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return DisketteWrite::kReadOnly;
-  uint64_t size = 0;
-  const int fd = openMedium(image, O_RDWR, size);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return DisketteWrite::kReadOnly;
-    return DisketteWrite::kNotReady;
+namespace {
+
+DisketteWrite fromMedium(fat::MediumWrite w) {
+  switch (w) {
+    case fat::MediumWrite::kDone:
+      return DisketteWrite::kWritten;
+    case fat::MediumWrite::kReadOnly:
+      return DisketteWrite::kReadOnly;
+    case fat::MediumWrite::kUnstorable:
+      return DisketteWrite::kUnstorable;
+    case fat::MediumWrite::kFailed:
+      break;
   }
-  DisketteWrite result = DisketteWrite::kWritten;
+  return DisketteWrite::kWriteError;
+}
+
+}  // namespace
+
+DisketteWrite OpenDiskette::check(const std::vector<DiskPatch>& patches) const {
+  if (!medium_) return DisketteWrite::kNotReady;
   for (const DiskPatch& patch : patches) {
-    if (patch.offset > size || patch.bytes.size() > size - patch.offset ||
-        (hook_ && hook_(DiskAccess{image, patch.offset, patch.bytes.size(), true}))) {
-      result = DisketteWrite::kWriteError;
-      break;
-    }
-    size_t done = 0;
-    while (done < patch.bytes.size()) {
-      const ssize_t n = ::pwrite(fd, patch.bytes.data() + done, patch.bytes.size() - done,
-                                 static_cast<off_t>(patch.offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (done != patch.bytes.size()) {
-      result = DisketteWrite::kWriteError;
-      break;
-    }
+    const DisketteWrite w = fromMedium(medium_->canWrite(patch.offset, patch.bytes.size()));
+    if (w != DisketteWrite::kWritten) return w;
   }
-  if (::fsync(fd) != 0 && result == DisketteWrite::kWritten) result = DisketteWrite::kWriteError;
-  ::close(fd);
-  return result;
+  return DisketteWrite::kWritten;
+}
+
+DisketteWrite OpenDiskette::write(const std::vector<DiskPatch>& patches) {
+  if (!medium_) return DisketteWrite::kNotReady;
+  for (const DiskPatch& patch : patches) {
+    const DisketteWrite w = fromMedium(medium_->write(patch.offset, patch.bytes));
+    if (w != DisketteWrite::kWritten) return w;
+  }
+  return fromMedium(medium_->flush());
+}
+
+OpenDiskette DisketteDrives::openForWriting(char letter) { return openCurrent(letter, true); }
+
+OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
+  OpenDiskette disk;
+  const std::string image = currentImage(letter);
+  if (image.empty()) return disk;
+  fat::MediumOpen open = fat::openDiskMedium(image, fat::MediumAccess::kWrite, hook_);
+  if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
+  if (open.status != fat::MediumOpenStatus::kOpen) return disk;
+  disk.status_ = open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
+  if (!readVolume) {
+    disk.medium_ = std::move(open.medium);
+    return disk;
+  }
+  fat::VolumeRead v = fat::readVolume(*open.medium);
+  if (v.status != fat::VolumeStatus::kOk) {
+    disk.status_ =
+        v.status == fat::VolumeStatus::kReadError ? DisketteOpen::kReadError : DisketteOpen::kNotReady;
+    return disk;
+  }
+  disk.volume_ = std::move(v.volume);
+  disk.medium_ = std::move(open.medium);
+  return disk;
+}
+
+DisketteWrite DisketteDrives::write(char letter, const std::vector<DiskPatch>& patches) {
+  OpenDiskette disk = openCurrent(letter, false);
+  switch (disk.status()) {
+    case DisketteOpen::kReady:
+      break;
+    case DisketteOpen::kWriteProtected:
+      return DisketteWrite::kReadOnly;
+    case DisketteOpen::kInUse:
+      return DisketteWrite::kInUse;
+    case DisketteOpen::kNotReady:
+    case DisketteOpen::kReadError:
+      return DisketteWrite::kNotReady;
+  }
+  const DisketteWrite can = disk.check(patches);
+  if (can != DisketteWrite::kWritten) return can;
+  return disk.write(patches);
 }
 
 }  // namespace dk

@@ -1,29 +1,23 @@
 #pragma once
-// The diskette drives: each letter maps to an image file, a block device (a
-// USB floppy drive) or a folder of images taken one per read in name order,
+// The diskette drives: each letter maps to an image file (raw or ImageDisk),
+// a block device (a USB floppy drive) or a folder of images taken one per read in name order,
 // as if the user fed the next diskette. Only the boot sector and the root
 // directory are ever read; writes go only to the diskette last taken into
 // the drive.
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
 
 namespace dk {
 
-// One access to a diskette, shown to the fault hook before it is made.
-struct DiskAccess {
-  std::string path;  // the image or device
-  uint64_t offset = 0;
-  uint64_t length = 0;
-  bool write = false;
-};
-// Returns true to make the access fail as a device error would (tests).
-using DiskFaultHook = std::function<bool(const DiskAccess&)>;
+using DiskAccess = fat::DiskAccess;
+using DiskFaultHook = fat::DiskFaultHook;
 
 enum class DisketteStatus {
   kReady,
@@ -39,12 +33,44 @@ struct DisketteRead {
 
 enum class DisketteWrite {
   kWritten,
-  kReadOnly,    // the image cannot be opened for writing; nothing written
+  kReadOnly,    // the diskette is write-protected; nothing written
   kNotReady,    // no diskette taken, or it is gone
   kWriteError,  // the medium failed part-way
+  kInUse,       // another program is writing the diskette; nothing written
+  kUnstorable,  // the image cannot hold bytes there (an ImageDisk sector that was bad); nothing written
 };
 
 using DiskPatch = fat::Patch;
+
+enum class DisketteOpen {
+  kReady,
+  kWriteProtected,  // read, but it cannot be written
+  kInUse,           // another program holds its lock
+  kNotReady,        // no diskette taken, or it is gone or no longer a FAT volume
+  kReadError,       // the medium failed while it was read
+};
+
+// The diskette last taken into a drive, opened for writing and read again,
+// both under an exclusive lock on the image that lasts as long as the object.
+class OpenDiskette {
+ public:
+  DisketteOpen status() const { return status_; }
+  // The boot sector and root directory as read under the lock (kReady and
+  // kWriteProtected).
+  const fat::Volume& volume() const { return volume_; }
+  // Whether every patch could be written: kWritten, or the reason none
+  // should be. Writes nothing.
+  DisketteWrite check(const std::vector<DiskPatch>& patches) const;
+  // Writes the patches in order, then flushes them to the medium. Stops at the
+  // first failure. Requires: status() is kReady or kWriteProtected.
+  DisketteWrite write(const std::vector<DiskPatch>& patches);
+
+ private:
+  friend class DisketteDrives;
+  DisketteOpen status_ = DisketteOpen::kNotReady;
+  fat::Volume volume_;
+  std::unique_ptr<fat::Medium> medium_;
+};
 
 class DisketteDrives {
  public:
@@ -56,7 +82,7 @@ class DisketteDrives {
   // Takes the next diskette into the drive and reads its boot sector and root
   // directory. For an image or device that is the same one every time; for a
   // folder the next image in name order after the one taken last (files
-  // ending .img .ima .dsk .vfd .flp, any case). After the last image the
+  // ending .img .ima .dsk .vfd .flp .imd, any case). After the last image the
   // stack reads as empty once, then starts over from the first, as if the
   // user had put the pile back. On kNotReady the drive holds no diskette.
   DisketteRead takeNext(char letter);
@@ -65,16 +91,26 @@ class DisketteDrives {
   // writer). kNotReady when none was taken or it is no longer there.
   DisketteRead rereadCurrent(char letter);
 
+  // Leaves the diskette last taken in the drive: the next takeNext reads it
+  // again instead of taking the next one from a stack (its cataloguing failed).
+  void keepCurrent(char letter);
+
   // The image last taken into the drive, or "".
   std::string currentImage(char letter) const;
 
+  // Opens the diskette last taken into the drive for writing (see
+  // OpenDiskette). kNotReady when none was taken or it is no longer there.
+  OpenDiskette openForWriting(char letter);
+
   // Writes the patches, in order, to the diskette last taken into the drive,
-  // then flushes them to the medium. kReadOnly when the medium cannot be
-  // opened for writing: then nothing is written.
+  // under its lock, then flushes them to the medium. kReadOnly when the medium
+  // cannot be written, kInUse when another program holds its lock: then
+  // nothing is written.
   DisketteWrite write(char letter, const std::vector<DiskPatch>& patches);
 
  private:
   DisketteRead readImage(const std::string& path);
+  OpenDiskette openCurrent(char letter, bool readVolume);
   std::string nextInStack(const std::string& folder, int drive);
 
   // The sorted image names of a stack folder, listed again when the folder changes.
@@ -89,6 +125,7 @@ class DisketteDrives {
   std::array<StackListing, 6> stacks_;
   std::array<std::string, 6> current_;    // image taken last, per drive
   std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive
+  std::array<bool, 6> kept_{};            // the current diskette stays for the next read
 };
 
 }  // namespace dk

@@ -14,7 +14,8 @@ namespace dk {
 namespace fs = std::filesystem;
 
 bool isDosNameChar(unsigned char c) {
-  if (c <= ' ' || c == 127) return false;
+  // Bytes from 127 up would make a host name that is not valid UTF-8.
+  if (c <= ' ' || c >= 127) return false;
   static constexpr std::string_view kRefused = "./\\:*?\"<>|+=;,[]";
   return kRefused.find(static_cast<char>(c)) == std::string_view::npos;
 }
@@ -58,32 +59,12 @@ InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const s
   return (*hook)(op, path);
 }
 
-FileError openError(int err) {
-  switch (err) {
-    case ENOENT:
-      return FileError::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FileError::WriteProtected;
-    case ENOSPC:
-    case EDQUOT:
-      return FileError::DiskFull;
-    case EISDIR:
-    case ENXIO:
-    case ENODEV:
-      return FileError::NotAFile;
-    default:
-      return FileError::DeviceIo;
-  }
-}
-
 // Opens a host file without ever blocking on a pipe or taking a terminal,
 // and refuses anything but a regular file.
 int openRegular(const std::string& path, int flags, FileError& error, struct stat& st) {
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    error = openError(errno);
+    error = fileErrorFromErrno(errno);
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -97,12 +78,18 @@ int openRegular(const std::string& path, int flags, FileError& error, struct sta
   return fd;
 }
 
+// A folder whose mode bits allow no write takes no new file, for root too.
+bool folderWritable(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) != 0;
+}
+
 FileError writeAllTo(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return openError(errno) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
+      return fileErrorFromErrno(errno) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
     }
     if (n == 0) return FileError::DiskFull;
     data.remove_prefix(static_cast<size_t>(n));
@@ -112,7 +99,7 @@ FileError writeAllTo(int fd, std::string_view data) {
 
 FileError syncFd(int fd) {
   while (::fsync(fd) != 0) {
-    if (errno != EINTR) return FileError::DeviceIo;
+    if (errno != EINTR) return fileErrorFromErrno(errno);
   }
   return FileError::None;
 }
@@ -144,11 +131,12 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     }
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) {
-      error = FileError::NotReady;
+      error = ec ? fileErrorFromErrno(ec.value()) : FileError::NotAFile;
+      if (error != FileError::WriteProtected) error = FileError::NotAFile;
       return {};
     }
   } else if (!fs::is_directory(st)) {
-    error = FileError::NotReady;  // an image or a device: no DOS files here
+    error = FileError::NotAFile;  // an image or a device: no DOS files here
     return {};
   }
   // Case-insensitive lookup; an exact match wins, then the first in name order.
@@ -166,8 +154,19 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     error = FileError::NotReady;
     return {};
   }
+  std::string path = folder + "/" + (found.empty() ? upperName(dosName) : found);
+  // A link may lead to a file in the same folder, never out of it.
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path target = fs::weakly_canonical(path, ec);
+    fs::path home = fs::canonical(folder, ec);
+    if (ec || target.parent_path() != home) {
+      error = FileError::NotAFile;
+      return {};
+    }
+    path = target.string();
+  }
   error = FileError::None;
-  return folder + "/" + (found.empty() ? upperName(dosName) : found);
+  return path;
 }
 
 int DosFiles::openExistingForReading(char drive, std::string_view dosName, FileError& error) {
@@ -219,14 +218,17 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
       return result;
   }
   struct stat st;
-  bool writable = true;
-  int fd = openRegular(path, O_RDWR, error, st);
-  if (fd < 0 && error == FileError::NotFound && createIfMissing) {
-    fd = openRegular(path, O_RDWR | O_CREAT, error, st);
-  }
-  if (fd < 0 && error == FileError::WriteProtected) {
+  // A file whose mode bits allow no write is read only, for root too.
+  bool writable = !(::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
+  int fd = writable ? openRegular(path, O_RDWR, error, st) : -1;
+  if (fd < 0 && (!writable || error == FileError::WriteProtected)) {
     writable = false;
     fd = openRegular(path, O_RDONLY, error, st);
+  } else if (fd < 0 && error == FileError::NotFound && createIfMissing) {
+    if (folderWritable(drives_.pathFor(drive)))
+      fd = openRegular(path, O_RDWR | O_CREAT, error, st);
+    else
+      error = FileError::WriteProtected;
   }
   if (fd < 0) {
     result.error = error;
@@ -290,6 +292,7 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
   FileError error;
   std::string target = hostPathFor(drive, dosName, error, true);
   if (error != FileError::None) return error;
+  if (!folderWritable(drives_.pathFor(drive))) return FileError::WriteProtected;
   // A leading dot: no DOS name looks like this, so the lookup never finds it.
   std::string side = drives_.pathFor(drive) + "/.dirkeep-" + upperName(dosName) + ".new";
   mode_t mode = 0644;
@@ -305,43 +308,47 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
       return FileError::DiskFull;
   }
   int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return openError(errno);
+  if (fd < 0) return fileErrorFromErrno(errno);
   auto fail = [&](FileError e) {
     if (fd >= 0) ::close(fd);
     ::unlink(side.c_str());
     return e;
   };
-  FileError result = FileError::None;
+  FileError written = FileError::None;
   switch (askHook(hook_, FileOp::Write, side)) {
     case InjectedFault::None:
-      result = writeAllTo(fd, contents);
+      written = writeAllTo(fd, contents);
       break;
     case InjectedFault::NotReady:
-      result = FileError::NotReady;
+      written = FileError::NotReady;
       break;
     case InjectedFault::DiskFull:
-      result = FileError::DiskFull;
+      written = FileError::DiskFull;
       break;
     case InjectedFault::ShortWrite:
       writeAllTo(fd, contents.substr(0, contents.size() / 2));
-      result = FileError::DiskFull;
+      written = FileError::DiskFull;
       break;
   }
-  if (result != FileError::None) return fail(result);
+  if (written != FileError::None) return fail(written);
   if (askHook(hook_, FileOp::Sync, side) != InjectedFault::None) return fail(FileError::DeviceIo);
-  if ((result = syncFd(fd)) != FileError::None) return fail(result);
-  ::fchmod(fd, mode);
+  if ((written = syncFd(fd)) != FileError::None) return fail(written);
+  if (::fchmod(fd, mode) != 0) return fail(fileErrorFromErrno(errno));
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail(FileError::DeviceIo);
   if (askHook(hook_, FileOp::Rename, target) != InjectedFault::None) return fail(FileError::NotReady);
-  if (::rename(side.c_str(), target.c_str()) != 0) return fail(openError(errno));
+  if (::rename(side.c_str(), target.c_str()) != 0) return fail(fileErrorFromErrno(errno));
+  // The rename is durable only once the folder is synced.
+  FileError result = FileError::None;
   int dirFd = ::open(drives_.pathFor(drive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    syncFd(dirFd);
+  if (dirFd < 0) {
+    result = fileErrorFromErrno(errno);
+  } else {
+    result = syncFd(dirFd);
     ::close(dirFd);
   }
-  // Handles open on the old file now see the new one.
+  // Handles open on the old file now see the new one, under the same lock.
   std::erase_if(copies_, [](const std::weak_ptr<SharedFileCopy>& w) { return w.expired(); });
   for (auto& weak : copies_) {
     auto copy = weak.lock();
@@ -349,14 +356,18 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
     struct stat st;
     FileError e;
     int newFd = openRegular(target, copy->writable ? O_RDWR : O_RDONLY, e, st);
-    if (newFd < 0) continue;
+    if (newFd < 0) {
+      if (result == FileError::None) result = e;
+      continue;
+    }
     ::close(copy->fd);
     copy->fd = newFd;
     copy->device = static_cast<uint64_t>(st.st_dev);
     copy->inode = static_cast<uint64_t>(st.st_ino);
-    copy->reload();
+    if (FileError r = copy->relock(); r != FileError::None && result == FileError::None) result = r;
+    if (FileError r = copy->reload(); r != FileError::None && result == FileError::None) result = r;
   }
-  return FileError::None;
+  return result;
 }
 
 void DosFiles::closeAll() {

@@ -52,38 +52,23 @@ TEST(DosNames, WhatDosTakes) {
     std::string name;
     bool valid;
   } cases[] = {
-      {"DKEEPFIL.ABC", true},
-      {"DKEEPFIL.A", true},
-      {"README", true},
-      {"A.B", true},
-      {"X\x80\xE9.\x99", true},  // PC characters from 128 up are taken
-      {"", false},
-      {".ABC", false},
-      {"DKEEPFIL.", false},
-      {"DKEEPFIL.ABCD", false},
-      {"ABCDEFGHI", false},
-      {"A.B.C", false},
-      {"DKEEPFIL..", false},
-      {"DKEEPFIL.A/B", false},
-      {"DKEEPFIL.A\\B", false},
-      {"DKEEPFIL.A:", false},
-      {"DKEEPFIL.*", false},
-      {"DKEEPFIL.?", false},
-      {"DKEEPFIL.\"", false},
-      {"DKEEPFIL.<", false},
-      {"DKEEPFIL.>", false},
-      {"DKEEPFIL.|", false},
-      {"DKEEPFIL.+", false},
-      {"DKEEPFIL.=", false},
-      {"DKEEPFIL.;", false},
-      {"DKEEPFIL.,", false},
-      {"DKEEPFIL.[", false},
-      {"DKEEPFIL.]", false},
-      {"DKEEPFIL.A B", false},
-      {"DKEEPFIL.\t", false},
-      {std::string("DKEEPFIL.\0", 10), false},
-      {"DKEEPFIL.\x7F", false},
-      {"..", false},
+      {"DKEEPFIL.ABC", true},    {"DKEEPFIL.A", true},
+      {"README", true},          {"A.B", true},
+      {"X\x80\xE9.\x99", false},  // bytes from 128 up would not be valid UTF-8 on the host
+      {"DKEEPFIL.\x82", false},  {"", false},
+      {".ABC", false},           {"DKEEPFIL.", false},
+      {"DKEEPFIL.ABCD", false},  {"ABCDEFGHI", false},
+      {"A.B.C", false},          {"DKEEPFIL..", false},
+      {"DKEEPFIL.A/B", false},   {"DKEEPFIL.A\\B", false},
+      {"DKEEPFIL.A:", false},    {"DKEEPFIL.*", false},
+      {"DKEEPFIL.?", false},     {"DKEEPFIL.\"", false},
+      {"DKEEPFIL.<", false},     {"DKEEPFIL.>", false},
+      {"DKEEPFIL.|", false},     {"DKEEPFIL.+", false},
+      {"DKEEPFIL.=", false},     {"DKEEPFIL.;", false},
+      {"DKEEPFIL.,", false},     {"DKEEPFIL.[", false},
+      {"DKEEPFIL.]", false},     {"DKEEPFIL.A B", false},
+      {"DKEEPFIL.\t", false},    {std::string("DKEEPFIL.\0", 10), false},
+      {"DKEEPFIL.\x7F", false},  {"..", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidDosName(c.name), c.valid) << "name '" << c.name << "'";
 }
@@ -123,7 +108,7 @@ TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   spit(map.paths[3], "not a folder");
   DosFiles odd(map);
   EXPECT_EQ(odd.openRecordFile('C', "DKEEPFIL.ABC", true).error, FileError::NotReady);
-  EXPECT_EQ(odd.openRecordFile('D', "DKEEPFIL.ABC", true).error, FileError::NotReady);
+  EXPECT_EQ(odd.openRecordFile('D', "DKEEPFIL.ABC", true).error, FileError::NotAFile);  // a path error
   EXPECT_EQ(odd.openRecordFile('G', "DKEEPFIL.ABC", true).error, FileError::NotReady);
 }
 
@@ -184,7 +169,6 @@ TEST_F(DosFilesTest, TwoHandlesOnOneFileAgreeAndCloseAllClosesBoth) {
 }
 
 TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   spit(folder('B') + "/DKEEPFIL.RO", std::string(87, 'r'));
   fs::permissions(folder('B') + "/DKEEPFIL.RO", fs::perms::owner_read);
   auto f = files.openRecordFile('B', "DKEEPFIL.RO", false).file;

@@ -1,9 +1,12 @@
 #include "platform/record_file.h"
 
 #include <errno.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace dk {
@@ -30,30 +33,40 @@ const char* fileErrorText(FileError error) {
       return "not a file";
     case FileError::Closed:
       return "file closed";
+    case FileError::Locked:
+      return "in use by another program";
   }
   return "unknown error";
+}
+
+FileError fileErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::WriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::DiskFull;
+    case EISDIR:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ELOOP:
+      return FileError::NotAFile;
+    case EWOULDBLOCK:
+      return FileError::Locked;
+    default:
+      return FileError::DeviceIo;
+  }
 }
 
 namespace {
 
 constexpr size_t kMaxBytes = static_cast<size_t>(kMaxRecordNumber) * kRecordLength;
-
-FileError errorFromErrno(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileError::DiskFull;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return FileError::WriteProtected;
-    case ENOENT:
-      return FileError::NotFound;
-    default:
-      return FileError::DeviceIo;
-  }
-}
 
 // Writes all of `size` bytes at `offset`, going on after partial writes.
 FileError writeAll(int fd, const char* data, size_t size, off_t offset) {
@@ -61,7 +74,7 @@ FileError writeAll(int fd, const char* data, size_t size, off_t offset) {
     ssize_t n = ::pwrite(fd, data, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errorFromErrno(errno);
+      return fileErrorFromErrno(errno);
     }
     if (n == 0) return FileError::DiskFull;
     data += n;
@@ -135,8 +148,9 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
       break;
   }
   if (result != FileError::None) {
-    // Whatever reached the file, the copy shows it.
-    copy_->reload();
+    // Whatever reached the file, the copy shows it; a copy that cannot be
+    // read again no longer stands for the file, and the handle says so.
+    if (copy_->reload() != FileError::None) copy_->bytes.clear();
     return result;
   }
   std::string& bytes = copy_->bytes;
@@ -159,7 +173,7 @@ FileError RecordFile::sync() {
       break;
   }
   while (::fsync(copy_->fd) != 0) {
-    if (errno != EINTR) return errorFromErrno(errno);
+    if (errno != EINTR) return fileErrorFromErrno(errno);
   }
   return FileError::None;
 }
@@ -167,6 +181,73 @@ FileError RecordFile::sync() {
 int RecordFile::recordCount() const {
   if (!copy_) return 0;
   return static_cast<int>((copy_->bytes.size() + kRecordLength - 1) / kRecordLength);
+}
+
+size_t RecordFile::byteLength() const { return copy_ ? copy_->bytes.size() : 0; }
+
+FileError RecordFile::truncate(size_t length) {
+  if (!copy_) return FileError::Closed;
+  if (copy_->bytes.size() <= length) return FileError::None;
+  if (!copy_->writable) return FileError::WriteProtected;
+  while (::ftruncate(copy_->fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return fileErrorFromErrno(errno);
+  }
+  copy_->bytes.resize(length);
+  return FileError::None;
+}
+
+FileError SharedFileCopy::relock() {
+  if (lockMode == 0) return FileError::None;
+  int how = (lockMode == 2 ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (::flock(fd, how) != 0) {
+    if (errno != EINTR) return fileErrorFromErrno(errno);
+  }
+  return FileError::None;
+}
+
+FileError RecordFile::lock(bool exclusive) {
+  if (!copy_) return FileError::Closed;
+  int want = exclusive ? 2 : 1;
+  if (copy_->lockMode >= want) return FileError::None;
+  int before = copy_->lockMode;
+  copy_->lockMode = want;
+  FileError e = copy_->relock();
+  if (e != FileError::None) copy_->lockMode = before;
+  return e;
+}
+
+std::string RecordFile::lockHolder() const {
+  if (!copy_) return {};
+  // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; the
+  // device is major:minor in hex, the inode in decimal.
+  FILE* f = std::fopen("/proc/locks", "re");
+  if (f == nullptr) return {};
+  const auto dev = static_cast<dev_t>(copy_->device);
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(dev), minor(dev),
+                static_cast<unsigned long long>(copy_->inode));
+  std::string holder;
+  char line[256];
+  while (holder.empty() && std::fgets(line, sizeof line, f) != nullptr) {
+    char kind[16], mode[16], rw[16], id[64];
+    long pid = 0;
+    if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %63s", kind, mode, rw, &pid, id) != 5) continue;
+    if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(id, wanted) != 0 || pid <= 0) continue;
+    holder = "process " + std::to_string(pid);
+    char commPath[64];
+    std::snprintf(commPath, sizeof commPath, "/proc/%ld/comm", pid);
+    if (FILE* c = std::fopen(commPath, "re")) {
+      char comm[64] = {};
+      if (std::fgets(comm, sizeof comm, c) != nullptr) {
+        std::string name(comm);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        if (!name.empty()) holder += " (" + name + ")";
+      }
+      std::fclose(c);
+    }
+  }
+  std::fclose(f);
+  return holder;
 }
 
 bool RecordFile::writable() const { return copy_ && copy_->writable; }

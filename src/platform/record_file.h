@@ -32,10 +32,15 @@ enum class FileError {
   BadRecordNumber,  // a record number outside 1..kMaxRecordNumber
   NotAFile,         // the name belongs to a folder, a device or a pipe
   Closed,           // the handle was closed
+  Locked,           // another program holds a lock on the file
 };
 
 // A short English description of an error, for messages and test output.
 const char* fileErrorText(FileError error);
+
+// The FileError a failed system call's errno stands for: the one map that
+// every file operation of the platform uses.
+FileError fileErrorFromErrno(int err);
 
 // Faults the tests inject. The hook is asked before each operation on a host
 // file; whatever it answers happens instead of (or, for ShortWrite, part of)
@@ -58,6 +63,7 @@ struct SharedFileCopy {
   uint64_t device = 0, inode = 0;   // identity of the host file
   std::string bytes;                // the file's contents, at most kMaxRecordNumber records
   std::shared_ptr<FaultHook> hook;  // may be empty
+  int lockMode = 0;                 // 0 none, 1 shared, 2 exclusive: the flock this process holds
 
   SharedFileCopy() = default;
   SharedFileCopy(const SharedFileCopy&) = delete;
@@ -66,6 +72,8 @@ struct SharedFileCopy {
 
   // Reads the whole file (up to kMaxRecordNumber records) into `bytes`.
   FileError reload();
+  // Takes the advisory lock again after the descriptor changed (lockMode kept).
+  FileError relock();
   // Asks the hook about an operation on this file.
   InjectedFault fault(FileOp op) const;
 };
@@ -90,8 +98,22 @@ class RecordFile {
   // Makes every record written so far durable (fsync).
   FileError sync();
 
-  // Whole or partial records the file holds.
+  // Whole or partial records the file holds, and its length in bytes.
   int recordCount() const;
+  size_t byteLength() const;
+
+  // Cuts the file back to `length` bytes when it is longer (a failed append
+  // leaves no partial record behind). Never lengthens it.
+  FileError truncate(size_t length);
+
+  // Takes an advisory lock on the host file for this process, without
+  // waiting: shared, or exclusive when `exclusive`. A lock this process holds
+  // already is kept or raised to exclusive. Locked when another program holds
+  // one that conflicts. The lock goes when the last handle on the file closes.
+  FileError lock(bool exclusive);
+  // Who holds a lock on the file ("process 1234 (dirkeep)"), or "" when it
+  // cannot be known.
+  std::string lockHolder() const;
   bool isOpen() const { return copy_ != nullptr; }
   bool writable() const;
   // The host file behind the handle ("" once closed).

@@ -6,12 +6,6 @@
 
 namespace dk::fat {
 
-bool MemoryMedium::read(uint64_t offset, std::span<uint8_t> out) {
-  if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
-  if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
-  return true;
-}
-
 namespace {
 
 bool powerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }

@@ -7,28 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "platform/fat/medium.h"
+
 namespace dk::fat {
-
-// The bytes of one diskette (an image in memory, an image file, a device).
-class Medium {
- public:
-  virtual ~Medium() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly out.size() bytes from `offset`. False on an I/O error; a
-  // range that passes size() is never asked for.
-  virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
-};
-
-// A medium held in memory (tests, the fuzzer, the benchmark).
-class MemoryMedium : public Medium {
- public:
-  explicit MemoryMedium(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  uint64_t size() const override { return bytes_.size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override;
-
- private:
-  std::span<const uint8_t> bytes_;
-};
 
 // Where the parts of a volume are. All values have been checked against each
 // other and against the medium's size.

@@ -72,6 +72,7 @@ void installPolicy() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk (EFBIG), not the end of the program
   for (int s : kEndSignals) setHandler(s, onEndSignal);
   setHandler(SIGWINCH, onResize);
 }

@@ -4,6 +4,8 @@
 //
 // - SIGPIPE is ignored: a write to a printer command that has ended fails
 //   (EPIPE), and the printer reports "not ready", with or without a terminal.
+// - SIGXFSZ is ignored: a write past a file-size limit fails (EFBIG) as on a
+//   full disk, instead of ending the program.
 // - SIGINT, SIGTERM and SIGHUP only note an end request. The program honours it
 //   at its next safe point (a key wait, a poll, a pause, between two records),
 //   never inside a catalog write, and ends with exit status 128 + the signal

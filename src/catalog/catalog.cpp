@@ -1,0 +1,226 @@
+#include "catalog/catalog.h"
+
+#include <algorithm>
+
+#include "platform/dos_files.h"
+
+namespace dk {
+
+namespace {
+
+std::string dosNameFor(std::string_view ext) { return "DKEEPFIL." + trimRight(ext); }
+
+Status failure(FileError e, const std::string& what) {
+  if (e == FileError::Locked) return Status::inUse(what + " is in use by another program");
+  return Status::fileFailure(e, what);
+}
+
+// A count field as the header record writes it: blanks, then at least one digit, to the field's end.
+bool wellFormedCount(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  return std::all_of(text.begin() + static_cast<long>(i), text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool wellFormedHeader(const CatalogRecord& header) {
+  return wellFormedCount(header.view(field::filenameCount)) &&
+         wellFormedCount(header.view(field::totalCount)) && wellFormedCount(header.view(field::labelCount));
+}
+
+// An entry record: a whole record that is not the end record and ends in a carriage return.
+bool isEntry(const CatalogRecord& r) { return !r.isEndRecord() && r.bytes[kRecordLength - 1] == '\r'; }
+
+}  // namespace
+
+Catalog::Catalog(DosFiles& files, char drive, std::string ext, std::shared_ptr<RecordFile> file,
+                 CatalogAccess access)
+    : files_(files), drive_(drive), ext_(std::move(ext)), file_(std::move(file)), access_(access) {}
+
+Catalog::~Catalog() { close(); }
+
+Status Catalog::open(DosFiles& files, char drive, std::string_view ext, CatalogUse use, CatalogAccess access,
+                     std::unique_ptr<Catalog>& out) {
+  out.reset();
+  std::string name = trimRight(ext);
+  std::string dosName = dosNameFor(name);
+  if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
+  auto opened = files.openRecordFile(drive, dosName, use == CatalogUse::CreateIfMissing);
+  if (opened.error == FileError::NotFound) return Status::notFound("no " + dosName);
+  if (opened.error != FileError::None) return failure(opened.error, "cannot open " + dosName);
+  if (access == CatalogAccess::Write && !opened.file->writable())
+    return Status::fileFailure(FileError::WriteProtected, dosName + " cannot be written");
+  FileError locked = opened.file->lock(access == CatalogAccess::Write);
+  if (locked != FileError::None) {
+    std::string holder = opened.file->lockHolder();
+    opened.file->close();
+    if (locked == FileError::Locked)
+      return Status::inUse(dosName + " is in use by " + (holder.empty() ? "another program" : holder));
+    return failure(locked, "cannot lock " + dosName);
+  }
+  std::unique_ptr<Catalog> catalog(new Catalog(files, drive, name, opened.file, access));
+  Status s = catalog->reloadCounts();
+  if (!s.isOk()) return s;
+  out = std::move(catalog);
+  return Status::ok();
+}
+
+std::string Catalog::dosName() const { return dosNameFor(ext_); }
+
+bool Catalog::isOpen() const { return file_ && file_->isOpen(); }
+
+bool Catalog::writable() const { return isOpen() && access_ == CatalogAccess::Write && file_->writable(); }
+
+void Catalog::close() {
+  if (file_) file_->close();
+  file_.reset();
+}
+
+int Catalog::recordCount() const { return isOpen() ? file_->recordCount() : 0; }
+
+Status Catalog::reloadCounts() {
+  CatalogRecord header;
+  Status s = read(1, header);
+  if (!s.isOk()) return s;
+  counts_ = readHeaderCounts(header);
+  return Status::ok();
+}
+
+Status Catalog::read(int n, CatalogRecord& out) const {
+  if (!isOpen()) {
+    out.bytes.fill('\0');
+    return Status::fileFailure(FileError::Closed, dosNameFor(ext_));
+  }
+  FileError e = file_->read(n, out.bytes);
+  if (e != FileError::None) return failure(e, "cannot read " + dosName());
+  return Status::ok();
+}
+
+Status Catalog::write(int n, const CatalogRecord& record) {
+  if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
+  if (access_ != CatalogAccess::Write)
+    return Status::fileFailure(FileError::WriteProtected, dosName() + " is open for reading");
+  FileError e = file_->write(n, record.bytes);
+  if (e != FileError::None) return failure(e, "cannot write " + dosName());
+  return Status::ok();
+}
+
+Status Catalog::writeHeader(const HeaderCounts& counts) {
+  Status s = write(1, headerRecord(counts));
+  if (s.isOk()) counts_ = counts;
+  return s;
+}
+
+Status Catalog::sync() {
+  if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
+  FileError e = file_->sync();
+  if (e != FileError::None) return failure(e, "cannot write " + dosName());
+  return Status::ok();
+}
+
+Status Catalog::checkAppendable() const {
+  if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
+  if (file_->byteLength() == 0) return Status::ok();
+  const std::string disagree = "Counts in " + dosName() + " do not agree";
+  CatalogRecord header;
+  if (Status s = read(1, header); !s.isOk()) return s;
+  const HeaderCounts c = readHeaderCounts(header);
+  if (!wellFormedHeader(header) || c.labelCount + c.filenameCount != c.totalCount ||
+      c.totalCount > kMaxTotalCount)
+    return Status::countsDisagree(disagree);
+  CatalogRecord r;
+  // Every counted entry is there, whole, and none of them is an end record.
+  for (int n = 2; n <= c.totalCount + 1; ++n) {
+    if (Status s = read(n, r); !s.isOk()) return s;
+    if (!isEntry(r)) return Status::countsDisagree(disagree);
+  }
+  // A header of an empty catalog alone: nothing to overwrite.
+  if (c.totalCount == 0 && file_->recordCount() == 1) return Status::ok();
+  // Then the end record. A run of whole entries ending in an end record may
+  // stand there instead: an append that was stopped before its header was
+  // written. The header is the truth; those records are leftovers.
+  for (int n = c.totalCount + 2; n <= kMaxRecordNumber; ++n) {
+    if (Status s = read(n, r); !s.isOk()) return s;
+    if (r.isEndRecord()) return Status::ok();
+    if (!isEntry(r) || n >= file_->recordCount()) return Status::countsDisagree(disagree);
+  }
+  return Status::countsDisagree(disagree);
+}
+
+Status Catalog::appendDiskette(const std::vector<CatalogRecord>& fileRecords,
+                               const CatalogRecord& labelRecord) {
+  std::vector<CatalogRecord> entries = fileRecords;
+  entries.push_back(labelRecord);
+  return appendEntries(entries);
+}
+
+Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
+  if (!writable()) return write(1, CatalogRecord{});  // the same refusal a write gives
+  if (Status s = checkAppendable(); !s.isOk()) return s;
+  const bool fresh = file_->byteLength() == 0;
+  HeaderCounts now = fresh ? HeaderCounts{} : counts_;
+  if (!fresh) {
+    CatalogRecord header;
+    if (Status s = read(1, header); !s.isOk()) return s;
+    now = readHeaderCounts(header);
+  }
+  HeaderCounts next = now;
+  for (const CatalogRecord& e : entries) {
+    if (e.isVolumeLabelRecord())
+      ++next.labelCount;
+    else
+      ++next.filenameCount;
+  }
+  const long newTotal = static_cast<long>(now.totalCount) + static_cast<long>(entries.size());
+  if (newTotal > kMaxTotalCount)
+    return Status::catalogFull(dosName() + " would pass " + std::to_string(kMaxTotalCount) + " entries");
+  next.totalCount = static_cast<int16_t>(newTotal);
+  if (entries.empty()) return Status::ok();
+
+  const size_t committedLength = file_->byteLength();
+  auto undo = [&](Status s) {
+    // No partial record stays behind the last committed one.
+    file_->truncate(committedLength);
+    return s;
+  };
+  // A new file first gets the header of an empty catalog and its end record,
+  // so that from here on the header is always followed by an end record.
+  if (fresh || file_->recordCount() == 1) {
+    if (fresh)
+      if (Status s = write(1, headerRecord(now)); !s.isOk()) return undo(s);
+    if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
+    if (Status s = sync(); !s.isOk()) return undo(s);
+  }
+  // The entries after the first, then the new end record, are written behind
+  // the old end record and made durable while the header still points there.
+  const int first = now.totalCount + 2;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (Status s = write(first + static_cast<int>(i), entries[i]); !s.isOk()) return undo(s);
+  if (Status s = write(first + static_cast<int>(entries.size()), endRecord()); !s.isOk()) return undo(s);
+  if (Status s = sync(); !s.isOk()) return undo(s);
+  // Then the first entry over the old end record, and the header that counts them all.
+  // A failure here puts back what stood before, as far as the disk allows.
+  if (Status s = write(first, entries[0]); !s.isOk()) {
+    (void)write(first, endRecord());
+    return s;
+  }
+  if (Status s = writeHeader(next); !s.isOk()) {
+    (void)write(first, endRecord());
+    (void)write(1, headerRecord(now));
+    counts_ = now;
+    return s;
+  }
+  return sync();
+}
+
+Status Catalog::replaceAll(const std::vector<CatalogRecord>& records) {
+  if (!writable()) return write(1, CatalogRecord{});
+  std::string bytes;
+  bytes.reserve(records.size() * kRecordLength);
+  for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());
+  FileError e = files_.replaceFile(drive_, dosName(), bytes);
+  if (e != FileError::None) return failure(e, "cannot write " + dosName());
+  return reloadCounts();
+}
+
+}  // namespace dk

@@ -1,0 +1,117 @@
+#pragma once
+// A catalog file DKEEPFIL.<ext> on one drive, as a value: its three header
+// counts, its records by number, appending a diskette and replacing it whole.
+// Every operation returns a Status and none of them touches the screen; the
+// interactive commands and the batch subcommands are shells around it.
+//
+// Several Catalog objects may be open at once (concatenation reads two and
+// writes a third). Each holds the catalog's lock from open to close: shared
+// for reading, exclusive for writing, so two programs never write one catalog
+// at the same time.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_record.h"
+#include "catalog/status.h"
+
+namespace dk {
+
+class DosFiles;
+
+enum class CatalogUse {
+  MustExist,        // a missing catalog is NotFound
+  CreateIfMissing,  // a missing catalog is created as an empty file (nothing is written to it)
+};
+
+enum class CatalogAccess {
+  Read,   // shared lock: listings, sorts, searches
+  Write,  // exclusive lock: every command that changes the catalog
+};
+
+class Catalog {
+ public:
+  // Opens DKEEPFIL.<ext> on `drive` (A-F) and loads the header counts. `ext`
+  // is the extension as the user typed it (1-3 characters; trailing blanks are
+  // ignored); one DOS would refuse is NotFound, and never reaches a path.
+  // Failure: NotFound, InUse (another program holds a lock that conflicts), or
+  // FileFailure (NotReady, WriteProtected for Write access on a read-only
+  // catalog or drive, ...). On failure `out` is left empty.
+  static Status open(DosFiles& files, char drive, std::string_view ext, CatalogUse use, CatalogAccess access,
+                     std::unique_ptr<Catalog>& out);
+
+  ~Catalog();
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
+
+  char drive() const { return drive_; }
+  // The extension without trailing blanks ("ABC"), and "DKEEPFIL.ABC".
+  const std::string& extension() const { return ext_; }
+  std::string dosName() const;
+
+  // The counts of the header record as last read or written through this object.
+  const HeaderCounts& counts() const { return counts_; }
+  // Reads record 1 again into counts().
+  Status reloadCounts();
+
+  // Whole or partial records the file holds.
+  int recordCount() const;
+
+  // Record n (1-65535). Past the end of the file the bytes are NUL.
+  // Reading is a copy from the shared in-memory image of the file: no disk access.
+  Status read(int n, CatalogRecord& out) const;
+  // Writes record n; past the end the file grows. Requires: Write access.
+  Status write(int n, const CatalogRecord& record);
+  // Writes record 1 with `counts` and takes them as counts(). Requires: Write access.
+  Status writeHeader(const HeaderCounts& counts);
+  // Makes every record written so far durable.
+  Status sync();
+
+  // Whether the file is one that entries can be appended to: an empty file (or
+  // the header of an empty catalog alone), or
+  // a header whose counts agree (labels + filenames = total, each at least 0,
+  // total at most the limit) followed by the records it counts and the end
+  // record. CountsDisagree otherwise.
+  Status checkAppendable() const;
+
+  // Appends one diskette: its file records, then its volume-label record,
+  // behind the last counted entry; then the end record and the header with the
+  // new counts. The records and the end record are synced before the header
+  // that counts them, and the header is synced too. A catalog that is not
+  // appendable is CountsDisagree; one the diskette would carry past
+  // kMaxTotalCount entries is CatalogFull. In both cases nothing is written.
+  // On a write failure part-way the header still counts only the old entries.
+  // Requires: Write access.
+  Status appendDiskette(const std::vector<CatalogRecord>& fileRecords, const CatalogRecord& labelRecord);
+
+  // Appends several diskettes at once, each given as its entries in catalog
+  // order (file records, then the volume-label record): one sync for the
+  // records, then the header. Same refusals as appendDiskette, checked for
+  // the whole group before anything is written.
+  Status appendEntries(const std::vector<CatalogRecord>& entries);
+
+  // Replaces the whole file by `records` (record 1, the header, first),
+  // safely: written beside the old file, synced, renamed into place. A failure
+  // at any point leaves the old catalog as it was. counts() are read again
+  // from the new header. Requires: Write access.
+  Status replaceAll(const std::vector<CatalogRecord>& records);
+
+  // Releases the lock and the file. Later calls fail with FileFailure(Closed).
+  void close();
+  bool isOpen() const;
+  bool writable() const;
+
+ private:
+  Catalog(DosFiles& files, char drive, std::string ext, std::shared_ptr<RecordFile> file,
+          CatalogAccess access);
+
+  DosFiles& files_;
+  char drive_;
+  std::string ext_;
+  std::shared_ptr<RecordFile> file_;
+  CatalogAccess access_;
+  HeaderCounts counts_;
+};
+
+}  // namespace dk

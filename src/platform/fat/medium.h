@@ -1,0 +1,64 @@
+#pragma once
+// The bytes of one diskette in sector order, as the FAT reader and the label
+// writer see them, whatever holds them: an image in memory, a raw image file,
+// a block device or an ImageDisk file.
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace dk::fat {
+
+enum class MediumWrite {
+  kDone,
+  kReadOnly,    // the diskette is write-protected; nothing was written
+  kUnstorable,  // the medium cannot hold bytes there (an ImageDisk sector that was bad or never read)
+  kFailed,      // the device failed, or the range passes the end
+};
+
+class Medium {
+ public:
+  virtual ~Medium() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly out.size() bytes from `offset`. False on an I/O error; a
+  // range that passes size() is never asked for.
+  virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
+
+  // Whether `length` bytes at `offset` could be written: kDone, or why not.
+  // Asks nothing of the device; lets a caller refuse before it writes anything.
+  virtual MediumWrite canWrite(uint64_t offset, uint64_t length) const {
+    (void)offset;
+    (void)length;
+    return MediumWrite::kReadOnly;
+  }
+  // Puts `bytes` at `offset`. On anything but kDone the medium may hold part
+  // of them. The bytes are on the diskette for certain only after flush().
+  virtual MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) {
+    (void)offset;
+    (void)bytes;
+    return MediumWrite::kReadOnly;
+  }
+  // Makes every write so far durable on the diskette.
+  virtual MediumWrite flush() { return MediumWrite::kDone; }
+};
+
+// A medium held in memory (tests, the fuzzer, the benchmark); read only.
+class MemoryMedium : public Medium {
+ public:
+  explicit MemoryMedium(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool read(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return true;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// Whether [offset, offset + length) lies inside a medium of `size` bytes.
+inline bool insideMedium(uint64_t offset, uint64_t length, uint64_t size) {
+  return offset <= size && length <= size - offset;
+}
+
+}  // namespace dk::fat
