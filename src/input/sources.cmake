@@ -6,6 +6,7 @@ list(APPEND DK_LIB_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/input/directory_scan_test.cpp
+  src/input/input_faults_test.cpp
   src/input/read_directories_test.cpp
   src/input/volume_label_writer_test.cpp
 )

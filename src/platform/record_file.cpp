@@ -139,6 +139,8 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
       return FileError::NotReady;
     case InjectedFault::DiskFull:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::ShortWrite:
       writeAll(copy_->fd, in.data(), kRecordLength / 2, offset);
       result = FileError::DiskFull;
@@ -169,6 +171,8 @@ FileError RecordFile::sync() {
     case InjectedFault::DiskFull:
     case InjectedFault::ShortWrite:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::None:
       break;
   }
