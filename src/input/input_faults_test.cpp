@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "catalog/catalog_record.h"
-#include "platform/fake/fault_sweep.h"
+#include "platform/fake/command_scenarios.h"
 #include "platform/fat/fixture_support.h"
 
 namespace dk {
@@ -43,36 +43,6 @@ ImageBuilder labelled(const std::string& label, int files) {
   return b;
 }
 
-// Answers read directories: extension ABC, drive A, `diskettes` diskettes fed
-// and then Esc; each label kept, or changed and written when `writeLabels`.
-CommandScenario readDirectoriesScenario(std::string name, int diskettes, bool writeLabels,
-                                        std::function<void(TestMachine&)> setUp, int states) {
-  CommandScenario s;
-  s.name = std::move(name);
-  s.menuKey = 'R';
-  s.setUp = std::move(setUp);
-  s.catalogs = {"DKEEPFIL.ABC"};
-  s.shape.diskettes = true;
-  s.expectedStates = {states};
-  s.failureTexts = {"VOL LABEL WRITE ERROR"};
-  s.answer = [=](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf("abc");
-    if (cursorRowShows(screen, "Read directories from drive A or B?")) return keysOf("a");
-    if (cursorRowShows(screen, "else put a diskette in Drive A and press Enter key")) {
-      if (d.diskettesFed == diskettes) return keysOf("\x1b");
-      ++d.diskettesFed;
-      return keysOf("\r");
-    }
-    if (cursorRowShows(screen, "Do you want to change this label? y/N (B bypass)"))
-      return keysOf(writeLabels ? "y" : "n");
-    if (cursorRowShows(screen, "Enter Volume Label for diskette"))
-      return keysOf("new" + std::to_string(d.diskettesFed) + "\r");
-    if (cursorRowShows(screen, "Do you want to write this label to diskette? y/N")) return keysOf("y");
-    return std::nullopt;
-  };
-  return s;
-}
-
 void expectNothingLost(const CommandScenario& s) {
   const SweepReport r = sweepFaults(s);
   std::printf("fault sweep %s: %s\n", s.name.c_str(), r.summary().c_str());
@@ -83,7 +53,7 @@ void expectNothingLost(const CommandScenario& s) {
 
 TEST(InputFaults, ReadDirectoriesIntoANewCatalog) {
   expectNothingLost(readDirectoriesScenario(
-      "R into a new catalog, two diskettes", 2, false,
+      "R into a new catalog, two diskettes", {.diskettes = 2},
       [](TestMachine& m) {
         putImage(m, "1", labelled("ONE", 3));
         putImage(m, "2", labelled("TWO", 1));
@@ -94,7 +64,7 @@ TEST(InputFaults, ReadDirectoriesIntoANewCatalog) {
 
 TEST(InputFaults, ReadDirectoriesOntoACatalogOfTwoDiskettes) {
   expectNothingLost(readDirectoriesScenario(
-      "R onto a catalog of two diskettes, two more", 2, false,
+      "R onto a catalog of two diskettes, two more", {.diskettes = 2},
       [](TestMachine& m) {
         putCatalog(m, {fileRecord("OLD", "A", 1, 0, 0, "OLD1"), volumeLabelRecord(1, 1, "OLD1"),
                        fileRecord("OLD", "B", 2, 0, 0, "OLD2"), fileRecord("OLD", "C", 3, 0, 0, "OLD2"),
@@ -109,7 +79,7 @@ TEST(InputFaults, ReadDirectoriesOntoACatalogOfTwoDiskettes) {
 // diskette, one given to a diskette that had none.
 TEST(InputFaults, ReadDirectoriesWritingLabels) {
   expectNothingLost(readDirectoriesScenario(
-      "R writing labels onto the diskettes", 2, true,
+      "R writing labels onto the diskettes", {.diskettes = 2, .changeLabels = true},
       [](TestMachine& m) {
         putImage(m, "1", labelled("ONE", 2));
         ImageBuilder none(DiskFormat::k360K);

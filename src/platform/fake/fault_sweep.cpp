@@ -91,11 +91,7 @@ struct FaultCounter {
   }
 };
 
-struct RunResult {
-  bool atMenu = false;      // the run ended at the main menu after the command
-  bool errorShown = false;  // the error screen or a failure text was shown
-  std::string escaped;      // what left the menu loop, if anything did
-};
+using RunResult = CommandRun;
 
 std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName) {
   FileError e;
@@ -189,6 +185,7 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
   } catch (const std::exception& e) {
     result.escaped = std::string("exception: ") + e.what();
   }
+  result.answers = dialogue.answers;
   m.fake.setResponder(nullptr);
   m.files.setFaultHook(nullptr);
   m.files.closeAll();
@@ -202,6 +199,11 @@ void note(std::vector<std::string>& states, const std::string& state) {
 }
 
 }  // namespace
+
+CommandRun runCommand(TestMachine& m, const CommandScenario& scenario) {
+  FaultCounter none;
+  return runFromMenu(m, scenario, none);
+}
 
 SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& kinds) {
   SweepReport report;
@@ -276,7 +278,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           const std::string path = hostPathOfCatalog(m, s.catalogs[i]);
           std::string problem;
           const std::string state = catalogState(path, shape, problem);
-          if (!problem.empty()) fail(what + ": " + s.catalogs[i] + ": " + problem);
+          if (!problem.empty()) fail(what + ": " + s.catalogs[i] + ": " += problem);
           const auto& allowed = catalogStates[i];
           if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
             fail(what + ": " + s.catalogs[i] + " holds entries the clean run never had (" +
@@ -298,7 +300,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           const std::string state = disketteState(image);
           const auto& allowed = disketteStates[name];
           if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
-            fail(what + ": diskette " + name + " reads as no state the clean run passed through");
+            fail(what + ": diskette " + name += " reads as no state the clean run passed through");
           allNew = allNew && state == cleanDiskettes[name];
         }
         if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");

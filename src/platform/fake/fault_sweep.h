@@ -89,6 +89,16 @@ struct SweepReport {
   std::string summary() const;
 };
 
+// One run of the scenario's command from the main menu, without faults (for
+// fuzz targets and single tests): the machine as setUp left it is used as it is.
+struct CommandRun {
+  bool atMenu = false;      // the run ended at the main menu after the command
+  bool errorShown = false;  // the error screen or one of the failure texts was shown
+  std::string escaped;      // what left the menu loop, if anything did ("" when nothing)
+  int answers = 0;          // screens answered
+};
+CommandRun runCommand(TestMachine& m, const CommandScenario& scenario);
+
 SweepReport sweepFaults(const CommandScenario& scenario,
                         const std::vector<FaultKind>& kinds = standardFaults());
 
