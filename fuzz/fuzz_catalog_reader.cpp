@@ -67,9 +67,10 @@ void appendOne(dk::TestMachine& m, const std::string& path) {
             now.totalCount == old.totalCount + 3,
         "the new header does not count the diskette");
   const size_t at = static_cast<size_t>(old.totalCount + 1) * 87;
-  check(after.compare(at, 3 * 87, record(files[0]) + record(files[1]) + record(label)) == 0,
+  check(after.compare(at, size_t{3} * 87, record(files[0]) + record(files[1]) + record(label)) == 0,
         "the diskette is not behind the counted entries");
-  check(after.size() >= at + 4 * 87 && after[at + 3 * 87] == '\\', "no end record after the diskette");
+  check(after.size() >= at + size_t{4} * 87 && after[at + size_t{3} * 87] == '\\',
+        "no end record after the diskette");
   std::unique_ptr<dk::Catalog> again;
   check(dk::Catalog::open(m.files, 'B', "TST", dk::CatalogUse::MustExist, dk::CatalogAccess::Write, again)
             .isOk(),

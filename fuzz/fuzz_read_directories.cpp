@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int oldLabels = withOld ? 1 : 0, oldTotal = withOld ? 3 : 0;
   check(c.counts.labelCount == oldLabels || c.counts.labelCount == oldLabels + 1, "not one diskette more");
   check(c.counts.totalCount <= oldTotal + 113, "more entries than a root directory holds");
-  if (withOld) check(bytes.compare(87, 3 * 87, old, 87, 3 * 87) == 0, "an old entry changed");
+  if (withOld) check(bytes.compare(87, size_t{3} * 87, old, 87, size_t{3} * 87) == 0, "an old entry changed");
 
   // A label written (the image changed): the diskette carries it, once.
   const std::string after = dk::readHostFile(image);

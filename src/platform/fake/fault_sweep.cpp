@@ -64,6 +64,12 @@ std::string SweepReport::summary() const {
 
 namespace {
 
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
 constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
 
 // Counts the operations of a run by target and kind, and fails the chosen one.
@@ -278,7 +284,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           const std::string path = hostPathOfCatalog(m, s.catalogs[i]);
           std::string problem;
           const std::string state = catalogState(path, shape, problem);
-          if (!problem.empty()) fail(what + ": " + s.catalogs[i] + ": " += problem);
+          if (!problem.empty()) fail(joined({what, ": ", s.catalogs[i], ": ", problem}));
           const auto& allowed = catalogStates[i];
           if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
             fail(what + ": " + s.catalogs[i] + " holds entries the clean run never had (" +
@@ -300,7 +306,8 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           const std::string state = disketteState(image);
           const auto& allowed = disketteStates[name];
           if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
-            fail(what + ": diskette " + name += " reads as no state the clean run passed through");
+            fail(joined(
+                {what, ": diskette ", name.substr(1), ", a state the clean run never passed through"}));
           allNew = allNew && state == cleanDiskettes[name];
         }
         if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");
