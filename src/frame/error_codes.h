@@ -30,6 +30,8 @@ constexpr int kCatalogWrite = 1030;   // writing a catalog record
 constexpr int kDirectoryScan = 2000;  // reading a diskette's directory
 constexpr int kLabelWrite = 2100;     // writing a volume label
 constexpr int kReadDirectories = 2200;
+constexpr int kConversion = 2300;       // the foreign conversion
+constexpr int kConversionWrite = 2310;  // writing the converted catalog
 }  // namespace place
 
 }  // namespace dk
