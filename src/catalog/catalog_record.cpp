@@ -135,6 +135,9 @@ CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, ui
   CatalogRecord r = blankRecord();
   r.setLeft(field::fileName, fileName);
   r.setLeft(field::fileExt, fileExt);
+  // No DOS name begins with a blank: a name that would read as the
+  // volume-label marker keeps a "?" in its first place instead.
+  if (r.isVolumeLabelRecord()) r.bytes[field::fileName.offset] = '?';
   r.setLeft(field::sizeText, sizeText(size));
   r.setLeft(field::dateText, dateText(dateWord));
   r.setRight(field::timeText, timeText(timeWord));

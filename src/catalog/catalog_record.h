@@ -93,7 +93,10 @@ std::string displayDate(uint16_t dateWord);  // 8 chars: ' 1-05-85'; eight blank
 std::string displayTime(uint16_t timeWord);  // 6 chars: ' 3:05P'; six blanks at h + m = 0
 
 // The four record builders. Each starts from a blanked record and ends it with
-// a carriage return; every byte it does not set is a blank.
+// a carriage return; every byte it does not set is a blank. A file record whose
+// name and extension would read as the volume-label marker (no DOS name begins
+// with a blank) gets a "?" as its first character: no file record ever reads
+// as a volume-label record.
 CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size,
                          uint16_t dateWord, uint16_t timeWord, std::string_view volumeLabel);
 CatalogRecord volumeLabelRecord(long fileCount, uint32_t byteTotal, std::string_view volumeLabel);

@@ -289,3 +289,56 @@ TEST(Catalog, LinksNeverLeadOutOfTheDriveFolder) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+// A kill can stop an append before any of its writes or syncs. At each of
+// those moments the file must open as a catalog whose header is the truth:
+// it counts either the old entries or all the new ones, every counted entry
+// is whole, and the next append can go on from there.
+TEST(Catalog, AKillBeforeAnyWriteOrSyncOfAnAppendLeavesAConsistentCatalog) {
+  for (const std::string& old : {std::string(), bytesOf(headerRecord({0, 0, 0})), twoDiskettes()}) {
+    const bool fresh = old.size() <= 87;
+    CatalogFolder f;
+    f.put(old);
+    std::vector<std::string> moments;
+    f.files.setFaultHook([&](FileOp op, const std::string& path) {
+      if (op == FileOp::Write || op == FileOp::Sync) moments.push_back(slurpFile(path));
+      return InjectedFault::None;
+    });
+    auto c = f.open();
+    const std::vector<CatalogRecord> files = {file("X", "NEW"), file("Y", "NEW"), file("Z", "NEW")};
+    ASSERT_TRUE(c->appendDiskette(files, volumeLabelRecord(3, 1, "NEW")).isOk());
+    f.files.setFaultHook(nullptr);
+    c.reset();
+    moments.push_back(slurpFile(f.path()));
+    const HeaderCounts before = fresh ? HeaderCounts{} : HeaderCounts{2, 3, 5};
+    const HeaderCounts after = fresh ? HeaderCounts{1, 3, 4} : HeaderCounts{3, 6, 9};
+    ASSERT_GE(moments.size(), 8u);
+    for (size_t k = 0; k < moments.size(); ++k) {
+      SCOPED_TRACE("catalog of " + std::to_string(old.size() / 87) + " records, moment " + std::to_string(k));
+      CatalogFolder probe;
+      probe.put(moments[k]);
+      auto seen = probe.open();
+      ASSERT_TRUE(seen);
+      ASSERT_TRUE(seen->checkAppendable().isOk());
+      const HeaderCounts counts = seen->counts();
+      ASSERT_TRUE(counts == before || counts == after) << counts.totalCount;
+      EXPECT_EQ(moments[k].size() % 87, 0u);
+      if (counts == before && !old.empty()) {
+        EXPECT_EQ(moments[k].substr(0, old.size() - 87), old.substr(0, old.size() - 87));
+      }
+      // The next append goes on from the header's count.
+      ASSERT_TRUE(seen->appendDiskette({file("W", "LATER")}, volumeLabelRecord(1, 1, "LATER")).isOk());
+      CatalogRecord r;
+      ASSERT_TRUE(seen->read(seen->counts().totalCount + 2, r).isOk());
+      EXPECT_TRUE(r.isEndRecord());
+      ASSERT_TRUE(seen->read(counts.totalCount + 2, r).isOk());
+      EXPECT_EQ(bytesOf(r), bytesOf(file("W", "LATER")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dk

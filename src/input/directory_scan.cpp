@@ -60,6 +60,14 @@ std::string blockSearchName(const fat::DirEntry& e) {
   return std::string(n, 8) + "." + std::string(n + 8, 3);
 }
 
+// A directory entry whose name begins with a blank is no valid FAT name: it is
+// listed with a "?" there (a character no DOS name holds), so that no entry can
+// pass for the volume-label marker "    DISK".
+std::string listedName(const fat::DirEntry& e, std::string name) {
+  if (e.name[0] == ' ' && !name.empty()) name[0] = '?';
+  return name;
+}
+
 void store(ScanArrays& scan, const std::vector<Listed>& listed) {
   const size_t count = listed.size();
   if (scan.entryNames.size() < std::max<size_t>(113, count))
@@ -130,11 +138,11 @@ void scanDirectory(Program& p, ScanArrays& scan) {
       // Path search with the subdirectory attribute: normal files (read-only
       // and archive ones too) and subdirectories, not hidden or system ones.
       if (e.attributes & (kHidden | kSystem)) continue;
-      listed.push_back({pathSearchName(e), e.size, e.date, e.time});
+      listed.push_back({listedName(e, pathSearchName(e)), e.size, e.date, e.time});
     } else {
       // File-control-block search for normal files: no subdirectories.
       if (e.attributes & (kHidden | kSystem | kDirectory)) continue;
-      listed.push_back({blockSearchName(e), e.size, e.date, e.time});
+      listed.push_back({listedName(e, blockSearchName(e)), e.size, e.date, e.time});
     }
   }
   store(scan, listed);

@@ -14,7 +14,8 @@ namespace dk {
 namespace fs = std::filesystem;
 
 bool isDosNameChar(unsigned char c) {
-  if (c <= ' ' || c == 127) return false;
+  // Bytes from 127 up would make a host name that is not valid UTF-8.
+  if (c <= ' ' || c >= 127) return false;
   static constexpr std::string_view kRefused = "./\\:*?\"<>|+=;,[]";
   return kRefused.find(static_cast<char>(c)) == std::string_view::npos;
 }
@@ -75,6 +76,12 @@ int openRegular(const std::string& path, int flags, FileError& error, struct sta
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   error = FileError::None;
   return fd;
+}
+
+// A folder whose mode bits allow no write takes no new file, for root too.
+bool folderWritable(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) != 0;
 }
 
 FileError writeAllTo(int fd, std::string_view data) {
@@ -218,7 +225,10 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     writable = false;
     fd = openRegular(path, O_RDONLY, error, st);
   } else if (fd < 0 && error == FileError::NotFound && createIfMissing) {
-    fd = openRegular(path, O_RDWR | O_CREAT, error, st);
+    if (folderWritable(drives_.pathFor(drive)))
+      fd = openRegular(path, O_RDWR | O_CREAT, error, st);
+    else
+      error = FileError::WriteProtected;
   }
   if (fd < 0) {
     result.error = error;
@@ -282,6 +292,7 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
   FileError error;
   std::string target = hostPathFor(drive, dosName, error, true);
   if (error != FileError::None) return error;
+  if (!folderWritable(drives_.pathFor(drive))) return FileError::WriteProtected;
   // A leading dot: no DOS name looks like this, so the lookup never finds it.
   std::string side = drives_.pathFor(drive) + "/.dirkeep-" + upperName(dosName) + ".new";
   mode_t mode = 0644;

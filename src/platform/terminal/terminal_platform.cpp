@@ -212,6 +212,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error) {
   setHandler(SIGALRM, onAlarm);
   setHandler(SIGWINCH, onResize);
   std::signal(SIGPIPE, SIG_IGN);  // a printer command that ends early is "not ready"
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk (EFBIG), not the end of the program
 
   t->screen_ = newterm(nullptr, stdout, stdin);
   if (t->screen_ == nullptr) {
