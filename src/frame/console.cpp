@@ -1,6 +1,6 @@
 #include "frame/console.h"
 
-#include "catalog/catalog_record.h"
+#include "text/text.h"
 #include "frame/keyboard.h"
 
 namespace dk {
