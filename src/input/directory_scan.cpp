@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "catalog/catalog_record.h"
+#include "text/text.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
@@ -27,7 +27,7 @@ std::optional<char> specDrive(const std::string& spec) {
   while (i < spec.size() && std::string_view(" \t;,=+").find(spec[i]) != std::string_view::npos) ++i;
   if (i + 1 >= spec.size() || spec[i + 1] != ':') return std::nullopt;
   char letter = spec[i];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = asciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   return letter;
 }

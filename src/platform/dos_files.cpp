@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/text.h"
+
 namespace dk {
 
 namespace fs = std::filesystem;
@@ -39,20 +41,14 @@ bool isValidDosName(std::string_view name) {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   return true;
 }
 
-std::string upperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = upper(c);
-  return s;
-}
+std::string upperName(std::string_view name) { return upcaseEntry(name); }
 
 InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const std::string& path) {
   if (!hook || !*hook) return InjectedFault::None;
