@@ -4,17 +4,27 @@
 #include <string>
 
 #include "platform/fat/image_builder.h"
+#include "platform/fat/image_disk.h"
+#include "platform/fat/image_disk_builder.h"
 
 using namespace dk::fat;
 
-static void save(const std::string& dir, const char* name, const ImageBuilder& b) {
+static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The raw image, and beside it its ImageDisk twin (`name` with .imd).
+static void save(const std::string& dir, const std::string& name, const ImageBuilder& b,
+                 const ImageDiskTwinOptions& twin = {}) {
   const BuildResult r = b.build();
   if (!r.ok()) {
-    std::fprintf(stderr, "fuzz_seeds: %s: %s\n", name, r.error.c_str());
+    std::fprintf(stderr, "fuzz_seeds: %s: %s\n", name.c_str(), r.error.c_str());
     return;
   }
-  std::ofstream(dir + "/" + name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(r.image.data()), static_cast<std::streamsize>(r.image.size()));
+  write(dir + "/" + name, r.image);
+  if (const auto imd = imageDiskTwin(r.image, twin))
+    write(dir + "/" + name.substr(0, name.rfind('.')) + ".imd", *imd);
 }
 
 int main(int argc, char** argv) {
@@ -33,6 +43,11 @@ int main(int argc, char** argv) {
            .file("ALONGN~1.TXT", 3000, d, t)
            .dir("GAMES", d, t)
            .file("GAMES/PAC.COM", 70000, d, t));
+  ImageDiskTwinOptions odd;
+  odd.interleave = 3;
+  odd.cylinderMaps = odd.headMaps = true;
+  odd.marks = {{9, imd::kError}, {300, imd::kUnavailable}, {8, imd::kDeleted}};
+  save(dir, "180k-odd.img", ImageBuilder(DiskFormat::k180K).file("B.TXT", 10, d, t), odd);
   save(dir, "360k-oldboot.img",
        ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord().file("WS.COM", 20992, d, t));
   return 0;

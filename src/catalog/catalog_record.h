@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/record_file.h"
+#include "text/text.h"
 
 namespace dk {
 
@@ -68,23 +69,6 @@ struct CatalogRecord {
   bool isEndRecord() const { return bytes[0] == '\\'; }
 };
 
-// " 345", "-7", " 0": the decimal digits after one blank or a minus sign.
-std::string numberToText(long value);
-
-// Blanks skipped, then the decimal digits up to the first other character; no
-// digits gives 0 (a minus sign is not a digit: "   -1" gives 0). Values beyond
-// the 16-bit range are held at its end (a garbage count never wraps around).
-int textToNumber(std::string_view text);
-
-// Letters a-z to capitals; every other byte unchanged.
-std::string upcaseEntry(std::string_view text);
-
-// `text` without its trailing blanks.
-std::string trimRight(std::string_view text);
-
-// `text` left-justified in `width` characters: blank-filled, or cut to its first characters.
-std::string fitLeft(std::string_view text, size_t width);
-
 // Text forms of the directory's numbers.
 std::string sizeText(uint32_t size);         // 6 chars: '  4096', '362496', '048576' for 1,048,576
 std::string dateText(uint16_t dateWord);     // 6 chars: ' 10585'; six blanks for 0
@@ -93,7 +77,10 @@ std::string displayDate(uint16_t dateWord);  // 8 chars: ' 1-05-85'; eight blank
 std::string displayTime(uint16_t timeWord);  // 6 chars: ' 3:05P'; six blanks at h + m = 0
 
 // The four record builders. Each starts from a blanked record and ends it with
-// a carriage return; every byte it does not set is a blank.
+// a carriage return; every byte it does not set is a blank. A file record whose
+// name and extension would read as the volume-label marker (no DOS name begins
+// with a blank) gets a "?" as its first character: no file record ever reads
+// as a volume-label record.
 CatalogRecord fileRecord(std::string_view fileName, std::string_view fileExt, uint32_t size,
                          uint16_t dateWord, uint16_t timeWord, std::string_view volumeLabel);
 CatalogRecord volumeLabelRecord(long fileCount, uint32_t byteTotal, std::string_view volumeLabel);

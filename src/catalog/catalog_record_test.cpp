@@ -129,7 +129,8 @@ TEST(RecordKinds, TellVolumeAndEndRecords) {
   EXPECT_TRUE(endRecord().isEndRecord());
   EXPECT_FALSE(volume.isEndRecord());
   // A record whose entryName is the marker is a volume-label record, whatever else it holds.
-  CatalogRecord odd = fileRecord("    DISK", "", 5, 1, 1, "X");
+  CatalogRecord odd = fileRecord("ODD", "", 5, 1, 1, "X");
+  odd.setLeft(field::entryName, kVolumeRecordMarker);
   EXPECT_TRUE(odd.isVolumeLabelRecord());
 }
 

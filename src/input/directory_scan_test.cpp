@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "catalog/catalog_record.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "platform/fat/fixture_support.h"
@@ -418,6 +419,32 @@ TEST(DirectoryScan, RootFullMeansNoSlotCanTakeALabel) {
   for (const auto& c : cases) {
     EXPECT_EQ(scanImage(fat::mustBuild(c.diskette)).rootFull, c.full) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A root entry named with leading blanks ("    DISK") would read as the
+// volume-label marker; it is listed with a "?" in its first place instead.
+TEST(DirectoryScan, AnEntryNamedLikeTheVolumeLabelMarkerCannotForgeALabelRecord) {
+  std::array<uint8_t, 32> forged{};
+  std::memcpy(forged.data(), "    DISK   ", 11);
+  forged[28] = 7;  // seven bytes
+  for (int os : {1, 3}) {
+    const ScanArrays s = scanImage(
+        fat::mustBuild(ImageBuilder(DiskFormat::k360K).rawEntry(forged).file("X.COM", 5, 0, 0)), os);
+    ASSERT_EQ(s.entryCount, 2) << "os " << os;
+    EXPECT_EQ(s.entryNames[0], "?   DISK.   ") << "os " << os;
+    const std::string name = s.entryNames[0];
+    const CatalogRecord r = fileRecord(name.substr(0, 8), name.substr(9, 3), 7, 0, 0, "LABEL");
+    EXPECT_FALSE(r.isVolumeLabelRecord()) << "os " << os;
+  }
+  // Whoever builds a file record, a blank first character never stays.
+  EXPECT_FALSE(fileRecord("    DISK", "", 0, 0, 0, "X").isVolumeLabelRecord());
+  EXPECT_EQ(fileRecord("", "...", 0, 0, 0, "X").text(field::entryName), "        ...");
 }
 
 }  // namespace

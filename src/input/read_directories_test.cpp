@@ -11,6 +11,7 @@
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
+#include "platform/fake/test_support.h"
 #include "platform/fat/fixture_support.h"
 #include "platform/fat/root_directory.h"
 
@@ -86,12 +87,7 @@ struct ReadMachine : TestMachine {
   }
 
   std::string catalogPath() const { return dir.path() + "/B/DKEEPFIL.ABC"; }
-  std::string catalogBytes() const {
-    std::ifstream in(catalogPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string catalogBytes() const { return slurp(catalogPath()); }
   CatalogRecord record(int n) const {
     CatalogRecord r;
     std::string bytes = catalogBytes();
@@ -484,13 +480,7 @@ TEST(ReadDirectories, ADiskFaultWhileWritingTheLabelEndsTheCommand) {
   DisketteDrives drives(DriveMap::defaults(m.dir.path()), [](const DiskAccess& a) { return a.write; });
   m.p.platform.diskettes = &drives;
   m.start().enter().type("yNEW\ry");
-  try {
-    m.runCommand();
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDeviceIo);
-    EXPECT_EQ(e.place, place::kLabelWrite);
-  }
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDeviceIo, place::kLabelWrite}));
   EXPECT_EQ(m.header(), (HeaderCounts{0, 0, 0}));
   EXPECT_EQ(labelOn(image).label, "DATA       ");
 }
@@ -623,13 +613,7 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
     return ++writes == 7 + 2 ? InjectedFault::ShortWrite : InjectedFault::None;
   });
   m.fake.enter().enter();
-  try {
-    m.runCommand();
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDiskFull);
-    EXPECT_EQ(e.place, place::kCatalogWrite);
-  }
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
   EXPECT_EQ(m.header(), (HeaderCounts{1, 3, 4}));
   EXPECT_TRUE(m.record(5).isVolumeLabelRecord());
   EXPECT_TRUE(m.record(6).isEndRecord()) << "the header is followed by its end record";
@@ -642,6 +626,68 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_EQ(m.header(), (HeaderCounts{2, 5, 7}));
   EXPECT_EQ(m.record(8).text(field::volumeLabel), "DATA       ");
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog drive that cannot take the diskette's entries fails before any
+// question is asked, so no label is written onto a diskette that could not be
+// catalogued; neither the diskette nor the catalog changes.
+TEST(ReadDirectories, ACatalogThatCannotBeWrittenFailsBeforeAnyQuestion) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(ReadMachine&)> prepare;
+    int code;
+  } cases[] = {
+      {"a catalog whose mode bits forbid writing",
+       [](ReadMachine& m) {
+         m.putCatalog(catalogOf(1, 1));
+         fs::permissions(m.catalogPath(), fs::perms::owner_read | fs::perms::group_read);
+       },
+       errcode::kWriteProtected},
+      {"a new catalog on a drive that cannot be written",
+       [](ReadMachine& m) {
+         fs::create_directories(m.dir.path() + "/B");
+         fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       errcode::kWriteProtected},
+      {"a catalog drive that is a plain file",
+       [](ReadMachine& m) { std::ofstream(m.dir.path() + "/B") << "not a folder"; }, errcode::kPathAccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    const std::string image = m.put("disk", unlabelled());
+    const std::vector<uint8_t> before = fat::readFile(image);
+    c.prepare(m);
+    const std::string catalogBefore = m.catalogBytes();
+    m.fake.type("abc");
+    EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{c.code, place::kCatalogOpen}));
+    EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
+    EXPECT_EQ(fat::readFile(image), before);
+    EXPECT_EQ(m.catalogBytes(), catalogBefore);
+    fs::permissions(m.dir.path() + "/B", fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// After a refused extension the prompt offers the last one accepted.
+TEST(ReadDirectories, ARefusedExtensionNeverBecomesTheDefault) {
+  ReadMachine m;
+  m.fake.type("a/b").type(" ").esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_TRUE(m.transcriptHas("DKEEPFIL.A/B is not a valid file name"));
+  EXPECT_EQ(m.p.catalog.catalogExt, "");
+  m.fake.type("abc").type("a").esc();  // accepted; Esc at the diskette prompt
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  m.fake.type("a/b").type(" ");
+  ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+  EXPECT_EQ(m.p.catalog.catalogExt, "ABC ");
+  EXPECT_EQ(m.row(12).substr(17), "Enter file extension for DKEEPFIL.*** ABC");
 }
 
 }  // namespace

@@ -15,3 +15,4 @@ list(APPEND DK_TEST_SOURCES
   src/input/read_directories_test.cpp
   src/input/volume_label_writer_test.cpp
 )
+list(APPEND DK_TEST_SOURCES src/input/image_disk_catalog_test.cpp)

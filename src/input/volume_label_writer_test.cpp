@@ -15,6 +15,8 @@
 #include "input/directory_scan.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/fixture_support.h"
+#include "platform/fat/image_disk.h"
+#include "platform/fat/image_disk_builder.h"
 #include "platform/fat/root_directory.h"
 
 namespace dk {
@@ -263,6 +265,50 @@ TEST(VolumeLabelWriter, WritesOnlyTheDisketteLastScannedInTheDrive) {
   EXPECT_EQ(fat::readFile(stack + "/1.img"), one);
   const auto after = fat::readFile(stack + "/2.img");
   EXPECT_EQ(std::string(after.begin() + kRoot360, after.begin() + kRoot360 + 11), "NEW        ");
+}
+
+// A label written to an ImageDisk twin leaves it reading exactly as its raw
+// twin with the same label written: in place where the sectors are stored
+// plain, by storing a compressed sector expanded where not.
+TEST(VolumeLabelWriter, AnImageDiskTwinTakesTheLabelAsItsRawTwinDoes) {
+  struct Case {
+    const char* what;
+    ImageBuilder diskette;
+    bool compress;
+    bool grows;
+  };
+  const Case cases[] = {
+      {"label renamed, sectors stored plain",
+       ImageBuilder(DiskFormat::k360K).label("OLD").file("A.B", 1, 0, 0), false, false},
+      {"label created in a compressed empty root", ImageBuilder(DiskFormat::k360K), true, true},
+      {"label renamed, compressed twin", ImageBuilder(DiskFormat::k720K).file("A.B", 1, 0, 0).label("OLD"),
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelFixture raw(c.diskette);
+    ASSERT_TRUE(writeVolumeLabel(raw.m.p, 'A', "NEW"));
+    fat::ImageDiskTwinOptions o;
+    o.compress = c.compress;
+    o.interleave = 2;
+    const std::vector<uint8_t> twin = *fat::imageDiskTwin(raw.image, o);
+    fat::DisketteMachine m("a.imd");
+    m.fake.time = raw.m.fake.time;
+    const std::string path = m.dir.path() + "/a.imd";
+    fat::writeFile(path, twin);
+    ScanArrays s;
+    s.scanSpec = std::string("A:*.*") + '\0';
+    s.diskLabel = "*" + std::string(11, ' ');
+    scanDirectory(m.p, s);
+    ASSERT_TRUE(writeVolumeLabel(m.p, 'A', "NEW"));
+    const std::vector<uint8_t> after = fat::readFile(path);
+    EXPECT_EQ(after.size() > twin.size(), c.grows);
+    std::unique_ptr<fat::ImageDiskMedium> imd = fat::ImageDiskMedium::open(after);
+    ASSERT_TRUE(imd);
+    std::vector<uint8_t> view(imd->size());
+    ASSERT_TRUE(imd->read(0, view));
+    EXPECT_TRUE(view == raw.now()) << "the ImageDisk twin reads otherwise than its raw twin";
+  }
 }
 
 }  // namespace

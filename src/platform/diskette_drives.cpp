@@ -18,7 +18,7 @@ bool isImageName(const std::string& name) {
   if (dot == std::string::npos) return false;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp";
+  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The diskette drives: each letter maps to an image file, a block device (a
-// USB floppy drive) or a folder of images taken one per read in name order,
+// The diskette drives: each letter maps to an image file (raw or ImageDisk),
+// a block device (a USB floppy drive) or a folder of images taken one per read in name order,
 // as if the user fed the next diskette. Only the boot sector and the root
 // directory are ever read; writes go only to the diskette last taken into
 // the drive.
@@ -82,7 +82,7 @@ class DisketteDrives {
   // Takes the next diskette into the drive and reads its boot sector and root
   // directory. For an image or device that is the same one every time; for a
   // folder the next image in name order after the one taken last (files
-  // ending .img .ima .dsk .vfd .flp, any case). After the last image the
+  // ending .img .ima .dsk .vfd .flp .imd, any case). After the last image the
   // stack reads as empty once, then starts over from the first, as if the
   // user had put the pile back. On kNotReady the drive holds no diskette.
   DisketteRead takeNext(char letter);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/fat/fixture_support.h"
+#include "platform/fat/image_disk_builder.h"
 
 namespace dk {
 namespace {
@@ -88,6 +89,56 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
   ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
   EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::kWriteError);
   EXPECT_EQ(fat::readFile(image), bytes);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// ImageDisk files: the stack takes them beside raw images, a malformed or
+// truncated one is a drive that is not ready, and a write that must expand a
+// compressed sector rewrites the file whole under the same name.
+TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
+  TempDir dir;
+  const std::string stack = dir.path() + "/stack";
+  std::filesystem::create_directory(stack);
+  const auto raw =
+      fat::mustBuild(fat::ImageBuilder(fat::DiskFormat::k360K).label("TWIN").file("A.TXT", 9, 0, 0));
+  const auto imd = *fat::imageDiskTwin(raw);
+  fat::writeFile(stack + "/1.img", raw);
+  fat::writeFile(stack + "/2.IMD", imd);
+  fat::writeFile(
+      stack + "/3.imd",
+      std::vector<uint8_t>(imd.begin(), imd.begin() + static_cast<std::ptrdiff_t>(imd.size() / 2)));
+  fat::writeFile(stack + "/4.imd", {'I', 'M', 'D', ' ', 0x1A});
+  DriveMap map;
+  map.paths[0] = stack;
+  DisketteDrives drives(map);
+  const DisketteRead first = drives.takeNext('A');
+  const DisketteRead second = drives.takeNext('A');
+  ASSERT_EQ(first.status, DisketteStatus::kReady);
+  ASSERT_EQ(second.status, DisketteStatus::kReady);
+  EXPECT_EQ(second.image, stack + "/2.IMD");
+  EXPECT_EQ(first.volume.root, second.volume.root);
+  EXPECT_EQ(first.volume.bootSector, second.volume.bootSector);
+
+  // The root's second sector is empty and stored compressed.
+  std::vector<uint8_t> entry(32, 'E');
+  EXPECT_EQ(drives.write('A', {{2560 + 512, entry}}), DisketteWrite::kWritten);
+  const auto after = fat::readFile(stack + "/2.IMD");
+  EXPECT_EQ(after.size(), imd.size() + 511);
+  const auto reread = drives.rereadCurrent('A');
+  ASSERT_EQ(reread.status, DisketteStatus::kReady);
+  EXPECT_EQ(std::vector<uint8_t>(reread.volume.root.begin() + 512, reread.volume.root.begin() + 544), entry);
+  std::error_code ec;
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(stack, ec)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 4u) << "a temporary file was left behind";
+
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // truncated
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // no track at all
 }
 
 }  // namespace

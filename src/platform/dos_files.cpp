@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/write_all.h"
+#include "text/text.h"
+
 namespace dk {
 
 namespace fs = std::filesystem;
 
 bool isDosNameChar(unsigned char c) {
-  if (c <= ' ' || c == 127) return false;
+  // Bytes from 127 up would make a host name that is not valid UTF-8.
+  if (c <= ' ' || c >= 127) return false;
   static constexpr std::string_view kRefused = "./\\:*?\"<>|+=;,[]";
   return kRefused.find(static_cast<char>(c)) == std::string_view::npos;
 }
@@ -38,20 +42,14 @@ bool isValidDosName(std::string_view name) {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   return true;
 }
 
-std::string upperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = upper(c);
-  return s;
-}
+std::string upperName(std::string_view name) { return upcaseEntry(name); }
 
 InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const std::string& path) {
   if (!hook || !*hook) return InjectedFault::None;
@@ -77,17 +75,16 @@ int openRegular(const std::string& path, int flags, FileError& error, struct sta
   return fd;
 }
 
+// A folder whose mode bits allow no write takes no new file, for root too.
+bool folderWritable(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) != 0;
+}
+
 FileError writeAllTo(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fileErrorFromErrno(errno) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
-    }
-    if (n == 0) return FileError::DiskFull;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return FileError::None;
+  const int err = writeAll(fd, data.data(), data.size());
+  if (err == 0) return FileError::None;
+  return fileErrorFromErrno(err) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
 }
 
 FileError syncFd(int fd) {
@@ -218,7 +215,10 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     writable = false;
     fd = openRegular(path, O_RDONLY, error, st);
   } else if (fd < 0 && error == FileError::NotFound && createIfMissing) {
-    fd = openRegular(path, O_RDWR | O_CREAT, error, st);
+    if (folderWritable(drives_.pathFor(drive)))
+      fd = openRegular(path, O_RDWR | O_CREAT, error, st);
+    else
+      error = FileError::WriteProtected;
   }
   if (fd < 0) {
     result.error = error;
@@ -282,6 +282,7 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
   FileError error;
   std::string target = hostPathFor(drive, dosName, error, true);
   if (error != FileError::None) return error;
+  if (!folderWritable(drives_.pathFor(drive))) return FileError::WriteProtected;
   // A leading dot: no DOS name looks like this, so the lookup never finds it.
   std::string side = drives_.pathFor(drive) + "/.dirkeep-" + upperName(dosName) + ".new";
   mode_t mode = 0644;

@@ -15,8 +15,9 @@
 
 namespace dk {
 
-// Whether DOS takes `c` in a file name: not a control character, blank, dot or
-// one of / \ : * ? " < > | + = ; , [ ]. Bytes from 128 up are taken.
+// Whether a typed DOS file name may hold `c`: a printable ASCII character
+// other than blank, dot and / \ : * ? " < > | + = ; , [ ]. Bytes from 127 up
+// are refused: as a host name they would not be valid UTF-8.
 bool isDosNameChar(unsigned char c);
 
 // Whether `name` is a DOS file name: 1-8 name characters, optionally a dot

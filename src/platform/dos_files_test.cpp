@@ -9,23 +9,12 @@
 #include <sstream>
 
 #include "platform/fake/test_machine.h"
+#include "platform/fake/test_support.h"
 
 namespace dk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 RecordBytes recordOf(char c) {
   RecordBytes r;
@@ -52,38 +41,23 @@ TEST(DosNames, WhatDosTakes) {
     std::string name;
     bool valid;
   } cases[] = {
-      {"DKEEPFIL.ABC", true},
-      {"DKEEPFIL.A", true},
-      {"README", true},
-      {"A.B", true},
-      {"X\x80\xE9.\x99", true},  // PC characters from 128 up are taken
-      {"", false},
-      {".ABC", false},
-      {"DKEEPFIL.", false},
-      {"DKEEPFIL.ABCD", false},
-      {"ABCDEFGHI", false},
-      {"A.B.C", false},
-      {"DKEEPFIL..", false},
-      {"DKEEPFIL.A/B", false},
-      {"DKEEPFIL.A\\B", false},
-      {"DKEEPFIL.A:", false},
-      {"DKEEPFIL.*", false},
-      {"DKEEPFIL.?", false},
-      {"DKEEPFIL.\"", false},
-      {"DKEEPFIL.<", false},
-      {"DKEEPFIL.>", false},
-      {"DKEEPFIL.|", false},
-      {"DKEEPFIL.+", false},
-      {"DKEEPFIL.=", false},
-      {"DKEEPFIL.;", false},
-      {"DKEEPFIL.,", false},
-      {"DKEEPFIL.[", false},
-      {"DKEEPFIL.]", false},
-      {"DKEEPFIL.A B", false},
-      {"DKEEPFIL.\t", false},
-      {std::string("DKEEPFIL.\0", 10), false},
-      {"DKEEPFIL.\x7F", false},
-      {"..", false},
+      {"DKEEPFIL.ABC", true},    {"DKEEPFIL.A", true},
+      {"README", true},          {"A.B", true},
+      {"X\x80\xE9.\x99", false},  // bytes from 128 up would not be valid UTF-8 on the host
+      {"DKEEPFIL.\x82", false},  {"", false},
+      {".ABC", false},           {"DKEEPFIL.", false},
+      {"DKEEPFIL.ABCD", false},  {"ABCDEFGHI", false},
+      {"A.B.C", false},          {"DKEEPFIL..", false},
+      {"DKEEPFIL.A/B", false},   {"DKEEPFIL.A\\B", false},
+      {"DKEEPFIL.A:", false},    {"DKEEPFIL.*", false},
+      {"DKEEPFIL.?", false},     {"DKEEPFIL.\"", false},
+      {"DKEEPFIL.<", false},     {"DKEEPFIL.>", false},
+      {"DKEEPFIL.|", false},     {"DKEEPFIL.+", false},
+      {"DKEEPFIL.=", false},     {"DKEEPFIL.;", false},
+      {"DKEEPFIL.,", false},     {"DKEEPFIL.[", false},
+      {"DKEEPFIL.]", false},     {"DKEEPFIL.A B", false},
+      {"DKEEPFIL.\t", false},    {std::string("DKEEPFIL.\0", 10), false},
+      {"DKEEPFIL.\x7F", false},  {"..", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidDosName(c.name), c.valid) << "name '" << c.name << "'";
 }

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
+
+#include "platform/fat/image_disk.h"
 
 namespace dk::fat {
 
@@ -89,6 +92,99 @@ class RawFileMedium : public Medium {
   uint64_t size_;
   bool writable_;
 };
+
+bool readAll(const Fd& fd, uint64_t offset, uint8_t* out, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// An ImageDisk file: read whole into memory and seen through its sector view.
+// Writes change the copy in memory; flush() puts them into the file, in place
+// where only sector bytes changed, or, where a compressed sector had to be
+// stored expanded, as a new file written beside the old one, synced and
+// renamed over it, so that a failure part-way leaves the old file whole.
+class ImageDiskFileMedium : public Medium {
+ public:
+  ImageDiskFileMedium(Fd fd, std::string path, std::unique_ptr<ImageDiskMedium> image, bool writable)
+      : fd_(std::move(fd)), path_(std::move(path)), image_(std::move(image)), writable_(writable) {}
+
+  uint64_t size() const override { return image_->size(); }
+  bool read(uint64_t offset, std::span<uint8_t> out) override { return image_->read(offset, out); }
+  MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
+    return writable_ ? image_->canWrite(offset, length) : MediumWrite::kReadOnly;
+  }
+  MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    return writable_ ? image_->write(offset, bytes) : MediumWrite::kReadOnly;
+  }
+  MediumWrite flush() override {
+    if (!writable_) return MediumWrite::kDone;
+    const MediumWrite w = image_->layoutChanged() ? replaceFile() : writeInPlace();
+    if (w == MediumWrite::kDone) image_->markStored();
+    return w;
+  }
+
+ private:
+  MediumWrite writeInPlace() {
+    if (!fd_.valid()) return MediumWrite::kFailed;
+    const std::vector<uint8_t>& file = image_->file();
+    for (const auto& [at, length] : image_->changedRanges()) {
+      if (!writeAll(fd_.get(), file.data() + at, length, at))
+        return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
+    }
+    return ::fsync(fd_.get()) == 0 ? MediumWrite::kDone : MediumWrite::kFailed;
+  }
+
+  MediumWrite replaceFile() {
+    struct stat st;
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return MediumWrite::kFailed;
+    std::string temp = path_ + ".XXXXXX";
+    Fd out(::mkstemp(temp.data()));
+    if (!out.valid()) return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
+    const std::vector<uint8_t>& file = image_->file();
+    const bool written = ::fchmod(out.get(), st.st_mode & 07777) == 0 &&
+                         writeAll(out.get(), file.data(), file.size(), 0) && ::fsync(out.get()) == 0;
+    if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
+      ::unlink(temp.c_str());
+      return MediumWrite::kFailed;
+    }
+    // The rename reaches the disk with the folder.
+    const size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool folderSynced = dir.valid() && ::fsync(dir.get()) == 0;
+    // From now on the new file is the diskette: it is held, and locked, in
+    // place of the old one. Nobody else can hold the lock of a file this new.
+    fd_ = std::move(out);
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) fd_.reset();
+    return folderSynced && fd_.valid() ? MediumWrite::kDone : MediumWrite::kFailed;
+  }
+
+  Fd fd_;
+  std::string path_;
+  std::unique_ptr<ImageDiskMedium> image_;
+  bool writable_;
+};
+
+// The largest ImageDisk file read: a 2.88M diskette stored uncompressed is
+// about 3 MB.
+constexpr uint64_t kMaxImageDiskFile = 16u << 20;
 
 // Shows every access to the fault hook, which may fail it (tests).
 class HookedMedium : public Medium {
@@ -188,7 +284,21 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaul
   uint64_t size = 0;
   if (!sizeOf(fd, st, size)) return result;
   const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
-  std::unique_ptr<Medium> medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable);
+  // What the file holds chooses the medium.
+  uint8_t start[4] = {};
+  const bool imageDisk =
+      size >= sizeof start && readAll(fd, 0, start, sizeof start) && looksLikeImageDisk(start);
+  std::unique_ptr<Medium> medium;
+  if (imageDisk) {
+    if (!S_ISREG(st.st_mode) || size > kMaxImageDiskFile) return result;
+    std::vector<uint8_t> file(size);
+    if (!readAll(fd, 0, file.data(), file.size())) return result;
+    std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(file));
+    if (!image) return result;
+    medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
+  } else {
+    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable);
+  }
   if (hook) medium = std::make_unique<HookedMedium>(std::move(medium), path, std::move(hook));
   result.medium = std::move(medium);
   result.status = MediumOpenStatus::kOpen;

@@ -1,6 +1,7 @@
 #pragma once
-// Opens the medium behind a drive path: a raw image file or a block device
-// (a USB floppy drive), chosen by what the file holds. A medium opened for
+// Opens the medium behind a drive path: a raw image file, a block device (a
+// USB floppy drive) or an ImageDisk file, chosen by what the file holds (an
+// ImageDisk file starts with "IMD "). A medium opened for
 // writing holds an exclusive advisory lock (flock) on the image until it goes,
 // so that two programs never write one diskette at once.
 #include <cstdint>
@@ -26,7 +27,7 @@ enum class MediumAccess { kRead, kWrite };
 
 enum class MediumOpenStatus {
   kOpen,
-  kNotReady,  // missing, not a file or block device, or a container that does not add up
+  kNotReady,  // missing, not a file or block device, or an ImageDisk file that does not add up
   kInUse,     // another program holds the image's lock (kWrite only)
 };
 

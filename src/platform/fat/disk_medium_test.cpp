@@ -88,7 +88,8 @@ TEST(DiskMedium, ThingsThatAreNoDisketteAreNotReady) {
   MediumFixture f;
   const std::string fifo = f.dir.path() + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {f.dir.path() + "/missing.img", fifo, std::string("/dev/null"), f.dir.path()}) {
+  for (const std::string& path :
+       {f.dir.path() + "/missing.img", fifo, std::string("/dev/null"), f.dir.path()}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(openDiskMedium(path, MediumAccess::kRead).status, MediumOpenStatus::kNotReady);
     EXPECT_EQ(openDiskMedium(path, MediumAccess::kWrite).status, MediumOpenStatus::kNotReady);

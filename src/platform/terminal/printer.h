@@ -23,8 +23,10 @@ class HostPrinter : public Printer {
   bool open() override;
   // Writes every byte or returns false (not ready). Requires: open() succeeded.
   bool write(std::string_view bytes) override;
-  // Closes the target; for a command, waits for it to finish.
-  void close() override;
+  // Closes the target; for a command, waits for it to finish. False when the
+  // command ended with a status other than 0 or by a signal (lastError() says
+  // which), or when closing the file failed.
+  bool close() override;
 
   // The text of the last failure ("" when none), for messages outside the screen.
   const std::string& lastError() const { return lastError_; }
