@@ -59,6 +59,10 @@ class Printer {
   // False when the bytes could not all be written (not ready).
   virtual bool write(std::string_view bytes) = 0;
   virtual void close() = 0;
+  // The device line width: after this many characters the device itself
+  // starts a new line; 0 for none. Only a printer that renders the page (a
+  // PDF) uses it; a byte sink passes the bytes on as they are.
+  virtual void setLineWidth(int chars) { (void)chars; }
 };
 
 class MachineInfo {
