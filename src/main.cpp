@@ -2,7 +2,6 @@
 // itself starts at runProgram.
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/printer.h"
+#include "platform/terminal/process_policy.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {
@@ -26,6 +26,7 @@ std::string environment(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dk::process::installPolicy();
   std::vector<std::string> args(argv + 1, argv + argc);
   dk::CommandLine cl = dk::parseCommandLine(args, {environment("DIRKEEP_DATA"), environment("HOME")});
   if (cl.action == dk::CommandLine::Action::ShowText) {
@@ -38,8 +39,11 @@ int main(int argc, char** argv) {
   }
 
   // The data folder holds the default drive folders and the printer file.
-  std::error_code ignored;
-  std::filesystem::create_directories(cl.drives.dataDir, ignored);
+  std::string problem;
+  if (!dk::makeDataFolder(cl.drives.dataDir, problem)) {
+    std::cerr << "dirkeep: " << problem << "\n";
+    return 1;
+  }
 
   std::string error;
   std::unique_ptr<dk::TerminalPlatform> terminal = dk::TerminalPlatform::start(error);
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
   int code = 1;
   std::string fatal;
   try {
+    if (int s = dk::process::endRequest(); s != 0) throw dk::Interrupted{s};
     auto program = std::make_unique<dk::Program>();
     program->platform.presenter = terminal.get();
     program->platform.keys = terminal.get();
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
     program->platform.files = &files;
     program->platform.diskettes = &diskettes;
     code = dk::runProgram(*program);
+  } catch (const dk::Interrupted& i) {
+    code = dk::process::exitStatusFor(i.signal);
   } catch (const std::exception& e) {
     fatal = e.what();
   } catch (...) {

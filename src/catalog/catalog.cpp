@@ -134,6 +134,8 @@ Status Catalog::checkAppendable() const {
     if (Status s = read(n, r); !s.isOk()) return s;
     if (!isEntry(r)) return Status::countsDisagree(disagree);
   }
+  // A header of an empty catalog alone: nothing to overwrite.
+  if (c.totalCount == 0 && file_->recordCount() == 1) return Status::ok();
   // Then the end record. A run of whole entries ending in an end record may
   // stand there instead: an append that was stopped before its header was
   // written. The header is the truth; those records are leftovers.
@@ -183,8 +185,9 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   };
   // A new file first gets the header of an empty catalog and its end record,
   // so that from here on the header is always followed by an end record.
-  if (fresh) {
-    if (Status s = write(1, headerRecord(now)); !s.isOk()) return undo(s);
+  if (fresh || file_->recordCount() == 1) {
+    if (fresh)
+      if (Status s = write(1, headerRecord(now)); !s.isOk()) return undo(s);
     if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
     if (Status s = sync(); !s.isOk()) return undo(s);
   }

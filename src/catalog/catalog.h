@@ -68,7 +68,8 @@ class Catalog {
   // Makes every record written so far durable.
   Status sync();
 
-  // Whether the file is one that entries can be appended to: an empty file, or
+  // Whether the file is one that entries can be appended to: an empty file (or
+  // the header of an empty catalog alone), or
   // a header whose counts agree (labels + filenames = total, each at least 0,
   // total at most the limit) followed by the records it counts and the end
   // record. CountsDisagree otherwise.

@@ -1,6 +1,6 @@
 #include "frame/console.h"
 
-#include "catalog/catalog_record.h"
+#include "text/text.h"
 #include "frame/keyboard.h"
 
 namespace dk {
@@ -32,6 +32,9 @@ void setTextAttr(Program& p, uint8_t attribute) { p.console.textAttr = attribute
 
 void showCursor(Program& p, bool visible) { p.console.screen.cursorVisible = visible; }
 
+// Each ended line is shown at once, so that a command's lines go by as they
+// are written (the files of a diskette being catalogued) and not only when the
+// program next waits. The terminal sends only the cells that changed.
 void newLine(Program& p) {
   auto& s = p.console.screen;
   if (p.console.keepTranscript) p.console.transcript.push_back(trimRight(s.rowText(s.cursorRow)));
@@ -42,6 +45,7 @@ void newLine(Program& p) {
     ++s.cursorRow;
   }
   s.cursorColumn = 1;
+  if (p.platform.presenter != nullptr) p.platform.presenter->present(s);
 }
 
 // The cursor column may stand at 81 after a character in column 80: the next
@@ -122,6 +126,10 @@ void showStatusLine(Program& p) {
 void timedPause(Program& p) {
   p.platform.presenter->present(p.console.screen);
   p.platform.clock->pauseTicks(40);
+}
+
+void leaveIfInterrupted(Program& p) {
+  if (int signal = p.platform.keys->interruptRequested(); signal != 0) throw Interrupted{signal};
 }
 
 void goToMainMenu() { throw BackToMenu{}; }

@@ -47,6 +47,10 @@ void pressKeyForMenu(Program& p);
 void showStatusLine(Program& p);
 // A silent pause of 40 ticks, about 2.2 seconds; typed keys stay typed ahead.
 void timedPause(Program& p);
+// A safe point for long work that waits for no key (between two records, never
+// inside a write): throws Interrupted when the process has been asked to end.
+// Key waits, polls and pauses are such points already.
+void leaveIfInterrupted(Program& p);
 
 // --- Ways back to the main menu (they never return) ---------------------------
 [[noreturn]] void returnToMenu(Program& p);

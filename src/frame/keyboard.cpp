@@ -4,14 +4,15 @@ namespace dk {
 
 namespace {
 
-// With Caps Lock on, a letter arrives with its case inverted, as on a PC.
+// With Caps Lock on, a letter key gives a capital, or a small letter when
+// Shift is held with it, as on a PC. The key's own case does not count: with
+// the terminal's Caps Lock on, a plain key already arrives as a capital.
 PcKey applyLocks(const Program& p, PcKey k) {
   if (p.console.capsLock && !k.extended()) {
-    if (k.code >= 'a' && k.code <= 'z') {
-      k.code = static_cast<uint8_t>(k.code - 'a' + 'A');
-    } else if (k.code >= 'A' && k.code <= 'Z') {
-      k.code = static_cast<uint8_t>(k.code - 'A' + 'a');
-    }
+    bool lower = k.code >= 'a' && k.code <= 'z';
+    bool upper = k.code >= 'A' && k.code <= 'Z';
+    if (lower && !k.shift) k.code = static_cast<uint8_t>(k.code - 'a' + 'A');
+    if (upper && k.shift) k.code = static_cast<uint8_t>(k.code - 'A' + 'a');
   }
   return k;
 }

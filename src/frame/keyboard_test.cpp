@@ -13,8 +13,17 @@ TEST(Keyboard, CapsLockInvertsTheCaseOfLettersOnly) {
     bool caps;
     uint8_t delivered;
   } cases[] = {
-      {charKey('a'), true, 'A'},        {charKey('A', true), true, 'a'}, {charKey('a'), false, 'a'},
-      {charKey('A', true), false, 'A'}, {charKey('1'), true, '1'},       {charKey('['), true, '['},
+      {charKey('a'), true, 'A'},
+      {charKey('A', true), true, 'a'},
+      {charKey('a'), false, 'a'},
+      {charKey('A', true), false, 'A'},
+      {charKey('1'), true, '1'},
+      {charKey('['), true, '['},
+      // With the terminal's own Caps Lock on a plain key arrives as a capital
+      // and Shift+key as a small letter: the PC's Caps Lock gives the same.
+      {charKey('A'), true, 'A'},
+      {charKey('a', true), true, 'a'},
+      {charKey('A'), false, 'A'},
   };
   for (const auto& c : cases) {
     TestMachine m;

@@ -1,5 +1,8 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/maintenance/catalog_check.cpp
+  src/maintenance/mark_erase.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/maintenance/mark_erase_test.cpp
 )

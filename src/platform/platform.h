@@ -25,16 +25,29 @@ class Presenter {
   virtual void setTitle(const std::string& title) = 0;
 };
 
+// The process has been asked to end (Ctrl+C, SIGINT, SIGTERM, SIGHUP). Thrown
+// at a safe point: a key wait, a poll, a pause, or leaveIfInterrupted()
+// between two records; never inside a write. It passes every command and
+// reaches main, which gives the terminal back and ends with 128 + signal.
+struct Interrupted {
+  int signal = 0;
+};
+
 // Raw keys, as the platform receives them. Lock states are emulated above this.
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // A key already typed, or nothing at once.
+  // A key already typed, or nothing at once. Throws Interrupted when the
+  // process has been asked to end.
   virtual std::optional<PcKey> poll() = 0;
-  // Blocks until a key is typed.
+  // Blocks until a key is typed. Throws Interrupted when the process has been
+  // asked to end, before or while it waits.
   virtual PcKey wait() = 0;
   // Drops every key typed so far and not yet read.
   virtual void discardTypedAhead() = 0;
+  // The signal number of an end request not yet acted on, or 0. Cheap (a flag
+  // read), for long work that waits for no key.
+  virtual int interruptRequested() { return 0; }
 };
 
 struct LocalTime {
@@ -46,7 +59,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime now() = 0;
-  // A silent pause of `ticks` ticks of the 18.2-per-second clock.
+  // A silent pause of `ticks` ticks of the 18.2-per-second clock. May throw
+  // Interrupted, as a key wait does.
   virtual void pauseTicks(int ticks) = 0;
 };
 
@@ -58,7 +72,9 @@ class Printer {
   virtual bool open() = 0;
   // False when the bytes could not all be written (not ready).
   virtual bool write(std::string_view bytes) = 0;
-  virtual void close() = 0;
+  // Closes the printer. False when it reports a failure at the end (a printer
+  // command that ended with an error): the output may be incomplete.
+  virtual bool close() = 0;
   // The device line width: after this many characters the device itself
   // starts a new line; 0 for none. Only a printer that renders the page (a
   // PDF) uses it; a byte sink passes the bytes on as they are.

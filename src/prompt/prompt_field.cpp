@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalog/catalog_record.h"
+#include "text/text.h"
 #include "frame/console.h"
 #include "frame/keyboard.h"
 

@@ -45,7 +45,10 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   // --- Printer ------------------------------------------------------------
   bool open() override;
   bool write(std::string_view bytes) override;
-  void close() override { printerOpen = false; }
+  bool close() override {
+    printerOpen = false;
+    return true;
+  }
 
   // --- MachineInfo --------------------------------------------------------
   uint32_t freeMemory() override { return freeBytes; }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "catalog/catalog_record.h"
+#include "text/text.h"
 #include "frame/control.h"
 
 namespace dk {

@@ -1,7 +1,9 @@
 #include "platform/terminal/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "version.h"
 
@@ -99,6 +101,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
   if (printer == "|") return failure("--printer |: the command is missing");
   c.printerTarget = printer.empty() ? data + "/LPT1.PRN" : printer;
   return c;
+}
+
+bool makeDataFolder(const std::string& path, std::string& problem) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error && std::filesystem::is_directory(path, error)) return true;
+  problem = "cannot make the data folder " + path + ": " +
+            (error ? error.message() : std::string("a file of that name is in the way"));
+  return false;
 }
 
 }  // namespace dk

@@ -31,4 +31,9 @@ struct CommandLineEnvironment {
 // Never throws; a bad option gives Action::Error with a message naming it.
 CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env);
 
+// Makes the data folder, and the folders above it, when missing. True when it
+// is a folder now; otherwise false, with `problem` naming the folder and why
+// it could not be made (for a message before the program starts).
+bool makeDataFolder(const std::string& path, std::string& problem);
+
 }  // namespace dk

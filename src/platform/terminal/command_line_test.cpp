@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fake/test_machine.h"
+
 namespace dk {
 namespace {
 
@@ -100,6 +105,26 @@ TEST(CommandLine, ShowsHelpAndVersion) {
   CommandLine version = parseCommandLine({"--drive", "A=x", "--version"}, kEnv);
   EXPECT_EQ(version.action, CommandLine::Action::ShowText);
   EXPECT_EQ(version.text, "DIRKEEP Version 2.4\n");
+}
+
+TEST(DataFolder, IsMadeWithTheFoldersAboveIt) {
+  TempDir dir;
+  std::string problem;
+  const std::string data = dir.path() + "/one/two/dirkeep";
+  EXPECT_TRUE(makeDataFolder(data, problem)) << problem;
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+  EXPECT_TRUE(makeDataFolder(data, problem)) << "an existing folder: " << problem;
+}
+
+TEST(DataFolder, SaysWhyItCannotBeMade) {
+  TempDir dir;
+  const std::string file = dir.path() + "/plain-file";
+  std::ofstream(file) << "x";
+  for (const std::string& path : {file, file + "/dirkeep", std::string("/proc/no/such/dirkeep")}) {
+    std::string problem;
+    EXPECT_FALSE(makeDataFolder(path, problem)) << path;
+    EXPECT_EQ(problem.rfind("cannot make the data folder " + path + ": ", 0), 0u) << problem;
+  }
 }
 
 }  // namespace

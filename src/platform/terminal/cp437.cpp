@@ -1,6 +1,7 @@
 #include "platform/terminal/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace dk::cp437 {
 namespace {
@@ -33,7 +34,66 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
+// The closest ASCII to the glyphs of bytes 0-31 and 128-175.
+constexpr std::string_view kLowAscii = " oo*****#o#oodd*><|!PS_|^v><L-^v";
+static_assert(kLowAscii.size() == 32);
+constexpr std::string_view kHighAscii =
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--//!<>";  // A0
+static_assert(kHighAscii.size() == 48);
+
+// Box drawing, B0-DF: the ASCII stand-in and the alternate-character-set letter.
+struct Box {
+  char ascii;
+  char acs;
+};
+constexpr std::array<Box, 48> kBox = {{
+    {'#', 'a'}, {'#', 'a'}, {'#', 'a'}, {'|', 'x'}, {'+', 'u'}, {'+', 'u'}, {'+', 'u'}, {'+', 'k'},  // B0
+    {'+', 'k'}, {'+', 'u'}, {'|', 'x'}, {'+', 'k'}, {'+', 'j'}, {'+', 'j'}, {'+', 'j'}, {'+', 'k'},  //
+    {'+', 'm'}, {'+', 'v'}, {'+', 'w'}, {'+', 't'}, {'-', 'q'}, {'+', 'n'}, {'+', 't'}, {'+', 't'},  // C0
+    {'+', 'm'}, {'+', 'l'}, {'+', 'v'}, {'+', 'w'}, {'+', 't'}, {'=', 'q'}, {'+', 'n'}, {'+', 'v'},  //
+    {'+', 'v'}, {'+', 'w'}, {'+', 'w'}, {'+', 'm'}, {'+', 'm'}, {'+', 'l'}, {'+', 'l'}, {'+', 'n'},  // D0
+    {'+', 'n'}, {'+', 'j'}, {'+', 'l'}, {'#', '0'}, {'#', 0},   {'#', 0},   {'#', 0},   {'#', 0},    //
+}};
+
+// E0-FF: Greek letters and signs.
+constexpr std::string_view kGreekAscii = "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+static_assert(kGreekAscii.size() == 32);
+
 }  // namespace
+
+char acsLetter(uint8_t byte) {
+  if (byte >= 0xB0 && byte <= 0xDF) return kBox[byte - 0xB0].acs;
+  switch (byte) {
+    case 0x9C:
+      return '}';  // pound sign
+    case 0xE3:
+      return '{';  // pi
+    case 0xF1:
+      return 'g';  // plus-minus
+    case 0xF2:
+      return 'z';  // greater than or equal
+    case 0xF3:
+      return 'y';  // less than or equal
+    case 0xF8:
+      return 'f';  // degree
+    case 0xF9:
+    case 0xFA:
+      return '~';  // bullet
+    default:
+      return 0;
+  }
+}
+
+char toAscii(uint8_t byte) {
+  if (byte < 32) return kLowAscii[byte];
+  if (byte == 127) return '^';
+  if (byte < 128) return static_cast<char>(byte);
+  if (byte < 0xB0) return kHighAscii[byte - 128];
+  if (byte < 0xE0) return kBox[byte - 0xB0].ascii;
+  return kGreekAscii[byte - 0xE0];
+}
 
 char32_t toUnicode(uint8_t byte) {
   if (byte < 32) return kLow[byte];

@@ -17,6 +17,17 @@ char32_t toUnicode(uint8_t byte);
 // control key). Nothing for a character the PC set does not have.
 std::optional<uint8_t> fromUnicode(char32_t cp);
 
+// For a terminal that is not UTF-8: the letter of the VT100 alternate character
+// set that draws `byte` (the box-drawing characters, shades and the full block,
+// and a few signs such as the degree and plus-minus), or 0 when it has none.
+// Double lines are drawn as the single lines the set has.
+char acsLetter(uint8_t byte);
+
+// The closest printable ASCII character (32-126) to the glyph of `byte`: box
+// drawing as - | = +, accented letters as their base letter, signs as the
+// nearest sign. ASCII 32-126 map to themselves.
+char toAscii(uint8_t byte);
+
 // `cp` appended to `out` as UTF-8. Requires: cp is a Unicode scalar value.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -13,6 +13,7 @@ constexpr uint8_t kEsc = 27;
 // Modifier bits as the terminals report them: the reported number minus 1.
 struct Mods {
   bool shift = false, alt = false, ctrl = false;
+  bool capsLock = false;  // kitty reports the lock states too: Caps Lock 64, Num Lock 128
 };
 
 Mods modsFrom(int reported) {
@@ -21,7 +22,8 @@ Mods modsFrom(int reported) {
   int bits = reported - 1;
   m.shift = bits & 1;
   m.alt = bits & 2;
-  m.ctrl = bits & 4;  // higher bits (super, hyper, meta, the lock states) change nothing
+  m.ctrl = bits & 4;
+  m.capsLock = bits & 64;  // super, hyper, meta and Num Lock change nothing
   return m;
 }
 
@@ -81,9 +83,11 @@ std::optional<PcKey> controlKey(uint8_t byte) {
   }
 }
 
-// A key reported by its character code with modifiers (kitty's CSI u and
-// xterm's modifyOtherKeys). `shifted` is the shifted form when reported.
-std::optional<PcKey> codeKey(int code, int shifted, Mods m) {
+// A key reported by its character code with modifiers: kitty's CSI u names
+// the key by its unshifted character (`shifted` is the shifted one when
+// reported), xterm's modifyOtherKeys by the character it types
+// (`typedCharacter`), Shift and the terminal's Caps Lock already applied.
+std::optional<PcKey> codeKey(int code, int shifted, Mods m, bool typedCharacter = false) {
   if (m.alt) return std::nullopt;
   if (code == 13 || code == 9 || code == 27 || code == 8 || code == 127) {
     if (code == 9 && m.shift) return extKey(15, true);  // Shift+Tab
@@ -138,10 +142,14 @@ std::optional<PcKey> codeKey(int code, int shifted, Mods m) {
     default:
       break;
   }
-  if (m.shift && shifted > 0) code = shifted;
-  if (m.shift && code >= 'a' && code <= 'z') code -= 32;
-  if (code >= 32 && code < 127)
-    return charKey(static_cast<uint8_t>(code), m.shift || (code >= 'A' && code <= 'Z'));
+  if (!typedCharacter) {
+    if (code >= 'a' && code <= 'z') {
+      if (m.shift != m.capsLock) code -= 32;  // the letter as typed
+    } else if (m.shift && shifted > 0) {
+      code = shifted;
+    }
+  }
+  if (code >= 32 && code < 127) return charKey(static_cast<uint8_t>(code), m.shift);
   if (code >= 128) {
     if (auto b = cp437::fromUnicode(static_cast<char32_t>(code))) return charKey(*b, m.shift);
   }
@@ -180,7 +188,7 @@ std::optional<PcKey> tildeKey(const std::vector<Param>& ps) {
     case 21:
       return functionKey(n - 11, m);
     case 27:
-      return codeKey(paramAt(ps, 2), 0, m);  // xterm modifyOtherKeys
+      return codeKey(paramAt(ps, 2), 0, m, true);  // xterm modifyOtherKeys
     default:
       break;
   }
@@ -340,7 +348,10 @@ void KeyDecoder::ground(uint8_t byte, std::vector<PcKey>& out) {
   } else if (byte < 0x20 || byte == 0x7F) {
     emit(controlKey(byte), out);
   } else if (byte < 0x7F) {
-    out.push_back(charKey(byte, byte >= 'A' && byte <= 'Z'));
+    // A capital typed as a plain byte came with Caps Lock, or with Shift on a
+    // terminal that does not report it (xterm reports Shift+letter as a
+    // sequence): either way it is the letter as typed, not a Shift+letter.
+    out.push_back(charKey(byte));
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     state_ = State::Utf8;
     utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;

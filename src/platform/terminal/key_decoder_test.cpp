@@ -45,7 +45,7 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       // Plain bytes.
       {"a", {c('a')}},
-      {"A", {c('A', true)}},
+      {"A", {c('A')}},  // with Caps Lock, or Shift where the terminal cannot say
       {"1 ~", {c('1'), c(' '), c('~')}},
       {"\r", {c(13)}},
       {"\n", {c(13, true)}},  // Ctrl+J stands for Shift+Enter
@@ -128,8 +128,46 @@ const std::vector<Case>& cases() {
       {"\x1b[57425u", {x(scan::kIns)}},  // kitty keypad Insert
       {"\x1b[57426;2u", {x(scan::kDel, true)}},
       {"\x1b[57399u", {c('0')}},
-      {"\x1b[233u", {c(0x82)}},   // é
-      {"\x1b[97;65u", {c('a')}},  // Caps Lock reported: changes nothing
+      {"\x1b[233u", {c(0x82)}},  // é
+      // Letters with the terminal's Caps Lock and Num Lock: kitty reports the
+      // lock states (Caps Lock 64, Num Lock 128) and the key unshifted; xterm
+      // reports the letter as typed, Shift as a sequence.
+      {"\x1b[97;65u", {c('A')}},         // Caps Lock
+      {"\x1b[97;66u", {c('a', true)}},   // Caps Lock and Shift
+      {"\x1b[97;129u", {c('a')}},        // Num Lock
+      {"\x1b[97;193u", {c('A')}},        // both
+      {"\x1b[97;130u", {c('A', true)}},  // Num Lock and Shift
+      {"\x1b[49;65u", {c('1')}},
+      {"\x1b[13;65u", {c(13)}},
+      {"\x1b[13;66u", {c(13, true)}},   // Shift+Enter with Caps Lock
+      {"\x1b[13;130u", {c(13, true)}},  // and with Num Lock
+      {"\x1b[3;129~", {x(scan::kDel)}},
+      {"\x1b[1;65A", {x(scan::kUp)}},
+      {"\x1b[1;129P", {x(scan::kF1)}},
+      {"\x1b[57400;129u", {c('1')}},
+      {"\x1b[27;2;65~", {c('A', true)}},  // xterm Shift+a
+      {"\x1b[27;2;97~", {c('a', true)}},  // xterm Shift+a with Caps Lock
+      // Ctrl+C, Ctrl+Z and Ctrl+\ in every encoding: the control byte (the
+      // terminal platform turns 3 into the SIGINT path and drops 26 and 28).
+      {"\x03", {c(3)}},
+      {"\x1b[99;5u", {c(3)}},     // kitty
+      {"\x1b[27;5;99~", {c(3)}},  // xterm modifyOtherKeys
+      {"\x1b[27;5;67~", {c(3)}},  // xterm with Caps Lock
+      {"\x1b[99;69u", {c(3)}},    // kitty with Caps Lock
+      {"\x1b[99;133u", {c(3)}},   // kitty with Num Lock
+      {"\x1b[99;197u", {c(3)}},   // kitty with both
+      {"\x1b[99;6u", {c(3)}},     // Ctrl+Shift+C
+      {"\x1b[27;6;67~", {c(3)}},  // xterm Ctrl+Shift+C
+      {"\x1a", {c(26)}},
+      {"\x1b[122;5u", {c(26)}},
+      {"\x1b[27;5;122~", {c(26)}},
+      {"\x1b[27;5;90~", {c(26)}},  // xterm with Caps Lock
+      {"\x1b[122;69u", {c(26)}},
+      {"\x1c", {c(28)}},
+      {"\x1b[92;5u", {c(28)}},
+      {"\x1b[27;5;92~", {c(28)}},
+      {"\x1b[92;69u", {c(28)}},
+      {"\x1b[92;133u", {c(28)}},
       // Keypad in application mode.
       {"\x1bOp", {c('0')}},
       {"\x1bOy", {c('9')}},

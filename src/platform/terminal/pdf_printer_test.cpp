@@ -101,7 +101,7 @@ TEST(PdfPrinter, ListingsComeOutAsPagesAReaderFinds) {
     }
     // The reset at the end drew the PDF; closing changes nothing.
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    lpt.close();
+    EXPECT_TRUE(lpt.close());
     EXPECT_EQ(pdfPages(pdf), c.pages);
     const std::string text = pdfText(pdf);
     EXPECT_EQ(count(text, "DIRKEEP FILE DIRECTORY 02-14-1986 10:30:42"), static_cast<size_t>(c.pages))
@@ -123,11 +123,11 @@ TEST(PdfPrinter, EverythingPrintedInARunIsOnePaperRoll) {
   HostPrinter lpt("pdf:" + pdf);
   ASSERT_TRUE(lpt.open());
   ASSERT_TRUE(lpt.write("FIRST LISTING\r\n\x0c\x1b@"));
-  lpt.close();
+  EXPECT_TRUE(lpt.close());
   EXPECT_EQ(pdfPages(pdf), 1);
   ASSERT_TRUE(lpt.open());
   ASSERT_TRUE(lpt.write("SECOND LISTING\r\n"));  // abandoned: no form feed, no reset
-  lpt.close();                                   // drawn at the close
+  EXPECT_TRUE(lpt.close());                      // drawn at the close
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("FIRST LISTING"), std::string::npos);
@@ -153,7 +153,8 @@ TEST(PdfPrinter, NotReadyWhenThePdfCannotBeWritten) {
   std::filesystem::remove_all(dir.path() + "/sub");
   EXPECT_FALSE(lpt.write("\x0c\x1b@"));
   EXPECT_FALSE(lpt.lastError().empty());
-  lpt.close();
+  ASSERT_TRUE(lpt.write("MORE\r\n"));
+  EXPECT_FALSE(lpt.close()) << "a PDF that cannot be drawn at the close is a failure";
 }
 
 TEST(PdfPrinter, Prn2pdfDrawsAPrinterFileTheSameWay) {

@@ -1,10 +1,12 @@
 #include "platform/terminal/printer.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/terminal/pdf_paper.h"
@@ -100,19 +102,34 @@ bool HostPrinter::write(std::string_view bytes) {
   return true;
 }
 
-void HostPrinter::close() {
+bool HostPrinter::close() {
+  bool ok = true;
   if (pdfOpen_) {
-    if (changed_) renderPdf();
+    if (changed_) ok = renderPdf();
     pdfOpen_ = false;
   }
   if (pipe_) {
-    pclose(pipe_);
+    int status = pclose(pipe_);
     pipe_ = nullptr;
+    if (status == -1) {
+      lastError_ = errnoText(target_);
+      ok = false;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      lastError_ = target_ + ": the command ended with status " + std::to_string(WEXITSTATUS(status));
+      ok = false;
+    } else if (WIFSIGNALED(status)) {
+      lastError_ = target_ + ": the command was ended by signal " + std::to_string(WTERMSIG(status));
+      ok = false;
+    }
   }
   if (fd_ >= 0) {
-    ::close(fd_);
+    if (::close(fd_) != 0 && errno != EINTR) {
+      lastError_ = errnoText(target_);
+      ok = false;
+    }
     fd_ = -1;
   }
+  return ok;
 }
 
 }  // namespace dk

@@ -29,8 +29,10 @@ class HostPrinter : public Printer {
   // Writes every byte or returns false (not ready). Requires: open() succeeded.
   // A PDF that cannot be written at a reset makes the write fail.
   bool write(std::string_view bytes) override;
-  // Closes the target; for a command, waits for it to finish.
-  void close() override;
+  // Closes the target; for a command, waits for it to finish. False when the
+  // command ended with a status other than 0 or by a signal (lastError() says
+  // which), when closing the file failed, or when a PDF could not be drawn.
+  bool close() override;
 
   void setLineWidth(int chars) override { paper_.setLineWidth(chars); }
 

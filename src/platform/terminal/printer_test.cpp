@@ -83,5 +83,35 @@ TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
   std::signal(SIGPIPE, old);
 }
 
+// A printer command that fails (lp with no such printer, a full spool) ends
+// with a status other than 0: closing reports it, so the listing is not
+// taken as printed.
+TEST(HostPrinter, ReportsACommandThatEndsWithAnError) {
+  TempDir dir;
+  struct Case {
+    std::string command;
+    bool ok;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"|cat > /dev/null", true, ""},
+      {"|cat > /dev/null; exit 3", false, "the command ended with status 3"},
+      {"|kill -TERM $$", false, "the command was ended by signal 15"},
+      {"|no-such-printer-command-here", false, "the command ended with status 127"},
+  };
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases) {
+    HostPrinter lpt(c.command);
+    ASSERT_TRUE(lpt.open()) << c.command;
+    lpt.write("page\x0c");  // may fail already when the command has ended
+    EXPECT_EQ(lpt.close(), c.ok) << c.command;
+    EXPECT_NE(lpt.lastError().find(c.error), std::string::npos) << c.command << ": " << lpt.lastError();
+  }
+  std::signal(SIGPIPE, old);
+  HostPrinter file(dir.path() + "/LPT1.PRN");
+  ASSERT_TRUE(file.open());
+  EXPECT_TRUE(file.close());
+}
+
 }  // namespace
 }  // namespace dk

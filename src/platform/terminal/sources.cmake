@@ -2,15 +2,18 @@
 list(APPEND DK_TERMINAL_SOURCES
   src/platform/terminal/command_line.cpp
   src/platform/terminal/cp437.cpp
+  src/platform/terminal/curses_screen.cpp
   src/platform/terminal/key_decoder.cpp
   src/platform/terminal/printer.cpp
   src/platform/terminal/dot_matrix_paper.cpp
   src/platform/terminal/pdf_paper.cpp
+  src/platform/terminal/process_policy.cpp
   src/platform/terminal/terminal_platform.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/platform/terminal/command_line_test.cpp
   src/platform/terminal/cp437_test.cpp
+  src/platform/terminal/curses_screen_test.cpp
   src/platform/terminal/key_decoder_test.cpp
   src/platform/terminal/printer_test.cpp
   src/platform/terminal/dot_matrix_paper_test.cpp
