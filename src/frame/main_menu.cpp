@@ -7,6 +7,7 @@
 #include "frame/control.h"
 #include "frame/startup.h"
 #include "input/read_directories.h"
+#include "maintenance/concatenate_catalogs.h"
 #include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
@@ -67,7 +68,7 @@ constexpr MenuCommand kMenu[] = {
     {'X', 10, "X  eXit program", endOfProgram},
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
-    {'A', 8, "A  concAntinate two DKEEPFIL files", notYetAvailable},
+    {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
     {'C', 6, "C  Copy description", notYetAvailable},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };
