@@ -4,9 +4,10 @@ namespace dk {
 
 namespace {
 
-// Columns `from` (1-based) to from + width - 1 of a line; what of them the line reaches.
+// Columns `from` (1-based) to from + width - 1 of a line; what of them the
+// line reaches. Never a view without data, which the field setters copy from.
 std::string_view columns(std::string_view line, size_t from, size_t width) {
-  if (from - 1 >= line.size()) return {};
+  if (from - 1 >= line.size()) return "";
   return line.substr(from - 1, width);
 }
 
