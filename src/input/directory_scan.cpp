@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "text/text.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
+#include "text/text.h"
 
 namespace dk {
 
