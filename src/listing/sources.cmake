@@ -11,5 +11,6 @@ list(APPEND DK_LIB_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/listing/entry_line_test.cpp
+  src/listing/listing_command_test.cpp
   src/listing/listing_test.cpp
 )
