@@ -8,6 +8,7 @@
 #include "frame/startup.h"
 #include "input/read_directories.h"
 #include "maintenance/concatenate_catalogs.h"
+#include "maintenance/copy_descriptions.h"
 #include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
@@ -69,7 +70,7 @@ constexpr MenuCommand kMenu[] = {
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
     {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
-    {'C', 6, "C  Copy description", notYetAvailable},
+    {'C', 6, "C  Copy description", copyDescriptions},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };
 
