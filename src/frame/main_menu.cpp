@@ -8,6 +8,8 @@
 #include "frame/startup.h"
 #include "input/read_directories.h"
 #include "listing/listing_command.h"
+#include "maintenance/concatenate_catalogs.h"
+#include "maintenance/copy_descriptions.h"
 #include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
@@ -68,8 +70,8 @@ constexpr MenuCommand kMenu[] = {
     {'X', 10, "X  eXit program", endOfProgram},
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
-    {'A', 8, "A  concAntinate two DKEEPFIL files", notYetAvailable},
-    {'C', 6, "C  Copy description", notYetAvailable},
+    {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
+    {'C', 6, "C  Copy description", copyDescriptions},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };
 
