@@ -46,14 +46,6 @@ std::string listedName(const fat::DirEntry& e, std::string name) {
   return name;
 }
 
-// No free slot and no label entry to rename: a label cannot be written.
-bool rootCanTakeNoLabel(std::span<const uint8_t> root, const std::vector<fat::DirEntry>& slots) {
-  if (slots.size() < root.size() / 32) return false;  // the end marker's slot is free
-  for (const fat::DirEntry& e : slots)
-    if (e.kind == fat::SlotKind::kDeleted || e.kind == fat::SlotKind::kLabel) return false;
-  return true;
-}
-
 }  // namespace
 
 DisketteListing listRootDirectory(std::span<const uint8_t> root, int osMajorVersion) {
@@ -73,7 +65,7 @@ DisketteListing listRootDirectory(std::span<const uint8_t> root, int osMajorVers
       out.entries.push_back({listedName(e, blockSearchName(e)), e.size, e.date, e.time});
     }
   }
-  out.rootFull = rootCanTakeNoLabel(root, slots);
+  out.rootFull = !fat::canTakeLabel(root);
   // From version 2 on the label is always looked for; before, only when no file was found.
   if (osMajorVersion >= 2 || out.entries.empty()) {
     const std::optional<fat::DirEntry> label = fat::findLabel(root);

@@ -2,15 +2,14 @@
 // Shared by the maintenance tests: small catalogs built record by record, put
 // on drive B of a TestMachine and read back byte for byte.
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog_record.h"
 #include "frame/startup.h"
 #include "platform/fake/test_machine.h"
+#include "platform/fake/test_support.h"
 
 namespace dk::testing {
 
@@ -59,19 +58,13 @@ struct MaintenanceMachine : TestMachine {
 
   std::string catalogPath(const std::string& ext = "ABC") const { return dir.path() + "/B/DKEEPFIL." + ext; }
   void putCatalog(const std::string& bytes, const std::string& ext = "ABC") const {
-    std::filesystem::create_directories(dir.path() + "/B");
-    std::ofstream(catalogPath(ext), std::ios::binary) << bytes;
+    spit(catalogPath(ext), bytes);
   }
   void putCatalog(const std::vector<CatalogRecord>& entries, const std::string& ext = "ABC") const {
     putCatalog(catalogBytes(entries), ext);
   }
   bool catalogExists(const std::string& ext) const { return std::filesystem::exists(catalogPath(ext)); }
-  std::string fileBytes(const std::string& ext = "ABC") const {
-    std::ifstream in(catalogPath(ext), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string fileBytes(const std::string& ext = "ABC") const { return slurp(catalogPath(ext)); }
   // Record n of the catalog as it stands on disk (NUL past its end).
   CatalogRecord record(int n, const std::string& ext = "ABC") const {
     CatalogRecord r;

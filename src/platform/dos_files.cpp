@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/write_all.h"
 #include "text/text.h"
 
 namespace dk {
@@ -81,16 +82,9 @@ bool folderWritable(const std::string& folder) {
 }
 
 FileError writeAllTo(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fileErrorFromErrno(errno) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
-    }
-    if (n == 0) return FileError::DiskFull;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return FileError::None;
+  const int err = writeAll(fd, data.data(), data.size());
+  if (err == 0) return FileError::None;
+  return fileErrorFromErrno(err) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
 }
 
 FileError syncFd(int fd) {
