@@ -1,6 +1,7 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
   src/input/directory_scan.cpp
+  src/input/diskette_listing.cpp
   src/input/dta_catalog.cpp
   src/input/dta_reader.cpp
   src/input/foreign_conversion.cpp
