@@ -7,6 +7,8 @@
 #include "frame/control.h"
 #include "frame/startup.h"
 #include "input/read_directories.h"
+#include "maintenance/concatenate_catalogs.h"
+#include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
 namespace dk {
@@ -60,13 +62,13 @@ constexpr MenuCommand kMenu[] = {
     {'F', 2, "F  display/print by Filename", notYetAvailable},
     {'V', 3, "V  display/print by Volume label", notYetAvailable},
     {'R', 1, "R  Read directories from diskettes", readDirectories},
-    {'E', 4, "E  Erase filenames/volume labels", notYetAvailable},
-    {'M', 5, "M  Mark/unmark filenames/volume labels", notYetAvailable},
+    {'E', 4, "E  Erase filenames/volume labels", eraseEntries},
+    {'M', 5, "M  Mark/unmark filenames/volume labels", markEntries},
     {'D', 7, "D  enter Description", notYetAvailable},
     {'X', 10, "X  eXit program", endOfProgram},
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
-    {'A', 8, "A  concAntinate two DKEEPFIL files", notYetAvailable},
+    {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
     {'C', 6, "C  Copy description", notYetAvailable},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "catalog/catalog_record.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/root_directory.h"
+#include "text/text.h"
 
 namespace dk {
 
@@ -27,7 +27,7 @@ std::optional<char> specDrive(const std::string& spec) {
   while (i < spec.size() && std::string_view(" \t;,=+").find(spec[i]) != std::string_view::npos) ++i;
   if (i + 1 >= spec.size() || spec[i + 1] != ':') return std::nullopt;
   char letter = spec[i];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = asciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   return letter;
 }
@@ -105,15 +105,6 @@ std::string titleFor(char drive, const std::string& image) {
   return std::string("DIRKEEP - drive ") + drive + ": " + (name.empty() ? "no diskette" : name);
 }
 
-// No free slot and no label entry to rename: a label cannot be written.
-bool rootCanTakeNoLabel(const std::vector<uint8_t>& root) {
-  const std::vector<fat::DirEntry> slots = fat::rootEntries(root);
-  if (slots.size() < root.size() / 32) return false;  // the end marker's slot is free
-  for (const fat::DirEntry& e : slots)
-    if (e.kind == fat::SlotKind::kDeleted || e.kind == fat::SlotKind::kLabel) return false;
-  return true;
-}
-
 }  // namespace
 
 void scanDirectory(Program& p, ScanArrays& scan) {
@@ -146,7 +137,7 @@ void scanDirectory(Program& p, ScanArrays& scan) {
     }
   }
   store(scan, listed);
-  scan.rootFull = rootCanTakeNoLabel(root);
+  scan.rootFull = !fat::canTakeLabel(root);
   // From version 2 on the label is always looked for; before, only when no file was found.
   if (major >= 2 || listed.empty()) copyLabel(scan, root);
 }

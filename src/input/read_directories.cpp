@@ -203,12 +203,12 @@ void catalogueDiskette(Program& p, const ScanArrays& scan) {
   for (int i = 0; i < scan.entryCount; ++i) {
     std::string name = fitLeft(scan.entryNames[i], 12);
     uint32_t size = entryBytes(scan, i);
-    records.push_back(
-        fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i], scan.entryTimes[i], label));
+    records.push_back(fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i],
+                                 scan.entryTimes[i], label));
     byteTotal += size;
     writeBlanks(p, 15);
-    for (const std::string& part : {name, records.back().text(field::sizeText), displayDate(scan.entryDates[i]),
-                                    displayTime(scan.entryTimes[i])}) {
+    for (const std::string& part : {name, records.back().text(field::sizeText),
+                                    displayDate(scan.entryDates[i]), displayTime(scan.entryTimes[i])}) {
       writeText(p, part);
       writeText(p, " ");
     }

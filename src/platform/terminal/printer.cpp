@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/terminal/pdf_paper.h"
+
 namespace dk {
 namespace {
 
@@ -16,15 +18,37 @@ std::string errnoText(const std::string& what) { return what + ": " + std::strer
 
 }  // namespace
 
-HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {}
+constexpr std::string_view kPdfPrefix = "pdf:";
+
+HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {
+  if (target_.starts_with(kPdfPrefix)) pdf_ = target_.substr(kPdfPrefix.size());
+}
 
 HostPrinter::~HostPrinter() { close(); }
 
 std::string defaultPrinterTarget(const std::string& dataDir) { return dataDir + "/LPT1.PRN"; }
 
 bool HostPrinter::open() {
-  if (fd_ >= 0 || pipe_) return true;
+  if (fd_ >= 0 || pipe_ || pdfOpen_) return true;
   lastError_.clear();
+  if (target_.starts_with(kPdfPrefix)) {
+    // Ready when the file can be written; it is drawn once something was
+    // printed, so a file made only to try is removed again.
+    if (pdf_.empty()) {
+      lastError_ = target_ + ": no file named";
+      return false;
+    }
+    const bool existed = ::access(pdf_.c_str(), F_OK) == 0;
+    const int fd = ::open(pdf_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+      lastError_ = errnoText(pdf_);
+      return false;
+    }
+    ::close(fd);
+    if (!existed) ::unlink(pdf_.c_str());
+    pdfOpen_ = true;
+    return true;
+  }
   if (!target_.empty() && target_[0] == '|') {
     // The user's own command from the command line, run as they wrote it.
     // A command that ends early makes later writes fail with EPIPE (the
@@ -48,7 +72,19 @@ bool HostPrinter::open() {
   return true;
 }
 
+bool HostPrinter::renderPdf() {
+  changed_ = false;
+  rendered_ = paper_.resets();
+  return paper::writePdf(paper_.pages(), pdf_, lastError_);
+}
+
 bool HostPrinter::write(std::string_view bytes) {
+  if (pdfOpen_) {
+    paper_.feed(bytes);
+    changed_ = true;
+    // Each listing ends with a reset: the PDF then shows it whole.
+    return paper_.resets() == rendered_ || renderPdf();
+  }
   int fd = pipe_ ? fileno(pipe_) : fd_;
   if (fd < 0) {
     lastError_ = target_ + ": not open";
@@ -68,6 +104,10 @@ bool HostPrinter::write(std::string_view bytes) {
 
 bool HostPrinter::close() {
   bool ok = true;
+  if (pdfOpen_) {
+    if (changed_) ok = renderPdf();
+    pdfOpen_ = false;
+  }
   if (pipe_) {
     int status = pclose(pipe_);
     pipe_ = nullptr;

@@ -5,6 +5,8 @@ list(APPEND DK_TERMINAL_SOURCES
   src/platform/terminal/curses_screen.cpp
   src/platform/terminal/key_decoder.cpp
   src/platform/terminal/printer.cpp
+  src/platform/terminal/dot_matrix_paper.cpp
+  src/platform/terminal/pdf_paper.cpp
   src/platform/terminal/process_policy.cpp
   src/platform/terminal/terminal_platform.cpp
 )
@@ -14,5 +16,7 @@ list(APPEND DK_TEST_SOURCES
   src/platform/terminal/curses_screen_test.cpp
   src/platform/terminal/key_decoder_test.cpp
   src/platform/terminal/printer_test.cpp
+  src/platform/terminal/dot_matrix_paper_test.cpp
+  src/platform/terminal/pdf_printer_test.cpp
   src/platform/terminal/terminal_platform_test.cpp
 )
