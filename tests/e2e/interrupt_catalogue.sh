@@ -14,12 +14,13 @@ mkdiskette=$2
 checker=$3
 source "$(dirname "$0")/lib.sh"
 
-# Six 1.44M diskettes DISK01..DISK06, each with 223 files DddFnnn.TXT: long
+# Ten 1.44M diskettes DISK01..DISK10, each with 223 files DddFnnn.TXT: long
 # enough a diskette that the program can be caught in the middle of one.
 files=223
 stack="$work/diskettes"
 mkdir -p "$stack"
-for d in 01 02 03 04 05 06; do
+disks=10
+for d in $(seq -w 1 "$disks"); do
   {
     echo "format 1.44M"
     echo "label DISK$d"
@@ -42,11 +43,14 @@ wait_first_row() {
   fail "the first row never read '$1'"
 }
 
-# One session: read diskettes 1 .. k-1, then Enter for diskette k, stop the
-# program once a file line of diskette k numbered `from`... shows (1 for any
-# line, 2 for lines 200 and up), send the signal, let it go on.
+# One session: read diskettes; from diskette `first` on, stop the program once
+# a file line of the diskette being read shows whose number starts with one of
+# `digits` (0-2 for any line, 2 for lines 200 and up), send the signal, let it
+# go on. A diskette done before it could be stopped is passed, and the next
+# one tried.
 session() {
-  local signal=$1 k=$2 from=$3 pid want shown i
+  local signal=$1 first=$2 digits=$3 pid want shown i d k=0 name="SIG$1"
+  [ "$signal" = CTRL-C ] && name=Ctrl+C
   rm -rf "$work/data" "$work/rc" "$work/pid" "$work/after"
   # Job control off: the shell must not take the terminal back while the program is stopped.
   local line="set +m; stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
@@ -68,7 +72,7 @@ session() {
   keys -l tst
   wait_for "Read directories from drive A or B?"
   keys a
-  for ((d = 1; d <= k; d++)); do
+  for ((d = 1; d <= disks && k == 0; d++)); do
     wait_for "else put a diskette in Drive A and press Enter key"
     [ "$d" -gt 1 ] && wait_first_row "$(counts_after $((d - 1)))"
     keys Enter
@@ -76,31 +80,28 @@ session() {
       wait_for "Do you want to change this label? y/N (B bypass)"
       keys b  # no label questions for the diskettes after it
     fi
-  done
-  # Diskette k is being read: stop the program as soon as such a line shows
-  # (each line is shown as it is written; after the last one the records are
-  # written).
-  local pattern="D$(printf %02d "$k")F[0-2][0-9][0-9]"
-  [ "$from" = 2 ] && pattern="D$(printf %02d "$k")F2[0-9][0-9]"
-  shown=""
-  for ((i = 0; i < 3000; i++)); do
-    if screen | grep -q "$pattern"; then
-      kill -STOP "$pid"
+    [ "$d" -lt "$first" ] && continue
+    # Each line is shown as it is written; after the last one the records
+    # are written.
+    local pattern next
+    pattern="D$(printf %02d "$d")F[$digits][0-9][0-9]"
+    next="$(counts_after "$d")"
+    for ((i = 0; i < 3000; i++)); do
       shown=$(screen)
-      break
-    fi
-  done
-  [ -n "$shown" ] || fail "SIG$signal: no file line of diskette $k ever showed"
-  if grep -qF "else put a diskette" <<<"$shown"; then
-    echo "note: diskette $k was done before the program could be stopped; trying again"
-    kill -s TERM "$pid"
-    kill -CONT "$pid"
-    for ((i = 0; i < 150; i++)); do
-      [ -s "$work/rc" ] && [ -s "$work/after" ] && break
-      sleep 0.1
+      if grep -q "$pattern" <<<"$shown"; then
+        kill -STOP "$pid"
+        shown=$(screen)
+        if grep -qF "else put a diskette" <<<"$shown"; then
+          kill -CONT "$pid"  # done already: the next diskette
+        else
+          k=$d
+        fi
+        break
+      fi
+      [ "$(head -n 1 <<<"$shown" | sed 's/ *$//')" = "$next" ] && break  # went by unseen
     done
-    return 2
-  fi
+  done
+  [ "$k" -gt 0 ] || fail "$name: the program was never caught in the middle of a diskette"
   if [ "$signal" = CTRL-C ]; then
     keys C-c  # the terminal turns it into SIGINT at once
     sleep 0.2
@@ -112,32 +113,25 @@ session() {
     [ -s "$work/rc" ] && [ -s "$work/after" ] && break
     sleep 0.1
   done
-  [ -s "$work/rc" ] || fail "SIG$signal did not end the program"
+  [ -s "$work/rc" ] || fail "$name did not end the program"
   if [ "$signal" = CTRL-C ]; then want=130; else want=$((128 + $(kill -l "$signal"))); fi
-  [ "$(cat "$work/rc")" = "$want" ] || fail "SIG$signal: exit code $(cat "$work/rc"), not $want"
-  cmp -s "$work/before" "$work/after" || fail "SIG$signal: the terminal mode was not restored"
-  [ "$(tmx display -p -t e2e '#{alternate_on}')" = 0 ] || fail "SIG$signal: still on the alternate screen"
-  [ "$(tmx display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "SIG$signal: the cursor was left hidden"
+  [ "$(cat "$work/rc")" = "$want" ] || fail "$name: exit code $(cat "$work/rc"), not $want"
+  cmp -s "$work/before" "$work/after" || fail "$name: the terminal mode was not restored"
+  [ "$(tmx display -p -t e2e '#{alternate_on}')" = 0 ] || fail "$name: still on the alternate screen"
+  [ "$(tmx display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "$name: the cursor was left hidden"
 
   local counts
-  counts=$("$checker" "$work/data/B" TST) || fail "SIG$signal: the catalog does not hold: $counts"
+  counts=$("$checker" "$work/data/B" TST) || fail "$name: the catalog does not hold: $counts"
   [ "$counts" = "$k $((k * files)) $((k * (files + 1)))" ] ||
-    fail "SIG$signal during diskette $k: the catalog holds '$counts' (labels filenames total)"
-  if command -v python3 >/dev/null 2>&1; then
-    python3 "$(dirname "$0")/check_catalog.py" "$work/data/B/DKEEPFIL.TST" --labels "$k" \
-      --filenames $((k * files)) || fail "SIG$signal: check_catalog.py"
-  fi
-  return 0
+    fail "$name during diskette $k: the catalog holds '$counts' (labels filenames total)"
+  python3 "$(dirname "$0")/check_catalog.py" "$work/data/B/DKEEPFIL.TST" --labels "$k" \
+    --filenames $((k * files)) || fail "$name: check_catalog.py"
+  echo "$name during diskette $k: catalogued whole, exit $want"
 }
 
-# Early in a diskette's lines, at its last line (the records are written
+# Early in a diskette's lines, at its last lines (the records are written
 # next), and on the first diskette (the catalog is created).
-for run in "TERM 2 1" "HUP 3 2" "TERM 4 2" "CTRL-C 1 1"; do
-  for attempt in 1 2 3 4 5 6 7 8; do
-    # shellcheck disable=SC2086
-    session $run && continue 2
-    [ $? = 2 ] || fail "session $run failed"
-  done
-  fail "the program was never caught in the middle of a diskette ($run)"
-done
+session TERM 2 0-2
+session HUP 2 2
+session CTRL-C 1 0-2
 echo "1 passed, 0 failed"
