@@ -11,10 +11,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDIRKEEP_FUZZ=ON -DDIRKEEP_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_all fuzz_corpus >/dev/null
+cmake --build build-fuzz --target fuzz_all fuzz_corpus fuzz_dta_corpus >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(cd build-fuzz/fuzz && ls fuzz_* | grep -v '^fuzz_seeds$' | sort)
+  mapfile -t targets < <(cd build-fuzz/fuzz && ls fuzz_* | grep -v '_seeds$' | sort)
 fi
 # The targets that make files do it in a temporary folder per input: memory is
 # much faster there than a disk's journal.
@@ -27,7 +27,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
-  case $name in fat_reader | read_directories) seeds+=(build-fuzz/fuzz/corpus) ;; esac
+  case $name in
+    fat_reader | read_directories) seeds+=(build-fuzz/fuzz/corpus) ;;
+    dta_reader) seeds+=(build-fuzz/fuzz/corpus-dta) ;;
+  esac
   log=build-fuzz/logs/$name.log
   started=$SECONDS
   status=0

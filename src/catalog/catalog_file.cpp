@@ -18,7 +18,6 @@ DosFiles& files(Program& p, int place) {
   return *p.platform.files;
 }
 
-
 // Shown instead of creating a file whose name DOS would refuse.
 void refuseExtension(Program& p, const std::string& entry) {
   locate(p, 12, 18);
@@ -149,7 +148,8 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     const std::string lastExt = p.catalog.catalogExt;
     p.catalog.catalogExt = ext;
     p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, ext);
-    if (ext != lastExt) p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
+    if (ext != lastExt)
+      p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
     if (use == CatalogUse::MustExist) {
       FileError found = FileError::BadName;
       if (validName)
@@ -182,8 +182,8 @@ void openCatalogFile(Program& p, CatalogAccess access) {
   p.catalog.handle.reset();
   std::unique_ptr<Catalog> opened;
   const CatalogUse use = access == CatalogAccess::Write ? CatalogUse::CreateIfMissing : CatalogUse::MustExist;
-  Status s = Catalog::open(files(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive), p.catalog.catalogExt,
-                           use, access, opened);
+  Status s = Catalog::open(files(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive),
+                           p.catalog.catalogExt, use, access, opened);
   if (s.code() == Status::Code::InUse) catalogInUse(p, s);
   if (s.code() == Status::Code::NotFound && s.fileError() == FileError::NotFound &&
       !isValidDosExtension(trimRight(p.catalog.catalogExt)))

@@ -11,6 +11,7 @@
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
 #include "platform/fake/test_machine.h"
+#include "platform/fake/test_support.h"
 
 namespace dk {
 namespace {
@@ -162,13 +163,8 @@ TEST(SelectCatalog, OpenFailureAfterTheExistenceTestReachesTheErrorHandler) {
     return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None;
   });
   m.fake.type("abc");
-  try {
-    m.run([&] { selectCatalog(m.p, CatalogUse::CreateIfMissing); });
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDiskNotReady);
-    EXPECT_EQ(e.place, place::kCatalogOpen);
-  }
+  EXPECT_EQ(errorRaisedBy([&] { m.run([&] { selectCatalog(m.p, CatalogUse::CreateIfMissing); }); }),
+            (ProgramError{errcode::kDiskNotReady, place::kCatalogOpen}));
 }
 
 // Catalogs that are damaged or not ours are read without a crash, and no

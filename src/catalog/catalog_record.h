@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/record_file.h"
+#include "text/text.h"
 
 namespace dk {
 
@@ -67,23 +68,6 @@ struct CatalogRecord {
   bool isVolumeLabelRecord() const { return view(field::entryName) == kVolumeRecordMarker; }
   bool isEndRecord() const { return bytes[0] == '\\'; }
 };
-
-// " 345", "-7", " 0": the decimal digits after one blank or a minus sign.
-std::string numberToText(long value);
-
-// Blanks skipped, then the decimal digits up to the first other character; no
-// digits gives 0 (a minus sign is not a digit: "   -1" gives 0). Values beyond
-// the 16-bit range are held at its end (a garbage count never wraps around).
-int textToNumber(std::string_view text);
-
-// Letters a-z to capitals; every other byte unchanged.
-std::string upcaseEntry(std::string_view text);
-
-// `text` without its trailing blanks.
-std::string trimRight(std::string_view text);
-
-// `text` left-justified in `width` characters: blank-filled, or cut to its first characters.
-std::string fitLeft(std::string_view text, size_t width);
 
 // Text forms of the directory's numbers.
 std::string sizeText(uint32_t size);         // 6 chars: '  4096', '362496', '048576' for 1,048,576

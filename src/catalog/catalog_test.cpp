@@ -9,6 +9,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/fake/test_machine.h"
+#include "platform/fake/test_support.h"
 
 namespace dk {
 namespace {
@@ -16,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string bytesOf(const CatalogRecord& r) { return std::string(r.bytes.data(), r.bytes.size()); }
-
-std::string slurpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 CatalogRecord file(const std::string& name, const std::string& label) {
   return fileRecord(name, "COM", 1234, 0x0A25, 0x7800, label);
@@ -60,10 +54,11 @@ TEST(Catalog, AppendsTwoDiskettesBehindEachOther) {
   auto c = f.open();
   ASSERT_TRUE(c);
   EXPECT_EQ(c->counts(), (HeaderCounts{0, 0, 0}));
-  ASSERT_TRUE(c->appendDiskette({file("A", "ONE"), file("B", "ONE")}, volumeLabelRecord(2, 2468, "ONE")).isOk());
+  ASSERT_TRUE(
+      c->appendDiskette({file("A", "ONE"), file("B", "ONE")}, volumeLabelRecord(2, 2468, "ONE")).isOk());
   ASSERT_TRUE(c->appendDiskette({file("C", "TWO")}, volumeLabelRecord(1, 1234, "TWO")).isOk());
   EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
-  EXPECT_EQ(slurpFile(f.path()), twoDiskettes());
+  EXPECT_EQ(slurp(f.path()), twoDiskettes());
 }
 
 TEST(Catalog, RefusesADisketteThatWouldPassTheLimitAndWritesNothing) {
@@ -75,7 +70,7 @@ TEST(Catalog, RefusesADisketteThatWouldPassTheLimitAndWritesNothing) {
   auto c = f.open();
   Status s = c->appendDiskette({file("X", "MORE")}, volumeLabelRecord(1, 1234, "MORE"));
   EXPECT_EQ(s.code(), Status::Code::CatalogFull) << s.toString();
-  EXPECT_EQ(slurpFile(f.path()), bytes);
+  EXPECT_EQ(slurp(f.path()), bytes);
   // One entry still fits: the limit is the last entry a catalog holds.
   EXPECT_TRUE(c->appendEntries({volumeLabelRecord(0, 0, "LAST")}).isOk());
   EXPECT_EQ(c->counts().totalCount, kMaxTotalCount);
@@ -100,12 +95,13 @@ TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
       {"header all blanks", std::string(87, ' ') + entries},
       {"header garbage", std::string(86, 'Z') + "\r" + entries},
       {"negative counts", bytesOf([] {
-         CatalogRecord r = headerRecord({0, 0, 0});
-         r.setRight(field::labelCount, "-1");
-         r.setRight(field::filenameCount, "-1");
-         r.setRight(field::totalCount, "-2");
-         return r;
-       }()) + entries},
+                            CatalogRecord r = headerRecord({0, 0, 0});
+                            r.setRight(field::labelCount, "-1");
+                            r.setRight(field::filenameCount, "-1");
+                            r.setRight(field::totalCount, "-2");
+                            return r;
+                          }()) +
+                              entries},
       {"counts that disagree", bytesOf(headerRecord({2, 3, 6})) + entries},
       {"counts beyond the file", bytesOf(headerRecord({2, 13, 15})) + entries},
       {"counts short of the records", bytesOf(headerRecord({1, 1, 2})) + entries.substr(0, size_t{87} * 5)},
@@ -121,7 +117,7 @@ TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
     EXPECT_EQ(c->checkAppendable().code(), Status::Code::CountsDisagree) << k.what;
     Status s = c->appendDiskette({file("X", "NEW")}, volumeLabelRecord(1, 1234, "NEW"));
     EXPECT_EQ(s.code(), Status::Code::CountsDisagree) << k.what;
-    EXPECT_EQ(slurpFile(f.path()), k.bytes) << k.what;
+    EXPECT_EQ(slurp(f.path()), k.bytes) << k.what;
   }
 }
 
@@ -162,13 +158,14 @@ TEST(Catalog, AFailedWriteOrSyncPartWayLeavesTheOldCatalogWhole) {
         });
         Status s = c->appendDiskette({file("X", "NEW"), file("Y", "NEW")}, volumeLabelRecord(2, 1, "NEW"));
         f.files.setFaultHook(nullptr);
-        const std::string now = slurpFile(f.path());
+        const std::string now = slurp(f.path());
         const std::string what = "fault " + std::to_string(static_cast<int>(fault)) + " op " +
                                  std::to_string(static_cast<int>(failOp)) + " at " + std::to_string(failAt);
         EXPECT_EQ(now.size() % 87, 0u) << what;
         std::unique_ptr<Catalog> again;
         c.reset();
-        ASSERT_TRUE(Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, again).isOk());
+        ASSERT_TRUE(
+            Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, again).isOk());
         const bool allNew = again->counts() == HeaderCounts{3, 5, 8};
         if (!allNew) {
           EXPECT_FALSE(s.isOk()) << what;
@@ -191,14 +188,15 @@ TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {
   const std::string old = twoDiskettes();
   f.put(old);
   auto c = f.open();
-  std::vector<CatalogRecord> records = {headerRecord({1, 0, 1}), volumeLabelRecord(0, 0, "ONLY"), endRecord()};
+  std::vector<CatalogRecord> records = {headerRecord({1, 0, 1}), volumeLabelRecord(0, 0, "ONLY"),
+                                        endRecord()};
   f.files.setFaultHook([](FileOp op, const std::string&) {
     return op == FileOp::Write ? InjectedFault::ShortWrite : InjectedFault::None;
   });
   Status s = c->replaceAll(records);
   EXPECT_EQ(s.code(), Status::Code::FileFailure);
   EXPECT_EQ(s.fileError(), FileError::DiskFull);
-  EXPECT_EQ(slurpFile(f.path()), old);
+  EXPECT_EQ(slurp(f.path()), old);
   EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
   EXPECT_EQ(fs::directory_iterator(f.dir.path() + "/B")->path().filename(), "DKEEPFIL.TST");  // no side file
 
@@ -244,7 +242,7 @@ TEST(Catalog, ReadAccessNeverWritesAndMissingCatalogsAreNotFound) {
   f.put(twoDiskettes());
   c = f.open(CatalogAccess::Read, CatalogUse::MustExist);
   EXPECT_EQ(c->write(2, endRecord()).fileError(), FileError::WriteProtected);
-  EXPECT_EQ(slurpFile(f.path()), twoDiskettes());
+  EXPECT_EQ(slurp(f.path()), twoDiskettes());
 }
 
 TEST(Catalog, ModeBitsThatForbidWritingAreObeyedByRootToo) {
@@ -268,12 +266,13 @@ TEST(Catalog, LinksNeverLeadOutOfTheDriveFolder) {
   std::unique_ptr<Catalog> c;
   Status s = Catalog::open(f.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Write, c);
   EXPECT_FALSE(s.isOk());
-  EXPECT_EQ(slurpFile(outside), "precious");
+  EXPECT_EQ(slurp(outside), "precious");
 
   fs::remove(f.path());
   const std::string dangling = f.dir.path() + "/made-outside";
   fs::create_symlink(dangling, f.path());
-  EXPECT_FALSE(Catalog::open(f.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Write, c).isOk());
+  EXPECT_FALSE(
+      Catalog::open(f.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Write, c).isOk());
   EXPECT_FALSE(fs::exists(dangling));
 
   fs::remove(f.path());
@@ -304,7 +303,7 @@ TEST(Catalog, AKillBeforeAnyWriteOrSyncOfAnAppendLeavesAConsistentCatalog) {
     f.put(old);
     std::vector<std::string> moments;
     f.files.setFaultHook([&](FileOp op, const std::string& path) {
-      if (op == FileOp::Write || op == FileOp::Sync) moments.push_back(slurpFile(path));
+      if (op == FileOp::Write || op == FileOp::Sync) moments.push_back(slurp(path));
       return InjectedFault::None;
     });
     auto c = f.open();
@@ -312,7 +311,7 @@ TEST(Catalog, AKillBeforeAnyWriteOrSyncOfAnAppendLeavesAConsistentCatalog) {
     ASSERT_TRUE(c->appendDiskette(files, volumeLabelRecord(3, 1, "NEW")).isOk());
     f.files.setFaultHook(nullptr);
     c.reset();
-    moments.push_back(slurpFile(f.path()));
+    moments.push_back(slurp(f.path()));
     const HeaderCounts before = fresh ? HeaderCounts{} : HeaderCounts{2, 3, 5};
     const HeaderCounts after = fresh ? HeaderCounts{1, 3, 4} : HeaderCounts{3, 6, 9};
     ASSERT_GE(moments.size(), 8u);

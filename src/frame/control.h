@@ -14,6 +14,7 @@ struct EndProgram {};
 struct ProgramError {
   int code = 0;
   int place = 0;
+  bool operator==(const ProgramError&) const = default;
 };
 
 }  // namespace dk

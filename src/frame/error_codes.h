@@ -31,8 +31,14 @@ constexpr int kCatalogWrite = 1030;   // writing a catalog record
 constexpr int kDirectoryScan = 2000;  // reading a diskette's directory
 constexpr int kLabelWrite = 2100;     // writing a volume label
 constexpr int kReadDirectories = 2200;
-constexpr int kSortIndex = 5100;      // sorting the index
-constexpr int kListingOutput = 6100;  // the listing output: screen or printer
+constexpr int kConversion = 2300;        // the foreign conversion
+constexpr int kConversionWrite = 2310;   // writing the converted catalog
+constexpr int kSortIndex = 5100;         // sorting the index
+constexpr int kListingOutput = 6100;     // the listing output: screen or printer
+constexpr int kMarkErase = 7100;         // mark and erase
+constexpr int kDescribeEntries = 7200;   // description entry
+constexpr int kCopyDescriptions = 7300;  // copy descriptions
+constexpr int kConcatenate = 7400;       // concatenating two catalogs
 }  // namespace place
 
 }  // namespace dk

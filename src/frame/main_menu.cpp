@@ -6,7 +6,12 @@
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/startup.h"
+#include "input/foreign_conversion.h"
 #include "input/read_directories.h"
+#include "listing/listing_command.h"
+#include "maintenance/concatenate_catalogs.h"
+#include "maintenance/copy_descriptions.h"
+#include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
 namespace dk {
@@ -42,7 +47,7 @@ void endOfProgram(Program& p) {
 
 void conversionCommand(Program& p) {
   if (!p.frame.conversionEnabled) return badOption(p);
-  notYetAvailable(p);
+  foreignConversion(p);
 }
 
 // Every command of the menu, in the order of menuLetters: menuChoice is the
@@ -57,17 +62,17 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand kMenu[] = {
-    {'F', 2, "F  display/print by Filename", notYetAvailable},
-    {'V', 3, "V  display/print by Volume label", notYetAvailable},
+    {'F', 2, "F  display/print by Filename", listingCommand},
+    {'V', 3, "V  display/print by Volume label", listingCommand},
     {'R', 1, "R  Read directories from diskettes", readDirectories},
-    {'E', 4, "E  Erase filenames/volume labels", notYetAvailable},
-    {'M', 5, "M  Mark/unmark filenames/volume labels", notYetAvailable},
+    {'E', 4, "E  Erase filenames/volume labels", eraseEntries},
+    {'M', 5, "M  Mark/unmark filenames/volume labels", markEntries},
     {'D', 7, "D  enter Description", notYetAvailable},
     {'X', 10, "X  eXit program", endOfProgram},
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
-    {'A', 8, "A  concAntinate two DKEEPFIL files", notYetAvailable},
-    {'C', 6, "C  Copy description", notYetAvailable},
+    {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
+    {'C', 6, "C  Copy description", copyDescriptions},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };
 

@@ -152,7 +152,7 @@ TEST(MainMenu, XEndsTheProgramAfterThePause) {
 }
 
 TEST(MainMenu, CommandsNotYetBuiltReturnToTheMenu) {
-  for (char key : std::string("fvemdac")) {  // plain keys: Caps Lock makes them capitals
+  for (char key : std::string("fvd")) {  // plain keys: Caps Lock makes them capitals
     TestMachine m;
     defaultStartUp(m);
     m.fake.key(charKey(static_cast<uint8_t>(key)));
@@ -169,6 +169,25 @@ TEST(MainMenu, RStartsReadingDirectories) {
   m.run([&] { runProgram(m.p); });
   EXPECT_EQ(m.p.frame.menuChoice, 3);
   EXPECT_EQ(m.row(12), std::string(17, ' ') + "Enter file extension for DKEEPFIL.*** _");
+}
+
+TEST(MainMenu, EMAndCStartEraseMarkAndCopy) {
+  for (auto [key, choice] : {std::pair{'e', 4}, std::pair{'m', 5}, std::pair{'c', 11}}) {
+    TestMachine m;
+    defaultStartUp(m);
+    m.fake.key(charKey(static_cast<uint8_t>(key)));
+    m.run([&] { runProgram(m.p); });
+    EXPECT_EQ(m.p.frame.menuChoice, choice) << key;
+    EXPECT_EQ(m.row(12), std::string(17, ' ') + "Enter file extension for DKEEPFIL.*** _") << key;
+  }
+}
+
+TEST(MainMenu, AStartsConcatenation) {
+  TestMachine m;
+  defaultStartUp(m);
+  m.fake.key(charKey('a'));
+  m.run([&] { runProgram(m.p); });
+  EXPECT_EQ(m.row(1), std::string(15, ' ') + "Enter file extension for first  input DKEEPFIL.*** _");
 }
 
 TEST(KeyboardHelp, TwoPagesWithTheirExamplesThenTheMenu) {

@@ -11,6 +11,7 @@
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
+#include "platform/fake/test_support.h"
 #include "platform/fat/fixture_support.h"
 #include "platform/fat/root_directory.h"
 
@@ -86,12 +87,7 @@ struct ReadMachine : TestMachine {
   }
 
   std::string catalogPath() const { return dir.path() + "/B/DKEEPFIL.ABC"; }
-  std::string catalogBytes() const {
-    std::ifstream in(catalogPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string catalogBytes() const { return slurp(catalogPath()); }
   CatalogRecord record(int n) const {
     CatalogRecord r;
     std::string bytes = catalogBytes();
@@ -484,13 +480,7 @@ TEST(ReadDirectories, ADiskFaultWhileWritingTheLabelEndsTheCommand) {
   DisketteDrives drives(DriveMap::defaults(m.dir.path()), [](const DiskAccess& a) { return a.write; });
   m.p.platform.diskettes = &drives;
   m.start().enter().type("yNEW\ry");
-  try {
-    m.runCommand();
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDeviceIo);
-    EXPECT_EQ(e.place, place::kLabelWrite);
-  }
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDeviceIo, place::kLabelWrite}));
   EXPECT_EQ(m.header(), (HeaderCounts{0, 0, 0}));
   EXPECT_EQ(labelOn(image).label, "DATA       ");
 }
@@ -623,13 +613,7 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
     return ++writes == 7 + 2 ? InjectedFault::ShortWrite : InjectedFault::None;
   });
   m.fake.enter().enter();
-  try {
-    m.runCommand();
-    ADD_FAILURE() << "no error raised";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.code, errcode::kDiskFull);
-    EXPECT_EQ(e.place, place::kCatalogWrite);
-  }
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
   EXPECT_EQ(m.header(), (HeaderCounts{1, 3, 4}));
   EXPECT_TRUE(m.record(5).isVolumeLabelRecord());
   EXPECT_TRUE(m.record(6).isEndRecord()) << "the header is followed by its end record";
@@ -683,13 +667,7 @@ TEST(ReadDirectories, ACatalogThatCannotBeWrittenFailsBeforeAnyQuestion) {
     c.prepare(m);
     const std::string catalogBefore = m.catalogBytes();
     m.fake.type("abc");
-    try {
-      m.runCommand();
-      ADD_FAILURE() << "no error raised";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.code, c.code);
-      EXPECT_EQ(e.place, place::kCatalogOpen);
-    }
+    EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{c.code, place::kCatalogOpen}));
     EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
     EXPECT_EQ(fat::readFile(image), before);
     EXPECT_EQ(m.catalogBytes(), catalogBefore);

@@ -7,6 +7,7 @@
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/label_update.h"
+#include "text/text.h"
 
 namespace dk {
 
@@ -17,7 +18,7 @@ namespace {
 }  // namespace
 
 bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  drive = asciiUpper(drive);
   DisketteDrives* drives = p.platform.diskettes;
   if (!drives || !drives->hasDrive(drive)) return false;  // invalid drive
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/write_all.h"
+#include "text/text.h"
+
 namespace dk {
 
 namespace fs = std::filesystem;
@@ -39,20 +42,14 @@ bool isValidDosName(std::string_view name) {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   return true;
 }
 
-std::string upperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = upper(c);
-  return s;
-}
+std::string upperName(std::string_view name) { return upcaseEntry(name); }
 
 InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const std::string& path) {
   if (!hook || !*hook) return InjectedFault::None;
@@ -85,16 +82,9 @@ bool folderWritable(const std::string& folder) {
 }
 
 FileError writeAllTo(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fileErrorFromErrno(errno) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
-    }
-    if (n == 0) return FileError::DiskFull;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return FileError::None;
+  const int err = writeAll(fd, data.data(), data.size());
+  if (err == 0) return FileError::None;
+  return fileErrorFromErrno(err) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
 }
 
 FileError syncFd(int fd) {
@@ -167,6 +157,21 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   }
   error = FileError::None;
   return path;
+}
+
+std::vector<std::string> DosFiles::listNames(char drive) const {
+  std::vector<std::string> names;
+  const std::string& folder = drives_.pathFor(drive);
+  if (folder.empty()) return names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeEc;
+    if (isValidDosName(name) && it->is_regular_file(typeEc)) names.push_back(upperName(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 int DosFiles::openExistingForReading(char drive, std::string_view dosName, FileError& error) {

@@ -9,23 +9,12 @@
 #include <sstream>
 
 #include "platform/fake/test_machine.h"
+#include "platform/fake/test_support.h"
 
 namespace dk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 RecordBytes recordOf(char c) {
   RecordBytes r;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace dk {
 
 const char* fileErrorText(FileError error) {
@@ -68,20 +70,10 @@ namespace {
 
 constexpr size_t kMaxBytes = static_cast<size_t>(kMaxRecordNumber) * kRecordLength;
 
-// Writes all of `size` bytes at `offset`, going on after partial writes.
-FileError writeAll(int fd, const char* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fileErrorFromErrno(errno);
-    }
-    if (n == 0) return FileError::DiskFull;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return FileError::None;
+// Writes all of `size` bytes at `offset`.
+FileError writeRecordBytes(int fd, const char* data, size_t size, off_t offset) {
+  const int err = writeAll(fd, data, size, offset);
+  return err == 0 ? FileError::None : fileErrorFromErrno(err);
 }
 
 }  // namespace
@@ -142,11 +134,11 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
     case InjectedFault::IoError:
       return FileError::DeviceIo;
     case InjectedFault::ShortWrite:
-      writeAll(copy_->fd, in.data(), kRecordLength / 2, offset);
+      writeRecordBytes(copy_->fd, in.data(), kRecordLength / 2, offset);
       result = FileError::DiskFull;
       break;
     case InjectedFault::None:
-      result = writeAll(copy_->fd, in.data(), kRecordLength, offset);
+      result = writeRecordBytes(copy_->fd, in.data(), kRecordLength, offset);
       break;
   }
   if (result != FileError::None) {

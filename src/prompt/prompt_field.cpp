@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "catalog/catalog_record.h"
 #include "frame/console.h"
 #include "frame/keyboard.h"
+#include "text/text.h"
 
 namespace dk {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "catalog/catalog_record.h"
 #include "frame/control.h"
+#include "text/text.h"
 
 namespace dk {
 

@@ -39,6 +39,10 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
   const std::vector<uint8_t> name = labelNameBytes(label);
   plan.refusal = checkName(name);
   if (!plan.ok()) return plan;
+  if (!canTakeLabel(volume.root)) {
+    plan.refusal = LabelRefusal::kNoFreeSlot;
+    return plan;
+  }
 
   std::vector<uint8_t> root = volume.root;
   const size_t slots = root.size() / dirent::kBytes;
@@ -61,15 +65,10 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
     for (auto it = labelAt + 1; it != entries.end(); ++it)
       if (it->kind == SlotKind::kLabel) slot(it->slot)[0] = dirent::kDeleted;
   } else {
-    size_t free = slots;
-    for (size_t i = 0; i < slots && free == slots; ++i) {
-      const SlotKind k = slotKind(slot(i));
-      if (k == SlotKind::kEnd || k == SlotKind::kDeleted) free = i;
-    }
-    if (free == slots) {
-      plan.refusal = LabelRefusal::kNoFreeSlot;
-      return plan;
-    }
+    size_t free = 0;  // there is one: the directory can take a label
+    while (free < slots && slotKind(slot(free)) != SlotKind::kEnd &&
+           slotKind(slot(free)) != SlotKind::kDeleted)
+      ++free;
     const bool wasEnd = slotKind(slot(free)) == SlotKind::kEnd;
     uint8_t* e = slot(free);
     std::memset(e, 0, dirent::kBytes);

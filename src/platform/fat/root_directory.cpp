@@ -40,4 +40,12 @@ std::optional<DirEntry> findLabel(std::span<const uint8_t> root) {
   return std::nullopt;
 }
 
+bool canTakeLabel(std::span<const uint8_t> root) {
+  for (size_t at = 0; at + dirent::kBytes <= root.size(); at += dirent::kBytes) {
+    const SlotKind k = slotKind(root.data() + at);
+    if (k == SlotKind::kEnd || k == SlotKind::kDeleted || k == SlotKind::kLabel) return true;
+  }
+  return false;
+}
+
 }  // namespace dk::fat

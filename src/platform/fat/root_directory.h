@@ -38,4 +38,8 @@ std::vector<DirEntry> rootEntries(std::span<const uint8_t> root);
 // label slots (a damaged directory) are not the label.
 std::optional<DirEntry> findLabel(std::span<const uint8_t> root);
 
+// Whether a volume label can be written into the root directory: it holds a
+// label entry to rename, or a free slot (the end marker's or a deleted one).
+bool canTakeLabel(std::span<const uint8_t> root);
+
 }  // namespace dk::fat

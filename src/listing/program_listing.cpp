@@ -1,0 +1,56 @@
+#include "listing/program_listing.h"
+
+#include "catalog/catalog_file.h"
+#include "frame/console.h"
+#include "frame/error_codes.h"
+#include "frame/keyboard.h"
+
+namespace dk {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+bool isEsc(const PcKey& k) { return k.code == kEsc; }
+
+}  // namespace
+
+CatalogRecord ProgramListingHost::recordAt(int position) {
+  const std::vector<int16_t>& index = p_.sort.sortIndex;
+  if (position < 1 || position >= static_cast<int>(index.size()))
+    raiseError(errcode::kSubscriptOutOfRange, place::kListingOutput);
+  return readCatalogRecord(p_, index[static_cast<size_t>(position)]);
+}
+
+bool ProgramListingHost::keepGoing() { return !pollListingKeys(p_); }
+
+void ProgramListingHost::screenLine(std::string_view text) { writeLine(p_, text); }
+
+void ProgramListingHost::showStatus() { showStatusLine(p_); }
+
+void ProgramListingHost::outputFailed() { raiseError(errcode::kPrinterNotReady, place::kListingOutput); }
+
+Listing listingFor(Program& p, ListingHost& host, ListingSink& out) {
+  Listing l{host,
+            out,
+            p.listing,
+            {p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount},
+            p.catalog.catalogFileName};
+  if (!p.frame.sameLabelNote.empty()) l.sameLabelNote = p.frame.sameLabelNote;
+  return l;
+}
+
+bool pollListingKeys(Program& p) {
+  std::optional<PcKey> k = pollKey(p);
+  if (!k) return false;
+  if (!isEsc(*k) && !isEsc(waitKey(p))) return false;
+  setTextAttr(p, attr::kNormal);
+  p.listing.listingAborted = true;
+  newLine(p);
+  writeAt(p, 31, "DISPLAY/PRINT ABORTED");
+  newLine(p);
+  newLine(p);
+  return true;
+}
+
+}  // namespace dk

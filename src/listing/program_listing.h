@@ -1,0 +1,38 @@
+#pragma once
+// The listings inside the program: the host that reads the sorted catalog
+// and polls the keyboard, and the keyboard control itself.
+#include <string_view>
+
+#include "frame/program.h"
+#include "listing/listing.h"
+
+namespace dk {
+
+// Reads through p.sort.sortIndex and the current catalog; keys, status line
+// and screen lines on p's screen; a failed output is the printer not ready
+// for the common error handler.
+class ProgramListingHost : public ListingHost {
+ public:
+  explicit ProgramListingHost(Program& p) : p_(p) {}
+  // Failure: a position outside the index or a record that cannot be read raises ProgramError.
+  CatalogRecord recordAt(int position) override;
+  bool keepGoing() override;
+  void screenLine(std::string_view text) override;
+  void showStatus() override;
+  [[noreturn]] void outputFailed() override;
+
+ private:
+  Program& p_;
+};
+
+// A listing of the current catalog on `out`, with p's listing state and counts.
+Listing listingFor(Program& p, ListingHost& host, ListingSink& out);
+
+// The keyboard control while a listing runs. No key waiting: returns at once.
+// Esc abandons. Any other key pauses until a further key: Esc then abandons,
+// any other key resumes; both keys are thrown away. Abandoning sets
+// listingAborted and shows, in normal video, an empty line, "DISPLAY/PRINT
+// ABORTED" and an empty line on the screen. Returns true when abandoned.
+bool pollListingKeys(Program& p);
+
+}  // namespace dk

@@ -1,0 +1,154 @@
+#include "maintenance/concatenate_catalogs.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_file.h"
+#include "frame/console.h"
+#include "frame/error_codes.h"
+#include "maintenance/catalog_check.h"
+#include "platform/dos_files.h"
+#include "prompt/prompt_field.h"
+
+namespace dk {
+
+namespace {
+
+char catalogDriveLetter(const Program& p) {
+  return p.frame.catalogDrive.empty() ? '?' : p.frame.catalogDrive[0];
+}
+
+struct Extensions {
+  std::string firstInputExt, secondInputExt, outputExt;  // as typed
+};
+
+// The three prompts; false when one of them was left empty (start again).
+// Esc at any of them goes to the menu.
+bool askExtensions(Program& p, Extensions& ext) {
+  struct Ask {
+    int blanks;
+    const char* which;
+    std::string* into;
+  } asks[] = {{15, "first  input", &ext.firstInputExt},
+              {15, "second input", &ext.secondInputExt},
+              {21, "output", &ext.outputExt}};
+  for (const Ask& a : asks) {
+    writeBlanks(p, a.blanks);
+    writeText(p, std::string("Enter file extension for ") + a.which + " DKEEPFIL.***");
+    p.prompt.promptValue = " ";
+    p.prompt.promptLength = 3;
+    promptField(p);
+    if (p.prompt.promptEscaped) goToMainMenu();
+    if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) return false;
+    *a.into = p.prompt.promptValue;
+  }
+  return true;
+}
+
+// A refusal: the message between blank lines, then the prompts again.
+void refuse(Program& p, int blanks, const std::string& message) {
+  newLine(p);
+  writeBlanks(p, blanks);
+  writeLine(p, message);
+  beep(p);
+  newLine(p);
+}
+
+struct Input {
+  std::unique_ptr<Catalog> catalog;
+  std::vector<CatalogRecord> entries;  // records 2 to totalCount + 1
+};
+
+// Opens an input for reading and takes its counted entries. False (with the
+// refusal shown) when it names no catalog or its header does not describe it.
+bool readInput(Program& p, const std::string& ext, Input& in) {
+  DosFiles& files = *p.platform.files;
+  Status s = Catalog::open(files, catalogDriveLetter(p), ext, CatalogUse::MustExist, CatalogAccess::Read,
+                           in.catalog);
+  if (s.code() == Status::Code::NotFound) {
+    refuse(p, 26, "NO " + p.frame.catalogDrive + ":DKEEPFIL." + ext + " ON DRIVE");
+    return false;
+  }
+  if (s.code() == Status::Code::InUse) catalogInUse(p, s);
+  raiseOnFailure(s, place::kConcatenate);
+  s = checkCountsAgree(*in.catalog);
+  if (s.code() == Status::Code::CountsDisagree) {
+    refuse(p, 15, "Counts in " + in.catalog->dosName() + " do not agree - catalogs not joined");
+    return false;
+  }
+  raiseOnFailure(s, place::kCatalogRead);
+  const int total = in.catalog->counts().totalCount;
+  in.entries.resize(static_cast<size_t>(total));
+  for (int n = 2; n <= total + 1; ++n)
+    raiseOnFailure(in.catalog->read(n, in.entries[static_cast<size_t>(n - 2)]), place::kCatalogRead);
+  return true;
+}
+
+void showRecord(Program& p, const CatalogRecord& r) { writeLine(p, r.view(field::recordText)); }
+
+}  // namespace
+
+CatalogRecord joinedHeaderRecord(const HeaderCounts& first, const HeaderCounts& second) {
+  CatalogRecord header = headerRecord({static_cast<int16_t>(first.labelCount + second.labelCount),
+                                       static_cast<int16_t>(first.filenameCount + second.filenameCount),
+                                       static_cast<int16_t>(first.totalCount + second.totalCount)});
+  header.bytes[field::recordEnd.offset] = ' ';
+  return header;
+}
+
+void concatenateCatalogs(Program& p) {
+  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place::kConcatenate);
+  clearScreen(p);
+  for (;;) {
+    closeAllFiles(p);
+    Extensions ext;
+    if (!askExtensions(p, ext)) continue;
+    const std::string output = upcaseEntry(ext.outputExt);
+    if (output == upcaseEntry(ext.firstInputExt) || output == upcaseEntry(ext.secondInputExt)) {
+      refuse(p, 25, "Output ext can't be same as input ext");
+      continue;
+    }
+    Input first, second;
+    if (!readInput(p, ext.firstInputExt, first) || !readInput(p, ext.secondInputExt, second)) continue;
+    const HeaderCounts& c1 = first.catalog->counts();
+    const HeaderCounts& c2 = second.catalog->counts();
+    if (c1.totalCount + c2.totalCount > kMaxTotalCount) {
+      refuse(p, 15, "Together more than 9,998 entries - catalogs not joined");
+      continue;
+    }
+    if (!isValidDosExtension(ext.outputExt)) {
+      refuse(p, 20, "DKEEPFIL." + ext.outputExt + " is not a valid file name");
+      continue;
+    }
+
+    std::unique_ptr<Catalog> out;
+    Status s = Catalog::open(*p.platform.files, catalogDriveLetter(p), ext.outputExt,
+                             CatalogUse::CreateIfMissing, CatalogAccess::Write, out);
+    if (s.code() == Status::Code::InUse) catalogInUse(p, s);
+    raiseOnFailure(s, place::kConcatenate);
+
+    std::vector<CatalogRecord> joined;
+    joined.reserve(first.entries.size() + second.entries.size() + 2);
+    joined.push_back(joinedHeaderRecord(c1, c2));
+    showRecord(p, joined.back());
+    for (const Input* in : {&first, &second}) {
+      for (const CatalogRecord& r : in->entries) {
+        joined.push_back(r);
+        showRecord(p, r);
+      }
+    }
+    joined.push_back(endRecord());
+    showRecord(p, joined.back());
+    raiseOnFailure(out->replaceAll(joined), place::kConcatenate);
+    closeAllFiles(p);
+    if (output == trimRight(p.catalog.catalogExt)) p.sort.sortOrder = SortOrder::NotSorted;
+
+    newLine(p);
+    writeBlanks(p, 30);
+    writeText(p, "End of Concantinate");
+    returnToMenu(p);
+  }
+}
+
+}  // namespace dk
