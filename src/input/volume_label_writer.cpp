@@ -4,10 +4,10 @@
 
 #include "frame/console.h"
 #include "frame/error_codes.h"
-#include "text/text.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/label_update.h"
+#include "text/text.h"
 
 namespace dk {
 
