@@ -65,7 +65,6 @@ void loadHeaderCounts(Program& p);
 // Writes p.catalog's three counts into record 1.
 void writeHeaderRecord(Program& p);
 
-
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);
 

@@ -1,7 +1,7 @@
 #include "frame/console.h"
 
-#include "text/text.h"
 #include "frame/keyboard.h"
+#include "text/text.h"
 
 namespace dk {
 

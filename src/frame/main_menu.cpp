@@ -7,7 +7,9 @@
 #include "frame/control.h"
 #include "frame/startup.h"
 #include "input/read_directories.h"
+#include "listing/listing_command.h"
 #include "maintenance/concatenate_catalogs.h"
+#include "maintenance/copy_descriptions.h"
 #include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
@@ -59,8 +61,8 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand kMenu[] = {
-    {'F', 2, "F  display/print by Filename", notYetAvailable},
-    {'V', 3, "V  display/print by Volume label", notYetAvailable},
+    {'F', 2, "F  display/print by Filename", listingCommand},
+    {'V', 3, "V  display/print by Volume label", listingCommand},
     {'R', 1, "R  Read directories from diskettes", readDirectories},
     {'E', 4, "E  Erase filenames/volume labels", eraseEntries},
     {'M', 5, "M  Mark/unmark filenames/volume labels", markEntries},
@@ -69,7 +71,7 @@ constexpr MenuCommand kMenu[] = {
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},
     {'A', 8, "A  concAntinate two DKEEPFIL files", concatenateCatalogs},
-    {'C', 6, "C  Copy description", notYetAvailable},
+    {'C', 6, "C  Copy description", copyDescriptions},
     {'T', -1, "T  KORVIN Conversion", conversionCommand},  // shown first, once enabled
 };
 

@@ -2,9 +2,11 @@
 list(APPEND DK_LIB_SOURCES
   src/maintenance/catalog_check.cpp
   src/maintenance/concatenate_catalogs.cpp
+  src/maintenance/copy_descriptions.cpp
   src/maintenance/mark_erase.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/maintenance/concatenate_catalogs_test.cpp
+  src/maintenance/copy_descriptions_test.cpp
   src/maintenance/mark_erase_test.cpp
 )

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "text/text.h"
 #include "frame/console.h"
 #include "frame/keyboard.h"
+#include "text/text.h"
 
 namespace dk {
 

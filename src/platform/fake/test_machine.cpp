@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "text/text.h"
 #include "frame/control.h"
+#include "text/text.h"
 
 namespace dk {
 

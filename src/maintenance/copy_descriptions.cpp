@@ -1,0 +1,64 @@
+#include "maintenance/copy_descriptions.h"
+
+#include <algorithm>
+#include <string>
+
+#include "catalog/catalog_file.h"
+#include "frame/console.h"
+#include "frame/error_codes.h"
+#include "sort/sort_index.h"
+
+namespace dk {
+
+namespace {
+
+const std::string kBlankAnnotation(static_cast<size_t>(field::annotation.width), ' ');
+
+// One pass over the sort positions from `first` to `last` (either way).
+void copyPass(Program& p, int first, int last, int lastEntry) {
+  const int step = first <= last ? 1 : -1;
+  bool firstRecordSeen = false;
+  std::string rememberedIdentity, rememberedAnnotation;
+  for (int position = first; position != last + step; position += step) {
+    const int n = p.sort.sortIndex[static_cast<size_t>(position)];
+    if (n < 2 || n > lastEntry) continue;  // not an entry the header counts
+    CatalogRecord record = readCatalogRecord(p, n);
+    if (!firstRecordSeen) {
+      firstRecordSeen = true;
+    } else if (record.view(field::fileIdentity) == rememberedIdentity &&
+               record.view(field::annotation) == kBlankAnnotation) {
+      record.setLeft(field::annotation, rememberedAnnotation);
+      writeCatalogRecord(p, n, record);
+      writeLine(p, record.view(field::recordText));
+      continue;
+    }
+    rememberedIdentity = record.text(field::fileIdentity);
+    rememberedAnnotation = record.text(field::annotation);
+  }
+}
+
+}  // namespace
+
+void copyDescriptions(Program& p) {
+  selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
+  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  clearScreen(p);
+  ensureSortOrder(p);
+  newLine(p);
+  writeBlanks(p, 33);
+  writeLine(p, "Start of Copy");
+
+  const int total = p.catalog.totalCount;
+  const int lastEntry = std::min(total + 1, currentCatalog(p, place::kCopyDescriptions).recordCount());
+  copyPass(p, 2, total + 1, lastEntry);
+  copyPass(p, total + 1, 2, lastEntry);
+  syncCatalog(p);
+
+  closeAllFiles(p);
+  newLine(p);
+  writeBlanks(p, 34);
+  writeText(p, "End of Copy");
+  returnToMenu(p);
+}
+
+}  // namespace dk
