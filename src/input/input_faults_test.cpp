@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "catalog/catalog_record.h"
+#include "input/dta_fixture.h"
 #include "platform/fake/command_scenarios.h"
 #include "platform/fat/fixture_support.h"
 
@@ -87,6 +88,37 @@ TEST(InputFaults, ReadDirectoriesWritingLabels) {
         putImage(m, "2", none);
       },
       4));
+}
+
+// Conversion: a .DTA file of two diskettes on drive B into DKEEPFIL.ABC,
+// which it replaces as a whole (or creates).
+CommandScenario conversion(const std::string& name, bool catalogExists) {
+  CommandScenario s;
+  s.name = name;
+  s.menuKey = 'T';
+  s.setUp = [catalogExists](TestMachine& m) {
+    m.p.frame.conversionEnabled = true;
+    std::ofstream(m.driveFolder('B') + "/MYDISKS.DTA", std::ios::binary)
+        << dtaFileOf({dtaLine({"COMMAND", "COM", "DISK01", "SHOP", "OS", "Command interpreter", "DOS", "01",
+                               "05", "85", "25307"}),
+                      dtaFile("WS", "COM", "DISK01", "20992"), dtaFile("GAME", "EXE", "DISK02", "362496")});
+    if (catalogExists)
+      putCatalog(m, {fileRecord("OLD", "A", 1, 0, 0, "OLD1"), volumeLabelRecord(1, 1, "OLD1")});
+  };
+  s.catalogs = {"DKEEPFIL.ABC"};
+  s.shape.diskettes = true;
+  s.expectedStates = {catalogExists ? 2 : 3};  // (absent,) created empty, converted
+  s.answer = [](const ScreenBuffer& screen, Dialogue&) -> std::optional<std::vector<PcKey>> {
+    if (cursorRowShows(screen, "Enter DR:FILENAME for DTA file")) return keysOf("b:mydisks\r");
+    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf("abc");
+    return std::nullopt;
+  };
+  return s;
+}
+
+TEST(InputFaults, ConversionReplacesTheCatalogWholeOrNotAtAll) {
+  expectNothingLost(conversion("T into a new catalog", false));
+  expectNothingLost(conversion("T over an existing catalog", true));
 }
 
 }  // namespace

@@ -8,5 +8,6 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/maintenance/concatenate_catalogs_test.cpp
   src/maintenance/copy_descriptions_test.cpp
+  src/maintenance/maintenance_faults_test.cpp
   src/maintenance/mark_erase_test.cpp
 )
