@@ -93,9 +93,7 @@ TEST(InputFaults, ReadDirectoriesWritingLabels) {
 // Conversion: a .DTA file of two diskettes on drive B into DKEEPFIL.ABC,
 // which it replaces as a whole (or creates).
 CommandScenario conversion(const std::string& name, bool catalogExists) {
-  CommandScenario s;
-  s.name = name;
-  s.menuKey = 'T';
+  CommandScenario s = conversionScenario(name, "b:mydisks", "abc");
   s.setUp = [catalogExists](TestMachine& m) {
     m.p.frame.conversionEnabled = true;
     std::ofstream(m.driveFolder('B') + "/MYDISKS.DTA", std::ios::binary)
@@ -105,14 +103,8 @@ CommandScenario conversion(const std::string& name, bool catalogExists) {
     if (catalogExists)
       putCatalog(m, {fileRecord("OLD", "A", 1, 0, 0, "OLD1"), volumeLabelRecord(1, 1, "OLD1")});
   };
-  s.catalogs = {"DKEEPFIL.ABC"};
   s.shape.diskettes = true;
   s.expectedStates = {catalogExists ? 2 : 3};  // (absent,) created empty, converted
-  s.answer = [](const ScreenBuffer& screen, Dialogue&) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "Enter DR:FILENAME for DTA file")) return keysOf("b:mydisks\r");
-    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf("abc");
-    return std::nullopt;
-  };
   return s;
 }
 

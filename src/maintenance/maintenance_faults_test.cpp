@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "maintenance/maintenance_test_support.h"
-#include "platform/fake/fault_sweep.h"
+#include "platform/fake/command_scenarios.h"
 
 namespace dk {
 namespace {
@@ -38,21 +38,9 @@ void expectNothingLost(const CommandScenario& s) {
   for (const std::string& f : r.failures) ADD_FAILURE() << f;
 }
 
-// The extension prompt, then labels typed one by one, then Esc.
 CommandScenario markOrErase(const std::string& name, char key, std::vector<std::string> labels) {
-  CommandScenario s;
-  s.name = name;
-  s.menuKey = key;
+  CommandScenario s = markOrEraseScenario(name, key, "abc", std::move(labels));
   s.setUp = [](TestMachine& m) { put(m, "ABC", twoDiskettes()); };
-  s.catalogs = {"DKEEPFIL.ABC"};
-  s.answer = [labels](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf("abc");
-    if (cursorRowShows(screen, "Enter Volume Label")) {
-      const size_t i = static_cast<size_t>(d.counters[0]++);
-      return keysOf(i < labels.size() ? labels[i] + "\r" : "\x1b");
-    }
-    return std::nullopt;
-  };
   return s;
 }
 
@@ -69,26 +57,17 @@ TEST(MaintenanceFaults, MarkLeavesEachRecordOldOrNew) {
   expectNothingLost(s);
 }
 
-// The three extension prompts (three letters each end the field by themselves).
+// Three-letter extensions end their fields by themselves.
 CommandScenario concatenation(const std::string& name, bool outputExists) {
-  CommandScenario s;
-  s.name = name;
-  s.menuKey = 'A';
+  CommandScenario s = concatenationScenario(name, "abc", "def", "ghi");
   s.setUp = [outputExists](TestMachine& m) {
     put(m, "ABC", twoDiskettes());
     put(m, "DEF",
         {fileEntry("D", "DAT", "THREE"), fileEntry("E", "DAT", "THREE"), diskEntry("THREE", ' ', 2)});
     if (outputExists) put(m, "GHI", {fileEntry("OLD", "DAT", "OLD"), diskEntry("OLD", ' ', 1)});
   };
-  s.catalogs = {"DKEEPFIL.ABC", "DKEEPFIL.DEF", "DKEEPFIL.GHI"};
   s.shape.diskettes = true;
   s.expectedStates = {1, 1, outputExists ? 2 : 3};  // (absent,) created empty, joined
-  s.answer = [](const ScreenBuffer& screen, Dialogue&) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "first  input DKEEPFIL.***")) return keysOf("abc");
-    if (cursorRowShows(screen, "second input DKEEPFIL.***")) return keysOf("def");
-    if (cursorRowShows(screen, "output DKEEPFIL.***")) return keysOf("ghi");
-    return std::nullopt;
-  };
   return s;
 }
 
@@ -98,21 +77,13 @@ TEST(MaintenanceFaults, ConcatenationWritesTheOutputWholeOrNotAtAll) {
 }
 
 TEST(MaintenanceFaults, CopyDescriptionsLeavesEachRecordOldOrNew) {
-  CommandScenario s;
-  s.name = "C of three copies";
-  s.menuKey = 'C';
+  CommandScenario s = copyDescriptionsScenario("C of three copies", "abc");
   s.setUp = [](TestMachine& m) {
     put(m, "ABC",
         {annotated(fileEntry("A", "COM", "ONE"), "OSthe shell"), fileEntry("B", "COM", "ONE"),
          diskEntry("ONE", ' ', 2), fileEntry("A", "COM", "TWO"), fileEntry("B", "COM", "TWO"),
          diskEntry("TWO", ' ', 2), annotated(fileEntry("B", "COM", "THREE"), "UTa tool"),
          fileEntry("A", "COM", "THREE"), diskEntry("THREE", ' ', 2)});
-  };
-  s.catalogs = {"DKEEPFIL.ABC"};
-  s.inPlace = true;
-  s.answer = [](const ScreenBuffer& screen, Dialogue&) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf("abc");
-    return std::nullopt;
   };
   expectNothingLost(s);
 }
