@@ -154,6 +154,8 @@ FileError RecordFile::writeBytes(int n, const char* data, size_t size, InjectedF
       return FileError::NotReady;
     case InjectedFault::DiskFull:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::ShortWrite:
       writeRecordBytes(copy_->fd, data, kRecordLength / 2, offset);
       result = FileError::DiskFull;
@@ -184,6 +186,8 @@ FileError RecordFile::sync() {
     case InjectedFault::DiskFull:
     case InjectedFault::ShortWrite:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::None:
       break;
   }
