@@ -54,7 +54,9 @@ struct FullCatalog {
     c.totalCount = static_cast<int16_t>(entries.size());
     std::filesystem::create_directories(dir.path() + "/B");
     std::ofstream out(dir.path() + "/B/DKEEPFIL.BIG", std::ios::binary);
-    auto add = [&](const CatalogRecord& r) { out.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size())); };
+    auto add = [&](const CatalogRecord& r) {
+      out.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
+    };
     add(headerRecord(c));
     for (const CatalogRecord& r : entries) add(r);
     add(endRecord());
@@ -82,7 +84,8 @@ void BM_ShellSort(benchmark::State& state) {
   std::vector<int16_t> index(10000);
   std::vector<SortKey> keys;
   for (auto _ : state) {
-    if (!readSortKeys(*c.catalog, c.indexCount, orderOf(state), keys).isOk()) state.SkipWithError("read failed");
+    if (!readSortKeys(*c.catalog, c.indexCount, orderOf(state), keys).isOk())
+      state.SkipWithError("read failed");
     shellSortIndex(index, keys, kGoOn);
     benchmark::DoNotOptimize(index.data());
   }
@@ -116,7 +119,8 @@ std::vector<int16_t> shellSortReadingRecords(const Catalog& catalog, int indexCo
 
 void BM_ShellSortReadingRecordsEachComparison(benchmark::State& state) {
   FullCatalog& c = full();
-  for (auto _ : state) benchmark::DoNotOptimize(shellSortReadingRecords(*c.catalog, c.indexCount, orderOf(state)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(shellSortReadingRecords(*c.catalog, c.indexCount, orderOf(state)));
 }
 BENCHMARK(BM_ShellSortReadingRecordsEachComparison)
     ->Arg(0)
@@ -128,14 +132,16 @@ BENCHMARK(BM_ShellSortReadingRecordsEachComparison)
 void BM_StdSortKeys(benchmark::State& state) {
   FullCatalog& c = full();
   std::vector<SortKey> keys, work;
-  if (!readSortKeys(*c.catalog, c.indexCount, orderOf(state), keys).isOk()) state.SkipWithError("read failed");
+  if (!readSortKeys(*c.catalog, c.indexCount, orderOf(state), keys).isOk())
+    state.SkipWithError("read failed");
   keys.erase(keys.begin());
   for (auto _ : state) {
     state.PauseTiming();
     work = keys;
     state.ResumeTiming();
-    std::sort(work.begin(), work.end(),
-              [](const SortKey& x, const SortKey& y) { return std::memcmp(x.data(), y.data(), x.size()) < 0; });
+    std::sort(work.begin(), work.end(), [](const SortKey& x, const SortKey& y) {
+      return std::memcmp(x.data(), y.data(), x.size()) < 0;
+    });
     benchmark::DoNotOptimize(work.data());
   }
 }
@@ -150,7 +156,8 @@ void BM_OrdersAgree(benchmark::State& state) {
     std::vector<int16_t> index(10000);
     shellSortIndex(index, keys, kGoOn);
     std::vector<int16_t> reading = shellSortReadingRecords(*c.catalog, c.indexCount, orderOf(state));
-    if (!std::equal(reading.begin() + 1, reading.end(), index.begin() + 1)) state.SkipWithError("orders differ");
+    if (!std::equal(reading.begin() + 1, reading.end(), index.begin() + 1))
+      state.SkipWithError("orders differ");
     std::vector<SortKey> sorted(keys.begin() + 1, keys.end());
     std::sort(sorted.begin(), sorted.end());
     for (int n = 1; n < c.indexCount; ++n)
