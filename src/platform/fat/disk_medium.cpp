@@ -155,7 +155,7 @@ class ImageDiskFileMedium : public Medium {
     struct stat st;
     if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return MediumWrite::kFailed;
     std::string temp = path_ + ".XXXXXX";
-    Fd out(::mkstemp(temp.data()));
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (!out.valid()) return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
     const std::vector<uint8_t>& file = image_->file();
     const bool written = ::fchmod(out.get(), st.st_mode & 07777) == 0 &&
@@ -206,7 +206,10 @@ class HookedMedium : public Medium {
     if (hook_(DiskAccess{path_, offset, bytes.size(), true})) return MediumWrite::kFailed;
     return inner_->write(offset, bytes);
   }
-  MediumWrite flush() override { return inner_->flush(); }
+  MediumWrite flush() override {
+    if (hook_(DiskAccess{path_, 0, 0, false, true})) return MediumWrite::kFailed;
+    return inner_->flush();
+  }
 
  private:
   std::unique_ptr<Medium> inner_;
