@@ -1,5 +1,6 @@
-// dirkeep: the command line and the wiring of the real platform; the program
-// itself starts at runProgram.
+// dirkeep: the command line and the wiring of the real platform; the
+// interactive program itself starts at runProgram, each batch subcommand at
+// its entry in the subcommand table.
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/subcommands.h"
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "platform/diskette_drives.h"
@@ -15,6 +17,7 @@
 #include "platform/terminal/printer.h"
 #include "platform/terminal/process_policy.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/text_output.h"
 
 namespace {
 
@@ -23,21 +26,8 @@ std::string environment(const char* name) {
   return v ? v : "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  dk::process::installPolicy();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  dk::CommandLine cl = dk::parseCommandLine(args, {environment("DIRKEEP_DATA"), environment("HOME")});
-  if (cl.action == dk::CommandLine::Action::ShowText) {
-    std::cout << cl.text;
-    return 0;
-  }
-  if (cl.action == dk::CommandLine::Action::Error) {
-    std::cerr << cl.text << "\n";
-    return cl.exitCode;
-  }
-
+// The interactive program on the terminal.
+int runInteractive(const dk::CommandLine& cl) {
   // The data folder holds the default drive folders and the printer file.
   std::string problem;
   if (!dk::makeDataFolder(cl.drives.dataDir, problem)) {
@@ -81,4 +71,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dk::process::installPolicy();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<dk::SubcommandName> names;
+  for (const dk::Subcommand& s : dk::subcommandTable())
+    if (!s.name.empty()) names.push_back({std::string(s.name), std::string(s.help)});
+  dk::CommandLine cl = dk::parseCommandLine(args, {environment("DIRKEEP_DATA"), environment("HOME")}, names);
+  if (cl.action == dk::CommandLine::Action::ShowText) {
+    std::cout << cl.text;
+    return 0;
+  }
+  if (cl.action == dk::CommandLine::Action::Error) {
+    std::cerr << cl.text << "\n";
+    return cl.exitCode;
+  }
+
+  // The subcommand named, or the entry with no name: the interactive program.
+  const dk::Subcommand* command = dk::findSubcommand(cl.subcommand);
+  if (command == nullptr) return 2;
+  dk::DescriptorOutput out(1), err(2);
+  dk::CliContext ctx{cl.drives, out, err};
+  ctx.endRequest = dk::process::endRequest;
+  ctx.interactive = [&cl] { return runInteractive(cl); };
+  return dk::runSubcommand(*command, ctx, cl.subcommandArgs);
 }

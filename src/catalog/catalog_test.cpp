@@ -104,7 +104,7 @@ TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
                               entries},
       {"counts that disagree", bytesOf(headerRecord({2, 3, 6})) + entries},
       {"counts beyond the file", bytesOf(headerRecord({2, 13, 15})) + entries},
-      {"counts short of the records", bytesOf(headerRecord({1, 1, 2})) + entries.substr(0, 87 * 5)},
+      {"counts short of the records", bytesOf(headerRecord({1, 1, 2})) + entries.substr(0, size_t{87} * 5)},
       {"records no longer 87 bytes apart", crlf},
       {"an end record among the counted entries",
        bytesOf(headerRecord({2, 3, 5})) + entries.substr(0, 87) + bytesOf(endRecord()) + entries.substr(87)},
@@ -124,7 +124,7 @@ TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
 TEST(Catalog, AppendsAfterLeftoversOfAnAppendThatWasStoppedBeforeItsHeader) {
   // The header counts one diskette; an append that was stopped had written its
   // records and end record behind it, and its first record over the old end.
-  std::string committed = twoDiskettes().substr(0, 87 * 4);  // header + diskette ONE
+  std::string committed = twoDiskettes().substr(0, size_t{87} * 4);  // header + diskette ONE
   std::string bytes = bytesOf(headerRecord({1, 2, 3})) + committed.substr(87) + bytesOf(file("C", "TWO")) +
                       bytesOf(volumeLabelRecord(1, 1234, "TWO")) + bytesOf(endRecord());
   CatalogFolder f;
@@ -170,7 +170,7 @@ TEST(Catalog, AFailedWriteOrSyncPartWayLeavesTheOldCatalogWhole) {
         if (!allNew) {
           EXPECT_FALSE(s.isOk()) << what;
           EXPECT_EQ(again->counts(), (HeaderCounts{2, 3, 5})) << what;
-          EXPECT_EQ(now.substr(0, 87 * 6), old.substr(0, 87 * 6)) << what;
+          EXPECT_EQ(now.substr(0, size_t{87} * 6), old.substr(0, size_t{87} * 6)) << what;
         }
         EXPECT_TRUE(again->checkAppendable().isOk()) << what;
         CatalogRecord end;

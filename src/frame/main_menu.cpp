@@ -7,6 +7,7 @@
 #include "frame/control.h"
 #include "frame/startup.h"
 #include "input/read_directories.h"
+#include "listing/listing_command.h"
 #include "maintenance/concatenate_catalogs.h"
 #include "maintenance/copy_descriptions.h"
 #include "maintenance/describe_entries.h"
@@ -61,8 +62,8 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand kMenu[] = {
-    {'F', 2, "F  display/print by Filename", notYetAvailable},
-    {'V', 3, "V  display/print by Volume label", notYetAvailable},
+    {'F', 2, "F  display/print by Filename", listingCommand},
+    {'V', 3, "V  display/print by Volume label", listingCommand},
     {'R', 1, "R  Read directories from diskettes", readDirectories},
     {'E', 4, "E  Erase filenames/volume labels", eraseEntries},
     {'M', 5, "M  Mark/unmark filenames/volume labels", markEntries},

@@ -8,6 +8,7 @@
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/directory_scan.h"
+#include "input/diskette_listing.h"
 #include "input/volume_label_writer.h"
 #include "platform/diskette_drives.h"
 #include "prompt/prompt_field.h"
@@ -133,10 +134,7 @@ std::string enterLabel(Program& p) {
     promptField(p);
     const std::string& entry = p.prompt.promptValue;
     if (entry.empty() || entry.size() > 11) continue;
-    std::string label;
-    for (char c : upcaseEntry(entry))
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) label += c;
-    return label;
+    return filterTypedLabel(entry);
   }
 }
 
@@ -146,7 +144,7 @@ std::string enterLabel(Program& p) {
 bool settleLabel(Program& p, const ScanArrays& scan) {
   bool labelChanged = false;
   std::string newLabel;
-  bool hasLabel = scan.diskLabel.find('*') == std::string::npos;
+  bool hasLabel = diskLabelFound(scan.diskLabel);
   if (hasLabel) {
     newLabel = scan.diskLabel;
     if (!p.input.labelBypass) {
@@ -197,17 +195,14 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
 void catalogueDiskette(Program& p, const ScanArrays& scan) {
   newLine(p);
   const std::string& label = p.input.currentLabel;
-  uint32_t byteTotal = 0;
-  std::vector<CatalogRecord> records;
-  records.reserve(static_cast<size_t>(scan.entryCount));
+  std::vector<ListedEntry> listed;
+  listed.reserve(static_cast<size_t>(scan.entryCount));
+  for (int i = 0; i < scan.entryCount; ++i)
+    listed.push_back({scan.entryNames[i], entryBytes(scan, i), scan.entryDates[i], scan.entryTimes[i]});
+  const std::vector<CatalogRecord> records = disketteEntries(listed, label);
   for (int i = 0; i < scan.entryCount; ++i) {
-    std::string name = fitLeft(scan.entryNames[i], 12);
-    uint32_t size = entryBytes(scan, i);
-    records.push_back(fileRecord(name.substr(0, 8), name.substr(9, 3), size, scan.entryDates[i],
-                                 scan.entryTimes[i], label));
-    byteTotal += size;
     writeBlanks(p, 15);
-    for (const std::string& part : {name, records.back().text(field::sizeText),
+    for (const std::string& part : {fitLeft(scan.entryNames[i], 12), records[i].text(field::sizeText),
                                     displayDate(scan.entryDates[i]), displayTime(scan.entryTimes[i])}) {
       writeText(p, part);
       writeText(p, " ");
@@ -217,7 +212,7 @@ void catalogueDiskette(Program& p, const ScanArrays& scan) {
     newLine(p);
   }
   Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
-  Status s = catalog.appendDiskette(records, volumeLabelRecord(scan.entryCount, byteTotal, label));
+  Status s = catalog.appendEntries(records);
   if (!s.isOk()) {
     // The diskette was not catalogued: it stays in the drive for the next read.
     if (p.platform.diskettes != nullptr) p.platform.diskettes->keepCurrent(p.input.readDrive[0]);

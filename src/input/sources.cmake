@@ -1,6 +1,7 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
   src/input/directory_scan.cpp
+  src/input/diskette_listing.cpp
   src/input/read_directories.cpp
   src/input/volume_label_writer.cpp
 )

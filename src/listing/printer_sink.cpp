@@ -55,13 +55,15 @@ bool PrinterSink::pageBreak() {
 
 bool PrinterSink::finish() {
   const bool sent = send(code::kReset);
-  close();
-  return sent;
+  return closePrinter() && sent;
 }
 
-void PrinterSink::close() {
-  if (open_) printer_.close();
+void PrinterSink::close() { closePrinter(); }
+
+bool PrinterSink::closePrinter() {
+  if (!open_) return true;
   open_ = false;
+  return printer_.close();
 }
 
 }  // namespace dk

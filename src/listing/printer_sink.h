@@ -42,6 +42,8 @@ class PrinterSink : public ListingSink {
 
  private:
   bool send(std::string_view bytes);
+  // False when the printer reports a failure as it closes.
+  bool closePrinter();
 
   Printer& printer_;
   PrintMode mode_;

@@ -10,9 +10,7 @@
 
 namespace dk {
 
-namespace {
-
-bool isImageName(const std::string& name) {
+bool isDisketteImageName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
@@ -21,7 +19,21 @@ bool isImageName(const std::string& name) {
   return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
 }
 
-}  // namespace
+DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook) {
+  DisketteRead r;
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook);
+  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  fat::VolumeRead v = fat::readVolume(*open.medium);
+  r.image = path;
+  if (v.status == fat::VolumeStatus::kOk) {
+    r.status = DisketteStatus::kReady;
+    r.volume = std::move(v.volume);
+  } else {
+    r.status =
+        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+  }
+  return r;
+}
 
 DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook)
     : map_(std::move(map)), hook_(std::move(hook)) {}
@@ -44,7 +56,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
       std::error_code typeEc;
-      if (isImageName(name) && it->is_regular_file(typeEc)) stack.names.push_back(name);
+      if (isDisketteImageName(name) && it->is_regular_file(typeEc)) stack.names.push_back(name);
     }
     std::sort(stack.names.begin(), stack.names.end());
   }
@@ -57,21 +69,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
   return folder + "/" + *next;
 }
 
-DisketteRead DisketteDrives::readImage(const std::string& path) {
-  DisketteRead r;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook_);
-  if (open.status != fat::MediumOpenStatus::kOpen) return r;
-  fat::VolumeRead v = fat::readVolume(*open.medium);
-  r.image = path;
-  if (v.status == fat::VolumeStatus::kOk) {
-    r.status = DisketteStatus::kReady;
-    r.volume = std::move(v.volume);
-  } else {
-    r.status =
-        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
-  }
-  return r;
-}
+DisketteRead DisketteDrives::readImage(const std::string& path) { return readDisketteImage(path, hook_); }
 
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};

@@ -42,6 +42,14 @@ enum class DisketteWrite {
 
 using DiskPatch = fat::Patch;
 
+// Whether a file in a folder of images is taken as a diskette image: a name
+// ending .img .ima .dsk .vfd .flp or .imd (any case), not hidden.
+bool isDisketteImageName(const std::string& name);
+
+// Reads the boot sector and root directory of the image file or device at
+// `path`, as a drive does when the diskette is taken (no lock: reading only).
+DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook = {});
+
 enum class DisketteOpen {
   kReady,
   kWriteProtected,  // read, but it cannot be written

@@ -159,6 +159,21 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   return path;
 }
 
+std::vector<std::string> DosFiles::listNames(char drive) const {
+  std::vector<std::string> names;
+  const std::string& folder = drives_.pathFor(drive);
+  if (folder.empty()) return names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeEc;
+    if (isValidDosName(name) && it->is_regular_file(typeEc)) names.push_back(upperName(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 int DosFiles::openExistingForReading(char drive, std::string_view dosName, FileError& error) {
   std::string path = hostPathFor(drive, dosName, error, false);
   if (error != FileError::None) return -1;

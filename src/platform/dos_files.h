@@ -54,6 +54,11 @@ class DosFiles {
   // is NotFound. Handles on one host file share one copy of it.
   OpenResult openRecordFile(char drive, std::string_view dosName, bool createIfMissing);
 
+  // The DOS names (in capitals, sorted, each once) of the files in the
+  // drive's folder whose host names are DOS names, as a directory search of
+  // the drive lists them. Empty when the folder is missing or unreadable.
+  std::vector<std::string> listNames(char drive) const;
+
   // Reads a whole file (sequential input), at most 64 MiB.
   FileError readWholeFile(char drive, std::string_view dosName, std::string& out);
 

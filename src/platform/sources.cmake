@@ -4,6 +4,7 @@ list(APPEND DK_LIB_SOURCES
   src/platform/dos_files.cpp
   src/platform/record_file.cpp
   src/platform/screen_buffer.cpp
+  src/platform/text_output.cpp
   src/platform/write_all.cpp
 )
 list(APPEND DK_TEST_SOURCES

@@ -46,7 +46,8 @@ bool parseDrive(const std::string& given, int& index, std::string& path, std::st
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env) {
+CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env,
+                             const std::vector<SubcommandName>& subcommands) {
   CLI::App app{"DIRKEEP keeps a master catalog of the files on a collection of diskettes.", "dirkeep"};
   std::vector<std::string> driveOptions;
   std::string printer;
@@ -65,6 +66,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
                  "$DIRKEEP_DATA, else ~/.local/share/dirkeep.")
       ->type_name("DIR");
   app.set_version_flag("--version", std::string("DIRKEEP Version ") + kProgramVersion);
+  // Each subcommand parses the arguments after its name itself (also its --help).
+  for (const SubcommandName& sub : subcommands) {
+    CLI::App* s = app.add_subcommand(sub.name, sub.help);
+    s->prefix_command();
+    s->set_help_flag();
+  }
+  if (!subcommands.empty()) app.footer("dirkeep SUBCOMMAND --help tells more of each subcommand.");
 
   std::vector<const char*> argv{"dirkeep"};
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -90,6 +98,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     data = env.home + "/.local/share/dirkeep";
   }
   CommandLine c;
+  for (const CLI::App* s : app.get_subcommands()) {
+    c.subcommand = s->get_name();
+    c.subcommandArgs = s->remaining();
+  }
   c.drives = DriveMap::defaults(data);
   for (const std::string& given : driveOptions) {
     int index = 0;

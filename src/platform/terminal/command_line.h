@@ -1,6 +1,6 @@
 #pragma once
 // The command line:
-//   dirkeep [--drive X=PATH]... [--printer TARGET] [--data DIR] [--help] [--version]
+//   dirkeep [--drive X=PATH]... [--printer TARGET] [--data DIR] [--help] [--version] [SUBCOMMAND ARGS...]
 #include <string>
 #include <vector>
 
@@ -17,6 +17,17 @@ struct CommandLine {
 
   DriveMap drives;            // every letter A-F set: the default folder or --drive
   std::string printerTarget;  // a path or "|command"; default <data>/LPT1.PRN
+
+  // The batch subcommand named, with the arguments after its name, which it
+  // parses itself; "" for the interactive program.
+  std::string subcommand;
+  std::vector<std::string> subcommandArgs;
+};
+
+// A subcommand the command line knows, for dispatch and for --help.
+struct SubcommandName {
+  std::string name;
+  std::string help;
 };
 
 // What the process environment adds: $DIRKEEP_DATA and $HOME ("" when unset).
@@ -29,7 +40,9 @@ struct CommandLineEnvironment {
 // $DIRKEEP_DATA, else ~/.local/share/dirkeep. --drive sets one letter (a-f or
 // A-F, stored upper case); given twice for a letter, the last one counts.
 // Never throws; a bad option gives Action::Error with a message naming it.
-CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env);
+// The global options come before a subcommand's name: dirkeep --data DIR scan ...
+CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env,
+                             const std::vector<SubcommandName>& subcommands = {});
 
 // Makes the data folder, and the folders above it, when missing. True when it
 // is a folder now; otherwise false, with `problem` naming the folder and why

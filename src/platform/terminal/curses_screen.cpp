@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,23 @@ std::string acsLettersOf(const std::string& acsc) {
 }
 
 }  // namespace
+
+// The library's cell for each PC character and attribute met so far, made
+// once: drawing a screen is then a copy per cell.
+struct CursesScreen::Glyphs {
+  std::array<std::unique_ptr<std::array<cchar_t, 256>>, 256> byAttribute;
+
+  static cchar_t make(CursesScreen& screen, uint8_t ch, uint8_t attribute);
+
+  const cchar_t& of(const Cell& cell, CursesScreen& screen) {
+    std::unique_ptr<std::array<cchar_t, 256>>& table = byAttribute[cell.attr];
+    if (!table) {
+      table = std::make_unique<std::array<cchar_t, 256>>();
+      for (int ch = 0; ch < 256; ++ch) (*table)[ch] = make(screen, static_cast<uint8_t>(ch), cell.attr);
+    }
+    return (*table)[cell.ch];
+  }
+};
 
 CellLook lookOf(uint8_t attribute, bool colour) {
   CellLook look;
@@ -116,6 +134,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(const char* term, FILE* out, FI
   }
 
   std::unique_ptr<CursesScreen> s(new CursesScreen());
+  s->glyphs_ = std::make_unique<Glyphs>();
   s->screen_ = newterm(name, out, in);
   if (s->screen_ == nullptr) {
     error = "cannot use the terminal type '" + shown + "'";
@@ -185,6 +204,36 @@ short CursesScreen::pairFor(int foreground, int background) {
   return next;
 }
 
+cchar_t CursesScreen::Glyphs::make(CursesScreen& screen, uint8_t ch, uint8_t attribute) {
+  attr_t a = A_NORMAL;
+  wchar_t text[2] = {L' ', L'\0'};
+  if (screen.charset_ == Charset::kUtf8) {
+    text[0] = static_cast<wchar_t>(cp437::toUnicode(ch));
+  } else if (char letter = cp437::acsLetter(ch);
+             letter != 0 && screen.acsLetters_.find(letter) != std::string::npos) {
+    text[0] = static_cast<wchar_t>(letter);
+    a |= A_ALTCHARSET;
+  } else {
+    text[0] = static_cast<wchar_t>(cp437::toAscii(ch));
+  }
+  CellLook look = lookOf(attribute, screen.colour_);
+  short pair = 0;  // the terminal's own colours
+  if (screen.colour_ && (look.foreground >= 0 || look.background >= 0)) {
+    pair = screen.pairFor(look.foreground, look.background);
+    if (pair < 0) {  // no pair left: without colour
+      pair = 0;
+      look = lookOf(attribute, false);
+    }
+  }
+  if (look.bold) a |= A_BOLD;
+  if (look.underline) a |= A_UNDERLINE;
+  if (look.reverse) a |= A_REVERSE;
+  if (look.blink) a |= A_BLINK;
+  cchar_t cell;
+  setcchar(&cell, text, a, pair, nullptr);
+  return cell;
+}
+
 bool CursesScreen::tooSmall() const {
   set_term(screen_);
   int rows = 0, cols = 0;
@@ -197,6 +246,7 @@ void CursesScreen::resize(int rows, int cols) {
   resizeterm(rows, cols);
   erase();
   clearok(curscr, TRUE);
+  haveDrawn_ = false;
 }
 
 void CursesScreen::draw(const ScreenBuffer& screen) {
@@ -208,38 +258,14 @@ void CursesScreen::draw(const ScreenBuffer& screen) {
     drawTooSmall(rows, cols);
     return;
   }
-  std::vector<cchar_t> line(kScreenCols + 1);
+  std::array<cchar_t, kScreenCols + 1> line{};
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) {
-      const Cell& cell = screen.cells[r][c];
-      attr_t a = A_NORMAL;
-      wchar_t text[2] = {L' ', L'\0'};
-      if (charset_ == Charset::kUtf8) {
-        text[0] = static_cast<wchar_t>(cp437::toUnicode(cell.ch));
-      } else if (char letter = cp437::acsLetter(cell.ch);
-                 letter != 0 && acsLetters_.find(letter) != std::string::npos) {
-        text[0] = static_cast<wchar_t>(letter);
-        a |= A_ALTCHARSET;
-      } else {
-        text[0] = static_cast<wchar_t>(cp437::toAscii(cell.ch));
-      }
-      CellLook look = lookOf(cell.attr, colour_);
-      short pair = 0;  // the terminal's own colours
-      if (colour_ && (look.foreground >= 0 || look.background >= 0)) {
-        pair = pairFor(look.foreground, look.background);
-        if (pair < 0) {
-          pair = 0;
-          look = lookOf(cell.attr, false);
-        }
-      }
-      if (look.bold) a |= A_BOLD;
-      if (look.underline) a |= A_UNDERLINE;
-      if (look.reverse) a |= A_REVERSE;
-      if (look.blink) a |= A_BLINK;
-      setcchar(&line[c], text, a, pair, nullptr);
-    }
+    if (haveDrawn_ && drawn_.cells[r] == screen.cells[r]) continue;  // the library has this row already
+    for (int c = 0; c < kScreenCols; ++c) line[c] = glyphs_->of(screen.cells[r][c], *this);
     mvadd_wchnstr(r, 0, line.data(), kScreenCols);
   }
+  drawn_ = screen;
+  haveDrawn_ = true;
   if (screen.cursorVisible) {
     int row = std::clamp(screen.cursorRow, 1, kScreenRows);
     int col = std::clamp(screen.cursorColumn, 1, kScreenCols);
@@ -252,6 +278,7 @@ void CursesScreen::draw(const ScreenBuffer& screen) {
 }
 
 void CursesScreen::drawTooSmall(int rows, int cols) {
+  haveDrawn_ = false;
   erase();
   std::vector<std::string> wrapped = wrapWords(tooSmallNotice(rows, cols), cols);
   for (int r = 0; r < rows && r < static_cast<int>(wrapped.size()); ++r) {

@@ -86,6 +86,10 @@ class CursesScreen {
   bool defaultColours_ = false;
   std::string acsLetters_;  // the alternate-character-set letters the terminal has
   std::map<std::pair<int, int>, short> pairs_;
+  struct Glyphs;  // the library's cells, made once for each character and attribute met
+  std::unique_ptr<Glyphs> glyphs_;
+  ScreenBuffer drawn_;  // what the library was last given
+  bool haveDrawn_ = false;
   bool ended_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,21 @@ namespace dk {
 namespace {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// How long a printer command is given to show that it cannot start (not
+// found, not executable) or that it ends at once.
+constexpr int kCommandStartMs = 200;
+
+// Whether the reading end of the pipe `fd` has gone within `ms`: the command
+// has ended. A pipe whose readers are all gone reports POLLERR.
+bool readerGone(int fd, int ms) {
+  pollfd p{fd, 0, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+  }
+}
 
 }  // namespace
 
@@ -62,6 +78,7 @@ bool HostPrinter::open() {
       lastError_ = errnoText(target_);
       return false;
     }
+    startChecked_ = false;
     return true;
   }
   fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
@@ -89,6 +106,15 @@ bool HostPrinter::write(std::string_view bytes) {
   if (fd < 0) {
     lastError_ = target_ + ": not open";
     return false;
+  }
+  // The bytes would fit the pipe's buffer even when the command has failed to
+  // start: the first write waits until the command has had its chance.
+  if (pipe_ && !startChecked_) {
+    startChecked_ = true;
+    if (readerGone(fd, kCommandStartMs)) {
+      lastError_ = target_ + ": the command did not start or ended before it took anything";
+      return false;
+    }
   }
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());

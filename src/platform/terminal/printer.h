@@ -27,6 +27,8 @@ class HostPrinter : public Printer {
   // Opens the target; true when it is ready. Opening an open printer keeps it.
   bool open() override;
   // Writes every byte or returns false (not ready). Requires: open() succeeded.
+  // The first write to a command waits (up to 0.2 s) to see it running: a
+  // command that cannot start or ends at once is not ready.
   // A PDF that cannot be written at a reset makes the write fail.
   bool write(std::string_view bytes) override;
   // Closes the target; for a command, waits for it to finish. False when the
@@ -41,9 +43,10 @@ class HostPrinter : public Printer {
 
  private:
   std::string target_;
-  int fd_ = -1;           // a file or device
-  FILE* pipe_ = nullptr;  // a command
-  std::string pdf_;       // the PDF file, for a pdf: target
+  int fd_ = -1;                // a file or device
+  FILE* pipe_ = nullptr;       // a command
+  bool startChecked_ = false;  // the first write to the command has seen it running
+  std::string pdf_;            // the PDF file, for a pdf: target
   bool pdfOpen_ = false;
   paper::DotMatrixPaper paper_;
   int rendered_ = 0;  // resets printed when the PDF was last drawn

@@ -83,6 +83,32 @@ TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
   std::signal(SIGPIPE, old);
 }
 
+// The first bytes fit the pipe even when the command never ran: the first
+// write waits for the command, so one that cannot start or ends at once is
+// not ready before a listing begins.
+TEST(HostPrinter, ACommandThatCannotStartOrEndsAtOnceIsNotReady) {
+  TempDir dir;
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  for (const char* command : {"|no-such-printer-command-here -o raw", "|exit 0", "|exec 0<&-; sleep 0.3"}) {
+    HostPrinter lpt(command);
+    ASSERT_TRUE(lpt.open()) << command;
+    EXPECT_FALSE(lpt.write("\x0f")) << command;
+    EXPECT_NE(lpt.lastError().find("did not start or ended"), std::string::npos) << command;
+    lpt.close();
+    // Asked again (the user pressed a key at "Printer NOT Ready"): the same answer.
+    ASSERT_TRUE(lpt.open());
+    EXPECT_FALSE(lpt.write("\x0f")) << command;
+    lpt.close();
+  }
+  std::signal(SIGPIPE, old);
+  const std::string out = dir.path() + "/slow.prn";
+  HostPrinter slow("|sleep 0.3; cat > '" + out + "'");
+  ASSERT_TRUE(slow.open());
+  EXPECT_TRUE(slow.write("\x0f"));
+  EXPECT_TRUE(slow.close());
+  EXPECT_EQ(slurp(out), "\x0f");
+}
+
 // A printer command that fails (lp with no such printer, a full spool) ends
 // with a status other than 0: closing reports it, so the listing is not
 // taken as printed.

@@ -214,7 +214,13 @@ void TerminalPlatform::beep() {
 
 void TerminalPlatform::setTitle(const std::string& title) {
   if (!active_) return;
-  writeAll("\x1b]0;" + titleText(title) + "\x07");
+  std::string text = titleText(title);
+  if (charset_ == CursesScreen::Charset::kAscii) {
+    // A terminal that is not UTF-8 would take bytes 0x80-0x9F as control codes.
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '?');
+  }
+  writeAll("\x1b]0;" + text + "\x07");
 }
 
 // --- Signals -----------------------------------------------------------------

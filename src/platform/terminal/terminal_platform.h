@@ -74,6 +74,8 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // Presenting is no safe point: it never throws Interrupted.
   void present(const ScreenBuffer& screen) override;
   void beep() override;
+  // The title through titleText(); on a terminal that is not UTF-8 every byte
+  // from 0x80 up is '?' as well.
   void setTitle(const std::string& title) override;
 
   // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key

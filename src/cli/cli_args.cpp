@@ -1,0 +1,38 @@
+#include "cli/cli_args.h"
+
+namespace dk {
+
+void prepareParser(CLI::App& app) {
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.get_formatter()->column_width(28);
+}
+
+void reportProblem(CliContext& ctx, std::string_view name, std::string_view message) {
+  std::string line = "dirkeep " + std::string(name) + ": ";
+  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  ctx.err.write(line + "\n");
+  ctx.err.flush();
+}
+
+int usageProblem(CliContext& ctx, std::string_view name, std::string_view message) {
+  reportProblem(ctx, name, std::string(message) + " (see dirkeep " + std::string(name) + " --help)");
+  return exitcode::kUsage;
+}
+
+std::optional<int> parseArguments(CLI::App& app, const std::vector<std::string>& args, CliContext& ctx) {
+  const std::string name = app.get_name().substr(app.get_name().find(' ') + 1);
+  std::vector<const char*> argv{"dirkeep"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    ctx.out.write(app.help());
+    return exitcode::kOk;
+  } catch (const CLI::ParseError& e) {
+    return usageProblem(ctx, name, e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace dk

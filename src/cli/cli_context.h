@@ -1,0 +1,32 @@
+#pragma once
+// What every batch subcommand is given: the drive map of the global options,
+// standard output for data, standard error for messages, and a way to learn
+// that the user asked the program to end.
+#include <functional>
+
+#include "platform/drive_map.h"
+#include "platform/text_output.h"
+
+namespace dk {
+
+// Exit statuses of the subcommands.
+namespace exitcode {
+constexpr int kOk = 0;
+constexpr int kFailure = 1;       // the work failed (a bad image, a catalog that cannot be written, ...)
+constexpr int kUsage = 2;         // bad arguments
+constexpr int kReaderGone = 141;  // standard output's reader closed the pipe (128 + SIGPIPE)
+}  // namespace exitcode
+
+struct CliContext {
+  DriveMap drives;
+  TextOutput& out;  // data
+  TextOutput& err;  // messages and errors
+  // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
+  std::function<int()> endRequest = [] { return 0; };
+  // Runs the interactive program: the table's entry with no name.
+  std::function<int()> interactive = [] { return exitcode::kFailure; };
+
+  int endSignal() const { return endRequest ? endRequest() : 0; }
+};
+
+}  // namespace dk

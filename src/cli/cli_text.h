@@ -1,0 +1,22 @@
+#pragma once
+// Text of the batch commands' output: catalog bytes (CP437) as UTF-8, host
+// names made safe to show, and typed text brought into the catalog's bytes.
+#include <string>
+#include <string_view>
+
+namespace dk {
+
+// Every byte as the glyph the PC screen shows for it, in UTF-8: 205 is "═",
+// bytes 1-31 their PC glyphs, NUL a blank. No control character survives.
+std::string utf8FromCp437(std::string_view bytes);
+
+// Typed UTF-8 text in the catalog's bytes: ASCII as itself, other characters
+// as the CP437 byte whose glyph they are. False when a character has none, or
+// the text is not UTF-8.
+bool cp437FromUtf8(std::string_view utf8, std::string& out);
+
+// A host path or name for a message: bytes below 32 and 127 as "?", so that
+// a name cannot move the cursor or end a line early.
+std::string printableHostText(std::string_view text);
+
+}  // namespace dk

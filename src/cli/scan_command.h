@@ -1,0 +1,30 @@
+#pragma once
+// dirkeep scan CATALOG IMAGE...: appends each diskette image (or every image
+// in a folder, in name order) to the catalog exactly as the read-directories
+// command writes it: the same records in the same order, the same counts and
+// the same limit. The label is the diskette's own; a diskette without one
+// gets the image's file name as a typed label would be filtered
+// (--label-from-name), or a blank label.
+//
+// Diskettes are committed in groups: the records of the diskettes read within
+// a fraction of a second are written and synced, then the header that counts
+// them, and synced. A kill loses at most the group being read; the header
+// never counts records that are not there. An end request (Ctrl+C) commits
+// what was read and stops.
+//
+// Output: one line per catalogued diskette on standard output, or a progress
+// bar when standard output is a terminal and the batch is long; a summary
+// line at the end. Bad images are reported on standard error and skipped.
+// Exit status 0 when every image was catalogued or bypassed (no files), 1
+// when any failed, the catalog could not be written or reached its limit,
+// 2 for bad usage, 128 + n after signal n.
+#include <string>
+#include <vector>
+
+#include "cli/cli_context.h"
+
+namespace dk {
+
+int runScan(CliContext& ctx, const std::vector<std::string>& args);
+
+}  // namespace dk

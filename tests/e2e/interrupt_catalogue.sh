@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Ends dirkeep with SIGTERM, SIGHUP or Ctrl+C while it reads directories into a
+# catalog: the signal comes while the program is stopped in the middle of a
+# diskette (its file lines on the screen, the prompt for the next diskette not
+# yet), and the program is let go on. It must catalogue that diskette whole,
+# then end with 128 + the signal number at the next prompt, the terminal given
+# back (mode, main screen, cursor shown), and the catalog must be read whole by
+# the program's own reader: every diskette up to the interrupted one, none after.
+#
+#   interrupt_catalogue.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check
+set -u
+program=$1
+mkdiskette=$2
+checker=$3
+source "$(dirname "$0")/lib.sh"
+
+# Ten 1.44M diskettes DISK01..DISK10, each with 223 files DddFnnn.TXT: long
+# enough a diskette that the program can be caught in the middle of one.
+files=223
+stack="$work/diskettes"
+mkdir -p "$stack"
+disks=10
+for d in $(seq -w 1 "$disks"); do
+  {
+    echo "format 1.44M"
+    echo "label DISK$d"
+    for n in $(seq -w 1 "$files"); do echo "file D${d}F$n.TXT 100 1985-03-07 12:00"; done
+  } >"$work/disk$d.txt"
+  "$mkdiskette" "$work/disk$d.txt" "$stack/disk$d.img" || fail "cannot build diskette $d"
+done
+
+tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
+tmx set -g status off
+
+# The counts line at the diskette prompt after `n` diskettes.
+counts_after() { printf ' %d  %d  %d DISK%02d' "$1" $(($1 * files)) $(($1 * (files + 1))) "$1"; }
+wait_first_row() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    [ "$(screen | head -n 1 | sed 's/ *$//')" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the first row never read '$1'"
+}
+
+# One session: read diskettes; from diskette `first` on, stop the program once
+# a file line of the diskette being read shows whose number starts with one of
+# `digits` (0-2 for any line, 2 for lines 200 and up), send the signal, let it
+# go on. A diskette done before it could be stopped is passed, and the next
+# one tried.
+session() {
+  local signal=$1 first=$2 digits=$3 pid want shown i d k=0 name="SIG$1"
+  [ "$signal" = CTRL-C ] && name=Ctrl+C
+  rm -rf "$work/data" "$work/rc" "$work/pid" "$work/after"
+  # Job control off: the shell must not take the terminal back while the program is stopped.
+  local line="set +m; stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
+  line+=" echo \$? > '$work/rc'; stty -g > '$work/after'; clear"
+  keys -l "$line"
+  keys Enter
+  wait_for "Press any key to continue"
+  pid=$(cat "$work/pid")
+  keys Space
+  wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
+  keys Enter
+  wait_for "Stop after display of sort time? y/N"
+  keys Enter
+  wait_for "12 CPI Elite spacing? y/N"
+  keys Enter
+  wait_for "Enter letter for function"
+  keys r
+  wait_for "Enter file extension for DKEEPFIL.***"
+  keys -l tst
+  wait_for "Read directories from drive A or B?"
+  keys a
+  for ((d = 1; d <= disks && k == 0; d++)); do
+    wait_for "else put a diskette in Drive A and press Enter key"
+    [ "$d" -gt 1 ] && wait_first_row "$(counts_after $((d - 1)))"
+    keys Enter
+    if [ "$d" = 1 ]; then
+      wait_for "Do you want to change this label? y/N (B bypass)"
+      keys b  # no label questions for the diskettes after it
+    fi
+    [ "$d" -lt "$first" ] && continue
+    # Each line is shown as it is written; after the last one the records
+    # are written.
+    local pattern next
+    pattern="D$(printf %02d "$d")F[$digits][0-9][0-9]"
+    next="$(counts_after "$d")"
+    for ((i = 0; i < 3000; i++)); do
+      shown=$(screen)
+      if grep -q "$pattern" <<<"$shown"; then
+        kill -STOP "$pid"
+        shown=$(screen)
+        if grep -qF "else put a diskette" <<<"$shown"; then
+          kill -CONT "$pid"  # done already: the next diskette
+        else
+          k=$d
+        fi
+        break
+      fi
+      [ "$(head -n 1 <<<"$shown" | sed 's/ *$//')" = "$next" ] && break  # went by unseen
+    done
+  done
+  [ "$k" -gt 0 ] || fail "$name: the program was never caught in the middle of a diskette"
+  if [ "$signal" = CTRL-C ]; then
+    keys C-c  # the terminal turns it into SIGINT at once
+    sleep 0.2
+  else
+    kill -s "$signal" "$pid"
+  fi
+  kill -CONT "$pid"
+  for ((i = 0; i < 150; i++)); do
+    [ -s "$work/rc" ] && [ -s "$work/after" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/rc" ] || fail "$name did not end the program"
+  if [ "$signal" = CTRL-C ]; then want=130; else want=$((128 + $(kill -l "$signal"))); fi
+  [ "$(cat "$work/rc")" = "$want" ] || fail "$name: exit code $(cat "$work/rc"), not $want"
+  cmp -s "$work/before" "$work/after" || fail "$name: the terminal mode was not restored"
+  [ "$(tmx display -p -t e2e '#{alternate_on}')" = 0 ] || fail "$name: still on the alternate screen"
+  [ "$(tmx display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "$name: the cursor was left hidden"
+
+  local counts
+  counts=$("$checker" "$work/data/B" TST) || fail "$name: the catalog does not hold: $counts"
+  [ "$counts" = "$k $((k * files)) $((k * (files + 1)))" ] ||
+    fail "$name during diskette $k: the catalog holds '$counts' (labels filenames total)"
+  python3 "$(dirname "$0")/check_catalog.py" "$work/data/B/DKEEPFIL.TST" --labels "$k" \
+    --filenames $((k * files)) || fail "$name: check_catalog.py"
+  echo "$name during diskette $k: catalogued whole, exit $want"
+}
+
+# Early in a diskette's lines, at its last lines (the records are written
+# next), and on the first diskette (the catalog is created).
+session TERM 2 0-2
+session HUP 2 2
+session CTRL-C 1 0-2
+echo "1 passed, 0 failed"
