@@ -6,6 +6,7 @@
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/startup.h"
+#include "input/foreign_conversion.h"
 #include "input/read_directories.h"
 #include "listing/listing_command.h"
 #include "maintenance/concatenate_catalogs.h"
@@ -47,7 +48,7 @@ void endOfProgram(Program& p) {
 
 void conversionCommand(Program& p) {
   if (!p.frame.conversionEnabled) return badOption(p);
-  notYetAvailable(p);
+  foreignConversion(p);
 }
 
 // Every command of the menu, in the order of menuLetters: menuChoice is the

@@ -75,10 +75,6 @@ class Printer {
   // Closes the printer. False when it reports a failure at the end (a printer
   // command that ended with an error): the output may be incomplete.
   virtual bool close() = 0;
-  // The device line width: after this many characters the device itself
-  // starts a new line; 0 for none. Only a printer that renders the page (a
-  // PDF) uses it; a byte sink passes the bytes on as they are.
-  virtual void setLineWidth(int chars) { (void)chars; }
 };
 
 class MachineInfo {

@@ -155,7 +155,7 @@ class ImageDiskFileMedium : public Medium {
     struct stat st;
     if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return MediumWrite::kFailed;
     std::string temp = path_ + ".XXXXXX";
-    Fd out(::mkstemp(temp.data()));
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (!out.valid()) return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
     const std::vector<uint8_t>& file = image_->file();
     const bool written = ::fchmod(out.get(), st.st_mode & 07777) == 0 &&

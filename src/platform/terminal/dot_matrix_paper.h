@@ -35,7 +35,9 @@ constexpr int kTabColumns = 8;
 
 struct Settings {
   // The device line width: after this many characters on a line the device
-  // starts a new one (CR LF) before the next character; 0 for none.
+  // starts a new one (CR LF) before the next character; 0 for none. (The
+  // program's printer stream already holds those line ends; a printer file
+  // from elsewhere may need it.)
   int lineWidth = 0;
 };
 
@@ -55,8 +57,6 @@ struct Page {
 class DotMatrixPaper {
  public:
   explicit DotMatrixPaper(Settings settings = {}) : settings_(settings) {}
-  // The device line width from now on (see Settings).
-  void setLineWidth(int chars) { settings_.lineWidth = chars; }
   // Prints more of the stream.
   void feed(std::string_view bytes);
   // The pages so far, up to the last one something was printed on (at least

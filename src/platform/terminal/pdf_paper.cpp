@@ -2,9 +2,11 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/terminal/cp437.h"
@@ -112,9 +114,18 @@ cairo_status_t drawPages(cairo_surface_t* surface, const std::vector<Page>& page
   return status;
 }
 
+// The font caches cairo and fontconfig keep for the whole run, given back
+// when the program ends (so a leak checker sees only real leaks).
+void releaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 }  // namespace
 
 bool writePdf(const std::vector<Page>& pages, const std::string& path, std::string& error) {
+  static const bool cachesReleasedAtExit = std::atexit(releaseFontCaches) == 0;
+  (void)cachesReleasedAtExit;
   const std::string temp = path + ".part";
   cairo_surface_t* surface = cairo_pdf_surface_create(temp.c_str(), kSheetWidth, kSheetHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "DIRKEEP printout");

@@ -36,8 +36,6 @@ class HostPrinter : public Printer {
   // which), when closing the file failed, or when a PDF could not be drawn.
   bool close() override;
 
-  void setLineWidth(int chars) override { paper_.setLineWidth(chars); }
-
   // The text of the last failure ("" when none), for messages outside the screen.
   const std::string& lastError() const { return lastError_; }
 
