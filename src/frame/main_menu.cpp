@@ -21,9 +21,6 @@ namespace {
 
 using Command = void (*)(Program&);
 
-// A command a later version of the program brings: its key goes back to the menu.
-void notYetAvailable(Program&) {}
-
 void badOption(Program& p) {
   newLine(p);
   newLine(p);
