@@ -131,6 +131,8 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
       return FileError::NotReady;
     case InjectedFault::DiskFull:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::ShortWrite:
       writeRecordBytes(copy_->fd, in.data(), kRecordLength / 2, offset);
       result = FileError::DiskFull;
@@ -161,6 +163,8 @@ FileError RecordFile::sync() {
     case InjectedFault::DiskFull:
     case InjectedFault::ShortWrite:
       return FileError::DiskFull;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     case InjectedFault::None:
       break;
   }

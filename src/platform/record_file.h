@@ -51,6 +51,7 @@ enum class InjectedFault {
   NotReady,    // the operation fails as if the drive were not ready
   DiskFull,    // a write or a create fails with nothing written
   ShortWrite,  // a write stops part of the way and reports the disk full
+  IoError,     // the operation fails with an input/output error, nothing written
 };
 using FaultHook = std::function<InjectedFault(FileOp op, const std::string& hostPath)>;
 
