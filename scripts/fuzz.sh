@@ -1,13 +1,58 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs each for a while.
-#   scripts/fuzz.sh [SECONDS]   (default 20)
+# Builds the fuzz targets with clang and libFuzzer and runs each for a while,
+# one after the other, each on its own working corpus (seeded from
+# fuzz/seeds/<name> and, for the diskette targets, the builder's images).
+#   scripts/fuzz.sh [SECONDS-PER-TARGET] [TARGET...]   (default 20 s, every target)
+# Prints one line per target: executions, coverage (edges and features), the
+# corpus, the wall time, and when the last new coverage was found. Exits
+# non-zero when a target found a fault; the input is under build-fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
+shift || true
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDIRKEEP_FUZZ=ON -DDIRKEEP_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_fat_reader fuzz_corpus fuzz_dta_reader fuzz_dta_corpus
-mkdir -p build-fuzz/findings
-build-fuzz/fuzz/fuzz_fat_reader -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix=build-fuzz/findings/ build-fuzz/fuzz/corpus 2>&1 | tail -15
-build-fuzz/fuzz/fuzz_dta_reader -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix=build-fuzz/findings/ build-fuzz/fuzz/corpus-dta 2>&1 | tail -15
+cmake --build build-fuzz --target fuzz_all fuzz_corpus fuzz_dta_corpus >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(cd build-fuzz/fuzz && ls fuzz_* | grep -v '_seeds$' | sort)
+fi
+# The targets that make files do it in a temporary folder per input: memory is
+# much faster there than a disk's journal.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+mkdir -p build-fuzz/findings build-fuzz/logs
+failed=0
+for target in "${targets[@]}"; do
+  name=${target#fuzz_}
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+  case $name in
+    fat_reader | read_directories) seeds+=(build-fuzz/fuzz/corpus) ;;
+    dta_reader) seeds+=(build-fuzz/fuzz/corpus-dta) ;;
+  esac
+  log=build-fuzz/logs/$name.log
+  started=$SECONDS
+  status=0
+  build-fuzz/fuzz/"$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    -artifact_prefix="build-fuzz/findings/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  wall=$((SECONDS - started))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  cov=$({ grep -E '^#[0-9]+[[:space:]]+(DONE|NEW|REDUCE|pulse|INITED)' "$log" || true; } | tail -1 |
+    sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\) corp: \([0-9]*\).*/\1 edges, \2 features, \3 inputs/p')
+  # The last new coverage: its execution number, and the time by the average speed then.
+  last=$({ grep -E '^#[0-9]+[[:space:]]+NEW ' "$log" || true; } | tail -1 |
+    sed -n 's/^#\([0-9]*\).* exec\/s: \([0-9]*\).*/\1 \2/p')
+  when="none new"
+  if [ -n "$last" ]; then
+    set -- $last
+    when="last new at run $1 (about $(($2 > 0 ? $1 / $2 : 0)) s)"
+  fi
+  printf '%-22s %10s runs  %s  %4d s  %s\n' "$target" "${runs:-?}" "${cov:-no coverage line}" "$wall" "$when"
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED: $target found a fault (exit $status); see $log and build-fuzz/findings/" >&2
+    grep -E 'ERROR|SUMMARY|fuzz: ' "$log" | head -5 >&2 || true
+    failed=1
+  fi
+done
+exit $failed

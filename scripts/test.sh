@@ -21,7 +21,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== fuzz (short)"
-scripts/fuzz.sh 20
+scripts/fuzz.sh 4
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON -DDIRKEEP_SANITIZE=ON >/dev/null

@@ -13,6 +13,7 @@ list(APPEND DK_TEST_SOURCES
   src/input/dta_catalog_test.cpp
   src/input/dta_reader_test.cpp
   src/input/foreign_conversion_test.cpp
+  src/input/input_faults_test.cpp
   src/input/read_directories_test.cpp
   src/input/volume_label_writer_test.cpp
 )

@@ -218,6 +218,9 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     case InjectedFault::NotReady:
       result.error = FileError::NotReady;
       return result;
+    case InjectedFault::IoError:
+      result.error = FileError::DeviceIo;
+      return result;
     default:
       result.error = FileError::DiskFull;
       return result;
@@ -309,6 +312,8 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
       break;
     case InjectedFault::NotReady:
       return FileError::NotReady;
+    case InjectedFault::IoError:
+      return FileError::DeviceIo;
     default:
       return FileError::DiskFull;
   }
@@ -329,6 +334,9 @@ FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::strin
       break;
     case InjectedFault::DiskFull:
       written = FileError::DiskFull;
+      break;
+    case InjectedFault::IoError:
+      written = FileError::DeviceIo;
       break;
     case InjectedFault::ShortWrite:
       writeAllTo(fd, contents.substr(0, contents.size() / 2));

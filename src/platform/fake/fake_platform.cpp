@@ -42,6 +42,9 @@ std::optional<PcKey> FakePlatform::poll() {
 
 PcKey FakePlatform::wait() {
   if (auto k = poll()) return *k;
+  if (script_.empty() && responder_) {
+    if (std::optional<PcKey> k = responder_(lastPresented)) return *k;
+  }
   if (script_.empty()) throw ScriptExhausted{};
   PcKey k = script_.front().key;
   script_.pop_front();

@@ -2,6 +2,8 @@
 // The platform for tests: scripted keys, a virtual clock, a printer capture,
 // a screen that is simply the program's buffer, and faults to inject.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,10 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   FakePlatform& esc() { return key(charKey(27)); }
   FakePlatform& ext(uint8_t scanCode, bool shift = false) { return key(extKey(scanCode, shift)); }
   size_t keysLeft() const { return script_.size() + buffer_.size(); }
+  // Asked for the next key when the program waits and the script is used up,
+  // with the screen as shown: a key, or nothing to end the run (ScriptExhausted).
+  using Responder = std::function<std::optional<PcKey>(const ScreenBuffer& shown)>;
+  void setResponder(Responder r) { responder_ = std::move(r); }
 
   // --- Presenter ----------------------------------------------------------
   void present(const ScreenBuffer& screen) override;
@@ -78,6 +84,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   void pullTypedAhead();
   std::deque<Scripted> script_;
   std::deque<PcKey> buffer_;  // typed, not yet read
+  Responder responder_;
 };
 
 }  // namespace dk

@@ -206,7 +206,10 @@ class HookedMedium : public Medium {
     if (hook_(DiskAccess{path_, offset, bytes.size(), true})) return MediumWrite::kFailed;
     return inner_->write(offset, bytes);
   }
-  MediumWrite flush() override { return inner_->flush(); }
+  MediumWrite flush() override {
+    if (hook_(DiskAccess{path_, 0, 0, false, true})) return MediumWrite::kFailed;
+    return inner_->flush();
+  }
 
  private:
   std::unique_ptr<Medium> inner_;

@@ -19,6 +19,7 @@ struct DiskAccess {
   uint64_t offset = 0;
   uint64_t length = 0;
   bool write = false;
+  bool flush = false;  // a flush of the writes so far (offset and length 0, write false)
 };
 // Returns true to make the access fail as a device error would (tests).
 using DiskFaultHook = std::function<bool(const DiskAccess&)>;
