@@ -202,9 +202,12 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   // The entries after the first, then the new end record, are written behind
   // the old end record and made durable while the header still points there.
   const int first = now.totalCount + 2;
-  for (size_t i = 1; i < entries.size(); ++i)
-    if (Status s = write(first + static_cast<int>(i), entries[i]); !s.isOk()) return undo(s);
-  if (Status s = write(first + static_cast<int>(entries.size()), endRecord()); !s.isOk()) return undo(s);
+  std::string run;
+  run.reserve(entries.size() * kRecordLength);
+  for (size_t i = 1; i < entries.size(); ++i) run.append(entries[i].bytes.data(), kRecordLength);
+  run.append(endRecord().bytes.data(), kRecordLength);
+  if (FileError e = file_->writeRun(first + 1, run); e != FileError::None)
+    return undo(failure(e, "cannot write " + dosName()));
   if (Status s = sync(); !s.isOk()) return undo(s);
   // Then the first entry over the old end record, and the header that counts them all.
   // A failure here puts back what stood before, as far as the disk allows.

@@ -43,6 +43,13 @@ PcKey waitKey(Program& p) {
   }
 }
 
+std::optional<PcKey> waitKeyOrHandledFunctionKey(Program& p) {
+  p.platform.presenter->present(p.console.screen);
+  PcKey k = p.platform.keys->wait();
+  if (takenByHandler(p, k)) return std::nullopt;
+  return applyLocks(p, k);
+}
+
 std::optional<PcKey> pollKey(Program& p) {
   p.platform.presenter->present(p.console.screen);
   while (auto k = p.platform.keys->poll()) {

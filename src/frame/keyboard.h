@@ -17,6 +17,10 @@ void discardTypedAhead(Program& p);
 // letter is inverted. F1-F10 go to the armed handler (if any) and are not returned.
 PcKey waitKey(Program& p);
 
+// Like waitKey, but an F1-F10 press that ran the armed handler ends the wait
+// with nothing, so that the caller can follow up on what the handler did.
+std::optional<PcKey> waitKeyOrHandledFunctionKey(Program& p);
+
 // A key already typed, or nothing at once; same rules as waitKey.
 std::optional<PcKey> pollKey(Program& p);
 

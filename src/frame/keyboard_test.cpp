@@ -44,6 +44,17 @@ TEST(Keyboard, ArmedHandlerTakesF1ToF10AndOtherKeysPassThrough) {
   EXPECT_EQ(waitKey(m.p), extKey(scan::kF10));
 }
 
+TEST(Keyboard, AWaitCanEndAfterTheArmedHandlerRan) {
+  TestMachine m;
+  std::vector<int> seen;
+  m.p.console.functionKeyHandler = [&](Program&, int n) { seen.push_back(n); };
+  setLockState(m.p, true, true);
+  m.fake.ext(static_cast<uint8_t>(scan::kF1 + 8)).key(charKey('a'));
+  EXPECT_FALSE(waitKeyOrHandledFunctionKey(m.p).has_value());
+  EXPECT_EQ(seen, (std::vector<int>{9}));
+  EXPECT_EQ(waitKeyOrHandledFunctionKey(m.p), charKey('A')) << "other keys as waitKey gives them";
+}
+
 TEST(Keyboard, PollReturnsNothingWhenNoKeyWasTyped) {
   TestMachine m;
   m.fake.key(charKey('x'));

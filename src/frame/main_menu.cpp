@@ -11,6 +11,7 @@
 #include "listing/listing_command.h"
 #include "maintenance/concatenate_catalogs.h"
 #include "maintenance/copy_descriptions.h"
+#include "maintenance/describe_entries.h"
 #include "maintenance/mark_erase.h"
 #include "prompt/keyboard_help.h"
 
@@ -19,9 +20,6 @@ namespace dk {
 namespace {
 
 using Command = void (*)(Program&);
-
-// A command a later version of the program brings: its key goes back to the menu.
-void notYetAvailable(Program&) {}
 
 void badOption(Program& p) {
   newLine(p);
@@ -67,7 +65,7 @@ constexpr MenuCommand kMenu[] = {
     {'R', 1, "R  Read directories from diskettes", readDirectories},
     {'E', 4, "E  Erase filenames/volume labels", eraseEntries},
     {'M', 5, "M  Mark/unmark filenames/volume labels", markEntries},
-    {'D', 7, "D  enter Description", notYetAvailable},
+    {'D', 7, "D  enter Description", describeEntries},
     {'X', 10, "X  eXit program", endOfProgram},
     {'H', 9, "H  Help - keyboard input", showKeyboardHelp},
     {kServiceKey, 0, "", freeMemoryDisplay},

@@ -152,7 +152,7 @@ TEST(MainMenu, XEndsTheProgramAfterThePause) {
 }
 
 TEST(MainMenu, CommandsNotYetBuiltReturnToTheMenu) {
-  for (char key : std::string("fvd")) {  // plain keys: Caps Lock makes them capitals
+  for (char key : std::string("fv")) {  // plain keys: Caps Lock makes them capitals
     TestMachine m;
     defaultStartUp(m);
     m.fake.key(charKey(static_cast<uint8_t>(key)));
@@ -171,8 +171,8 @@ TEST(MainMenu, RStartsReadingDirectories) {
   EXPECT_EQ(m.row(12), std::string(17, ' ') + "Enter file extension for DKEEPFIL.*** _");
 }
 
-TEST(MainMenu, EMAndCStartEraseMarkAndCopy) {
-  for (auto [key, choice] : {std::pair{'e', 4}, std::pair{'m', 5}, std::pair{'c', 11}}) {
+TEST(MainMenu, EMCAndDStartEraseMarkCopyAndDescriptionEntry) {
+  for (auto [key, choice] : {std::pair{'e', 4}, std::pair{'m', 5}, std::pair{'c', 11}, std::pair{'d', 6}}) {
     TestMachine m;
     defaultStartUp(m);
     m.fake.key(charKey(static_cast<uint8_t>(key)));

@@ -124,9 +124,32 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
   if (!copy_) return FileError::Closed;
   if (n < 1 || n > kMaxRecordNumber) return FileError::BadRecordNumber;
   if (!copy_->writable) return FileError::WriteProtected;
+  return writeBytes(n, in.data(), kRecordLength, copy_->fault(FileOp::Write));
+}
+
+FileError RecordFile::writeRun(int n, std::string_view records) {
+  if (!copy_) return FileError::Closed;
+  const size_t count = records.size() / kRecordLength;
+  if (count == 0) return FileError::None;
+  if (n < 1 || static_cast<size_t>(n) + count - 1 > static_cast<size_t>(kMaxRecordNumber))
+    return FileError::BadRecordNumber;
+  if (!copy_->writable) return FileError::WriteProtected;
+  // The records before the first one the hook refuses go out in one write.
+  size_t clean = 0;
+  InjectedFault fault = InjectedFault::None;
+  while (clean < count && (fault = copy_->fault(FileOp::Write)) == InjectedFault::None) ++clean;
+  if (clean > 0) {
+    const FileError e = writeBytes(n, records.data(), clean * kRecordLength, InjectedFault::None);
+    if (e != FileError::None || clean == count) return e;
+  }
+  return writeBytes(n + static_cast<int>(clean), records.data() + clean * kRecordLength, kRecordLength,
+                    fault);
+}
+
+FileError RecordFile::writeBytes(int n, const char* data, size_t size, InjectedFault fault) {
   off_t offset = static_cast<off_t>(n - 1) * kRecordLength;
   FileError result = FileError::None;
-  switch (copy_->fault(FileOp::Write)) {
+  switch (fault) {
     case InjectedFault::NotReady:
       return FileError::NotReady;
     case InjectedFault::DiskFull:
@@ -134,11 +157,11 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
     case InjectedFault::IoError:
       return FileError::DeviceIo;
     case InjectedFault::ShortWrite:
-      writeRecordBytes(copy_->fd, in.data(), kRecordLength / 2, offset);
+      writeRecordBytes(copy_->fd, data, kRecordLength / 2, offset);
       result = FileError::DiskFull;
       break;
     case InjectedFault::None:
-      result = writeRecordBytes(copy_->fd, in.data(), kRecordLength, offset);
+      result = writeRecordBytes(copy_->fd, data, size, offset);
       break;
   }
   if (result != FileError::None) {
@@ -148,9 +171,9 @@ FileError RecordFile::write(int n, const RecordBytes& in) {
     return result;
   }
   std::string& bytes = copy_->bytes;
-  size_t end = static_cast<size_t>(offset) + kRecordLength;
+  size_t end = static_cast<size_t>(offset) + size;
   if (bytes.size() < end) bytes.resize(end, '\0');
-  std::memcpy(bytes.data() + offset, in.data(), kRecordLength);
+  std::memcpy(bytes.data() + offset, data, size);
   return FileError::None;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dk {
 
@@ -96,6 +97,11 @@ class RecordFile {
   // still shows exactly what the file holds.
   FileError write(int n, const RecordBytes& in);
 
+  // Writes `records` (whole records, one after another) as records n, n + 1,
+  // ...: what as many calls of write() would do, the fault hook asked once
+  // for each record, in one system call when none is refused.
+  FileError writeRun(int n, std::string_view records);
+
   // Makes every record written so far durable (fsync).
   FileError sync();
 
@@ -124,6 +130,10 @@ class RecordFile {
   void close();
 
  private:
+  // Writes `size` bytes (whole records, or part of one) at record n, with
+  // the hook's answer for it already taken. On failure the copy is reloaded.
+  FileError writeBytes(int n, const char* data, size_t size, InjectedFault fault);
+
   std::shared_ptr<SharedFileCopy> copy_;
 };
 

@@ -10,5 +10,6 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/platform/diskette_drives_test.cpp
   src/platform/dos_files_test.cpp
+  src/platform/record_file_test.cpp
   src/platform/screen_buffer_test.cpp
 )
