@@ -88,5 +88,11 @@ TEST(MaintenanceFaults, CopyDescriptionsLeavesEachRecordOldOrNew) {
   expectNothingLost(s);
 }
 
+TEST(MaintenanceFaults, DescriptionEntryLeavesEachRecordOldOrNew) {
+  CommandScenario s = describeScenario("D of two entries and their successors", "abc", {"a", "c"});
+  s.setUp = [](TestMachine& m) { put(m, "ABC", twoDiskettes()); };
+  expectNothingLost(s);
+}
+
 }  // namespace
 }  // namespace dk

@@ -98,6 +98,34 @@ CommandScenario copyDescriptionsScenario(std::string name, const std::string& ex
   return s;
 }
 
+CommandScenario describeScenario(std::string name, const std::string& ext, std::vector<std::string> names) {
+  CommandScenario s = named(std::move(name), 'D', {ext});
+  s.inPlace = true;
+  // counters[0]: names searched; counters[1]: key presses at the waiting loop for this name.
+  s.answer = [ext, names](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
+    if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf(ext);
+    if (cursorRowShows(screen, "Filename or Volume Label sequence? f/V")) return keysOf("f");
+    if (cursorRowShows(screen, "to find - Esc to stop")) {
+      d.counters[1] = 0;
+      const size_t i = static_cast<size_t>(d.counters[0]++);
+      return keysOf(i < names.size() ? names[i] + "\r" : "\x1b");
+    }
+    if (cursorRowShows(screen, "not found - Press Enter")) return keysOf("\r");
+    if (cursorRowShows(screen, "Press a Function Key or Esc")) {
+      static const char* const kSteps[] = {"*", "+", "*", "\x1b"};
+      const int step = std::min(d.counters[1]++, 3);
+      return keysOf(kSteps[step]);
+    }
+    if (cursorRowShows(screen, "Enter Category Code")) return keysOf("C\r");
+    if (cursorRowShows(screen, "Enter Description"))
+      return keysOf("described " + std::to_string(d.counters[0]) + "\r");
+    if (cursorRowShows(screen, "Enter Part of")) return keysOf("P\r");
+    if (cursorRowShows(screen, "Enter Origin")) return keysOf("O\r");
+    return std::nullopt;
+  };
+  return s;
+}
+
 CommandScenario concatenationScenario(std::string name, const std::string& first, const std::string& second,
                                       const std::string& output) {
   CommandScenario s = named(std::move(name), 'A', {first, second, output});

@@ -34,6 +34,12 @@ CommandScenario markOrEraseScenario(std::string name, char key, const std::strin
 // Copy descriptions (C) in DKEEPFIL.<ext>.
 CommandScenario copyDescriptionsScenario(std::string name, const std::string& ext);
 
+// Description entry (D) in DKEEPFIL.<ext>, in file-name order: for each of
+// `names` (as typed at the search prompt) the entry found gets the four user
+// fields typed after "*", then "+" steps to the next entry, which gets them
+// too; then Esc, and Esc at the search prompt.
+CommandScenario describeScenario(std::string name, const std::string& ext, std::vector<std::string> names);
+
 // Concatenation (A) of DKEEPFIL.<first> and DKEEPFIL.<second> into
 // DKEEPFIL.<output>; three-character extensions.
 CommandScenario concatenationScenario(std::string name, const std::string& first, const std::string& second,

@@ -251,7 +251,9 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
     const RunResult r = runFromMenu(m, s, clean);
     clean.onOperation = nullptr;
     snapshot();
-    if (!r.atMenu) fail("the clean run did not end at the main menu " + r.escaped);
+    if (!r.atMenu)
+      fail(joined(
+          {"the clean run did not end at the main menu ", r.escaped, "; the screen:\n", m.screenText()}));
     if (r.errorShown) fail("the clean run showed an error");
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
