@@ -108,7 +108,8 @@ TEST(DescribeEntries, SearchShowsTheFirstEntryOfTheKeyInEitherOrder) {
       EXPECT_TRUE(m.screenHas(std::string(22, ' ') + "Press a Function Key or Esc ")) << c.typed;
     } else {
       const std::string subject = c.sequence == "f" ? "Filename" : "Volume Label";
-      EXPECT_TRUE(m.hasLine(std::string(8, ' ') + subject + " not found - Press Enter for next " + subject))
+      EXPECT_TRUE(m.hasLine(
+          std::string(8, ' ').append(subject).append(" not found - Press Enter for next ").append(subject)))
           << c.typed;
       EXPECT_TRUE(m.shown().empty());
     }

@@ -38,8 +38,8 @@ void expectNothingLost(const CommandScenario& s) {
   for (const std::string& f : r.failures) ADD_FAILURE() << f;
 }
 
-CommandScenario markOrErase(const std::string& name, char key, std::vector<std::string> labels) {
-  CommandScenario s = markOrEraseScenario(name, key, "abc", std::move(labels));
+CommandScenario markOrErase(const std::string& name, char key, const std::vector<std::string>& labels) {
+  CommandScenario s = markOrEraseScenario(name, key, "abc", labels);
   s.setUp = [](TestMachine& m) { put(m, "ABC", twoDiskettes()); };
   return s;
 }

@@ -12,7 +12,7 @@ std::string upper(std::string text) {
   return text;
 }
 
-CommandScenario named(std::string name, char key, std::vector<std::string> exts) {
+CommandScenario named(std::string name, char key, const std::vector<std::string>& exts) {
   CommandScenario s;
   s.name = std::move(name);
   s.menuKey = key;
@@ -79,7 +79,7 @@ CommandScenario listingScenario(std::string name, char key, const std::string& e
 }
 
 CommandScenario markOrEraseScenario(std::string name, char key, const std::string& ext,
-                                    std::vector<std::string> labels) {
+                                    const std::vector<std::string>& labels) {
   CommandScenario s = named(std::move(name), key, {ext});
   s.answer = [ext, labels](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
     if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf(ext);
@@ -98,7 +98,8 @@ CommandScenario copyDescriptionsScenario(std::string name, const std::string& ex
   return s;
 }
 
-CommandScenario describeScenario(std::string name, const std::string& ext, std::vector<std::string> names) {
+CommandScenario describeScenario(std::string name, const std::string& ext,
+                                 const std::vector<std::string>& names) {
   CommandScenario s = named(std::move(name), 'D', {ext});
   s.inPlace = true;
   // counters[0]: names searched; counters[1]: key presses at the waiting loop for this name.

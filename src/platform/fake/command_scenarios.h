@@ -29,7 +29,7 @@ CommandScenario listingScenario(std::string name, char key, const std::string& e
 // Mark (M) or erase (E) in DKEEPFIL.<ext> of the entries of `labels`, typed
 // one by one, then Esc.
 CommandScenario markOrEraseScenario(std::string name, char key, const std::string& ext,
-                                    std::vector<std::string> labels);
+                                    const std::vector<std::string>& labels);
 
 // Copy descriptions (C) in DKEEPFIL.<ext>.
 CommandScenario copyDescriptionsScenario(std::string name, const std::string& ext);
@@ -38,7 +38,8 @@ CommandScenario copyDescriptionsScenario(std::string name, const std::string& ex
 // `names` (as typed at the search prompt) the entry found gets the four user
 // fields typed after "*", then "+" steps to the next entry, which gets them
 // too; then Esc, and Esc at the search prompt.
-CommandScenario describeScenario(std::string name, const std::string& ext, std::vector<std::string> names);
+CommandScenario describeScenario(std::string name, const std::string& ext,
+                                 const std::vector<std::string>& names);
 
 // Concatenation (A) of DKEEPFIL.<first> and DKEEPFIL.<second> into
 // DKEEPFIL.<output>; three-character extensions.
