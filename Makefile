@@ -4,7 +4,7 @@
 BUILD ?= build
 RUN_DATA ?= $(BUILD)/run-data
 
-.PHONY: all build run test clean deps
+.PHONY: all build run test clean deps package
 all: build
 
 deps:
@@ -21,5 +21,11 @@ run: build
 test:
 	scripts/test.sh
 
+# The Debian package: build-pkg/dirkeep_<version>_<arch>.deb
+package: deps
+	cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRKEEP_BUILD_TESTS=OFF
+	cmake --build build-pkg
+	cd build-pkg && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-pkg

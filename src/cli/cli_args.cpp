@@ -20,6 +20,13 @@ int usageProblem(CliContext& ctx, std::string_view name, std::string_view messag
   return exitcode::kUsage;
 }
 
+void addFormatFlags(CLI::App& app, FormatFlags& flags) {
+  CLI::Option* csv = app.add_flag("--csv", flags.csv, "CSV (RFC 4180) with a header row, names in UTF-8");
+  CLI::Option* json =
+      app.add_flag("--json", flags.json, "A JSON array of objects, one a line, names in UTF-8");
+  csv->excludes(json);
+}
+
 std::optional<int> parseArguments(CLI::App& app, const std::vector<std::string>& args, CliContext& ctx) {
   const std::string name = app.get_name().substr(app.get_name().find(' ') + 1);
   std::vector<const char*> argv{"dirkeep"};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/entry_output.h"
 
 namespace dk {
 
@@ -26,5 +27,15 @@ void reportProblem(CliContext& ctx, std::string_view name, std::string_view mess
 // A usage problem found after parsing: reported as parseArguments reports
 // one. Returns kUsage.
 int usageProblem(CliContext& ctx, std::string_view name, std::string_view message);
+
+// --csv and --json (at most one of them), for commands that write entries.
+struct FormatFlags {
+  bool csv = false;
+  bool json = false;
+  OutputFormat format() const {
+    return csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Text;
+  }
+};
+void addFormatFlags(CLI::App& app, FormatFlags& flags);
 
 }  // namespace dk

@@ -46,9 +46,28 @@ bool cp437FromUtf8(std::string_view utf8, std::string& out) {
 }
 
 std::string printableHostText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == 127) c = '?';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<uint8_t>(text[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      out += '?';
+      ++i;
+    } else if (length == 1) {
+      out += lead < 32 || lead == 127 ? '?' : static_cast<char>(lead);
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
   return out;
 }
 

@@ -15,8 +15,9 @@ std::string utf8FromCp437(std::string_view bytes);
 // the text is not UTF-8.
 bool cp437FromUtf8(std::string_view utf8, std::string& out);
 
-// A host path or name for a message: bytes below 32 and 127 as "?", so that
-// a name cannot move the cursor or end a line early.
+// A host path or name for a message: bytes below 32, 127 and bytes that are
+// not UTF-8 as "?", so that a name cannot move the cursor, end a line early
+// or spoil UTF-8 output.
 std::string printableHostText(std::string_view text);
 
 }  // namespace dk

@@ -3,6 +3,10 @@
 #include <array>
 
 #include "cli/cli_args.h"
+#include "cli/dupes_command.h"
+#include "cli/export_command.h"
+#include "cli/find_command.h"
+#include "cli/list_command.h"
 #include "cli/scan_command.h"
 
 namespace dk {
@@ -14,6 +18,11 @@ int runInteractive(CliContext& ctx, const std::vector<std::string>&) { return ct
 constexpr std::array kTable = {
     Subcommand{"", "the interactive program", runInteractive},
     Subcommand{"scan", "Append diskette images to a catalog, as the R command does", runScan},
+    Subcommand{"find", "Find entries by DOS file name pattern, or by words in the user fields", runFind},
+    Subcommand{"list", "List a catalog by file name or by label, as text, CSV or JSON", runList},
+    Subcommand{"dupes", "Files on more than one diskette, and labels more than one diskette carries",
+               runDupes},
+    Subcommand{"export", "Every entry with every field, as CSV or JSON", runExport},
 };
 
 }  // namespace

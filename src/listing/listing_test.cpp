@@ -127,6 +127,17 @@ TEST(Paginator, TheHeadingNamesTheCatalogDateTimeAndPage) {
   EXPECT_EQ(three[1], blanks(28) + "Page 12 ");
 }
 
+TEST(Paginator, TheTotalsLineCountsTheHeader) {
+  Body b;
+  b.files(3, "L");
+  b.counts = HeaderCounts{10, 123, 133};
+  Listing l{b.host, b.sink, b.state, *b.counts, "B:DKEEPFIL.TST "};
+  writeTotals(l);
+  EXPECT_EQ(b.sink.texts(),
+            (std::vector<std::string>{"", "Number filenames listed 123  diskettes 10  total 133 "}));
+  EXPECT_EQ(b.sink.lines[1].kind, LineKind::Totals);
+}
+
 TEST(Paginator, TheScreenHasNoPages) {
   Body b(LineForm::Screen);
   b.files(130, "L");

@@ -13,4 +13,5 @@ list(APPEND DK_TEST_SOURCES
   src/listing/entry_line_test.cpp
   src/listing/listing_command_test.cpp
   src/listing/listing_test.cpp
+  src/listing/printer_sink_test.cpp
 )

@@ -80,7 +80,8 @@ class Printer {
 class MachineInfo {
  public:
   virtual ~MachineInfo() = default;
-  // Free bytes of data memory, for the free-memory display.
+  // The figure the free-memory display (FRE=) shows: free bytes of data memory
+  // on the PC; the terminal platform gives the memory the host has available, in KB.
   virtual uint32_t freeMemory() = 0;
   // Major version of the disk operating system the directory scan emulates.
   virtual int osMajorVersion() = 0;

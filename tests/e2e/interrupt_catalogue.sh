@@ -43,13 +43,13 @@ wait_first_row() {
   fail "the first row never read '$1'"
 }
 
-# One session: read diskettes; from diskette `first` on, stop the program once
-# a file line of the diskette being read shows whose number starts with one of
-# `digits` (0-2 for any line, 2 for lines 200 and up), send the signal, let it
-# go on. A diskette done before it could be stopped is passed, and the next
-# one tried.
+# One session: read diskettes; from diskette `first` on, stop the program when
+# it sends a file line of the diskette being read whose number matches `lines`
+# (an extended regular expression of three digits), send the signal, let it go
+# on. A diskette done before it could be stopped is passed, and the next one
+# tried.
 session() {
-  local signal=$1 first=$2 digits=$3 pid want shown i d k=0 name="SIG$1"
+  local signal=$1 first=$2 lines=$3 pid want i d k=0 name="SIG$1"
   [ "$signal" = CTRL-C ] && name=Ctrl+C
   rm -rf "$work/data" "$work/rc" "$work/pid" "$work/after"
   # Job control off: the shell must not take the terminal back while the program is stopped.
@@ -75,31 +75,33 @@ session() {
   for ((d = 1; d <= disks && k == 0; d++)); do
     wait_for "else put a diskette in Drive A and press Enter key"
     [ "$d" -gt 1 ] && wait_first_row "$(counts_after $((d - 1)))"
+    if [ "$d" -ge "$first" ]; then
+      # Each line is shown as it is written (after the last one the records
+      # are written): the first matching line the program sends stops it.
+      rm -f "$work/stopped"
+      tmx pipe-pane -t e2e "grep -a -q -m1 -E 'D$(printf %02d "$d")F$lines' && kill -STOP $pid && touch '$work/stopped'; cat >/dev/null"
+    fi
     keys Enter
     if [ "$d" = 1 ]; then
       wait_for "Do you want to change this label? y/N (B bypass)"
       keys b  # no label questions for the diskettes after it
     fi
     [ "$d" -lt "$first" ] && continue
-    # Each line is shown as it is written; after the last one the records
-    # are written.
-    local pattern next
-    pattern="D$(printf %02d "$d")F[$digits][0-9][0-9]"
+    local next
     next="$(counts_after "$d")"
-    for ((i = 0; i < 3000; i++)); do
-      shown=$(screen)
-      if grep -q "$pattern" <<<"$shown"; then
-        kill -STOP "$pid"
-        shown=$(screen)
-        if grep -qF "else put a diskette" <<<"$shown"; then
-          kill -CONT "$pid"  # done already: the next diskette
-        else
-          k=$d
-        fi
-        break
-      fi
-      [ "$(head -n 1 <<<"$shown" | sed 's/ *$//')" = "$next" ] && break  # went by unseen
+    for ((i = 0; i < 150; i++)); do
+      [ -e "$work/stopped" ] && break
+      [ "$(screen | head -n 1 | sed 's/ *$//')" = "$next" ] && break  # done before it was stopped
+      sleep 0.1
     done
+    tmx pipe-pane -t e2e  # no more stops
+    [ -e "$work/stopped" ] || continue
+    sleep 0.3  # the terminal shows what the program sent before it stopped
+    if screen | grep -qF "else put a diskette"; then
+      kill -CONT "$pid"  # done already: the next diskette
+    else
+      k=$d
+    fi
   done
   [ "$k" -gt 0 ] || fail "$name: the program was never caught in the middle of a diskette"
   if [ "$signal" = CTRL-C ]; then
@@ -129,9 +131,11 @@ session() {
   echo "$name during diskette $k: catalogued whole, exit $want"
 }
 
-# Early in a diskette's lines, at its last lines (the records are written
-# next), and on the first diskette (the catalog is created).
-session TERM 2 0-2
-session HUP 2 2
-session CTRL-C 1 0-2
+# Early in a diskette's lines, at its last lines, after its last line (while
+# its records are written), and on the first diskette (the catalog is created).
+session TERM 2 '0[0-9][0-9]'
+session HUP 2 '(1[5-9]|2[0-9])[0-9]'
+session TERM 3 '2[12][0-9]'
+session TERM 2 '22[23]'  # after the last line: the records are being written
+session CTRL-C 1 '0[0-9][0-9]'
 echo "1 passed, 0 failed"

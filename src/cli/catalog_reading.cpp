@@ -1,0 +1,56 @@
+#include "cli/catalog_reading.h"
+
+#include <algorithm>
+
+#include "cli/cli_args.h"
+#include "cli/cli_text.h"
+#include "platform/dos_files.h"
+
+namespace dk {
+
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+  const int last = std::min(catalog.counts().totalCount + 1, catalog.recordCount());
+  std::vector<NumberedRecord> out;
+  out.reserve(static_cast<size_t>(std::max(0, last - 1)));
+  for (int n = 2; n <= last; ++n) {
+    NumberedRecord r{n, {}};
+    if (!catalog.read(n, r.record).isOk()) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
+                    std::vector<CatalogName>& out, std::string& problem, bool& usage) {
+  out.clear();
+  usage = true;
+  for (const std::string& arg : given) {
+    CatalogName name;
+    if (!parseCatalogName(arg, name, problem)) return false;
+    out.push_back(name);
+  }
+  if (!given.empty()) return true;
+  usage = false;
+  const DosFiles files(drives);
+  for (const std::string& dosName : files.listNames(drive)) {
+    if (!dosName.starts_with("DKEEPFIL.")) continue;
+    CatalogName name;
+    std::string ignored;
+    if (parseCatalogName(std::string(1, drive) + ":" + dosName, name, ignored)) out.push_back(name);
+  }
+  if (out.empty()) {
+    problem = "no catalogs DKEEPFIL.* on drive " + std::string(1, drive) + " (" +
+              printableHostText(drives.pathFor(drive)) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
+  const Status s = openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out);
+  if (s.isOk()) return true;
+  reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
+  return false;
+}
+
+}  // namespace dk

@@ -1,0 +1,34 @@
+#pragma once
+// What the reading subcommands (find, list, dupes, export) share: the
+// catalogs they are given, opened for reading, and the entries a catalog's
+// header counts.
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "cli/catalog_argument.h"
+#include "cli/cli_context.h"
+
+namespace dk {
+
+struct NumberedRecord {
+  int number = 0;  // record number in the file
+  CatalogRecord record;
+};
+
+// Records 2 to totalCount + 1, as far as the file holds them: a header that
+// counts more records than the file has is read to the file's end.
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+
+// The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
+// catalog drive `drive` of the drive map, in name order. False, with
+// `problem` set, for a name that is neither form (bad usage) or a drive that
+// holds no catalog.
+bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
+                    std::vector<CatalogName>& out, std::string& problem, bool& usage);
+
+// Opens one of them for reading (a shared lock). On failure the problem is
+// reported on standard error as "dirkeep NAME: <catalog>: <why>".
+bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out);
+
+}  // namespace dk

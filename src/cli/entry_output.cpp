@@ -1,0 +1,53 @@
+#include "cli/entry_output.h"
+
+#include "cli/entry_fields.h"
+#include "text/text.h"
+
+namespace dk {
+
+EntryOutput::EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns)
+    : out_(out), format_(format), leading_(std::move(leadingColumns)) {}
+
+void EntryOutput::begin() {
+  if (format_ == OutputFormat::Csv) {
+    std::vector<std::string> names = leading_;
+    for (std::string& n : entryFieldNames()) names.push_back(std::move(n));
+    out_.write(csvLine(names));
+  } else if (format_ == OutputFormat::Json) {
+    out_.write("[");
+  }
+}
+
+void EntryOutput::entry(const CatalogRecord& r, int number, std::string_view textLine,
+                        const std::vector<std::string>& leading) {
+  switch (format_) {
+    case OutputFormat::Text:
+      textOnly(textLine);
+      return;
+    case OutputFormat::Csv: {
+      std::vector<std::string> values = leading;
+      for (FieldValue& f : entryFields(r, number)) values.push_back(std::move(f.text));
+      out_.write(csvLine(values));
+      return;
+    }
+    case OutputFormat::Json: {
+      std::vector<FieldValue> fields;
+      for (size_t i = 0; i < leading_.size() && i < leading.size(); ++i)
+        fields.push_back({leading_[i], leading[i]});
+      for (FieldValue& f : entryFields(r, number)) fields.push_back(std::move(f));
+      out_.write(std::string(first_ ? "\n" : ",\n") + jsonObject(fields));
+      first_ = false;
+      return;
+    }
+  }
+}
+
+void EntryOutput::textOnly(std::string_view textLine) {
+  if (format_ == OutputFormat::Text) out_.write(trimRight(textLine) + "\n");
+}
+
+void EntryOutput::end() {
+  if (format_ == OutputFormat::Json) out_.write(first_ ? "]\n" : "\n]\n");
+}
+
+}  // namespace dk

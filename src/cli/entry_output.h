@@ -1,0 +1,38 @@
+#pragma once
+// Entries written to standard output as text lines, CSV (RFC 4180, a header
+// row) or JSON (an array of objects, one a line), with the columns of
+// entry_fields.h after any leading columns of the command's own ("catalog").
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_record.h"
+#include "platform/text_output.h"
+
+namespace dk {
+
+enum class OutputFormat { Text, Csv, Json };
+
+class EntryOutput {
+ public:
+  EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns = {});
+
+  // The CSV header row, or the opening of the JSON array.
+  void begin();
+  // One entry: `textLine` (UTF-8, without a line end) for text; its fields,
+  // after `leading` (UTF-8, one for each leading column), for CSV and JSON.
+  void entry(const CatalogRecord& r, int number, std::string_view textLine,
+             const std::vector<std::string>& leading = {});
+  // A line (UTF-8) of the text output only, trailing blanks dropped; CSV and JSON skip it.
+  void textOnly(std::string_view textLine);
+  // The end of the JSON array.
+  void end();
+
+ private:
+  TextOutput& out_;
+  OutputFormat format_;
+  std::vector<std::string> leading_;
+  bool first_ = true;
+};
+
+}  // namespace dk

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix: the program, the man page and the
+# sample diskettes land where a Linux user looks for them, and the installed
+# program catalogues the installed samples.
+#
+#   install_tree.sh PATH/TO/build
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 || fail "cmake --install: $(cat "$prefix/install.log")"
+[ -x "$prefix/bin/dirkeep" ] || fail "no bin/dirkeep"
+[ -f "$prefix/share/man/man1/dirkeep.1" ] || fail "no share/man/man1/dirkeep.1"
+samples=("$prefix"/share/dirkeep/samples/*.img)
+[ -f "${samples[0]}" ] || fail "no sample diskettes in share/dirkeep/samples"
+if command -v man >/dev/null; then
+  MANPATH="$prefix/share/man" man -w dirkeep | grep -q "^$prefix/share/man/man1/dirkeep.1" || fail "man dirkeep does not find the page"
+fi
+"$prefix/bin/dirkeep" --data "$prefix/data" scan B:SMP "$prefix/share/dirkeep/samples" >"$prefix/out" 2>&1 ||
+  fail "the installed program could not scan the installed samples: $(cat "$prefix/out")"
+grep -q "^Catalogued ${#samples[@]} diskettes" "$prefix/out" || fail "scan said: $(cat "$prefix/out")"
+echo "1 passed, 0 failed"
