@@ -108,9 +108,11 @@ TEST(DescribeEntries, SearchShowsTheFirstEntryOfTheKeyInEitherOrder) {
       EXPECT_TRUE(m.screenHas(std::string(22, ' ') + "Press a Function Key or Esc ")) << c.typed;
     } else {
       const std::string subject = c.sequence == "f" ? "Filename" : "Volume Label";
-      EXPECT_TRUE(m.hasLine(
-          std::string(8, ' ').append(subject).append(" not found - Press Enter for next ").append(subject)))
-          << c.typed;
+      std::string message(8, ' ');
+      message += subject;
+      message += " not found - Press Enter for next ";
+      message += subject;
+      EXPECT_TRUE(m.hasLine(message)) << c.typed;
       EXPECT_TRUE(m.shown().empty());
     }
   }

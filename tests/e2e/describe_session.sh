@@ -42,6 +42,7 @@ for diskette in 1 2; do
   keys Enter
   wait_for "Do you want to change this label? y/N (B bypass)"
   keys n
+  wait_gone "Do you want to change this label? y/N (B bypass)"
 done
 wait_for "else put a diskette in Drive A and press Enter key"
 sleep 0.3

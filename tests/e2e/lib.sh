@@ -31,6 +31,16 @@ wait_for() {
   done
   fail "the screen never showed '$text' ($count times)"
 }
+# Waits (up to 15 s) until the screen no longer shows `text`: a question
+# answered has been left (the next screen may keep other lines of this one).
+wait_gone() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "the screen still shows '$1'"
+}
 expect_no() {
   screen | grep -qF -- "$1" && fail "the screen shows '$1'"
   return 0

@@ -46,12 +46,17 @@ for ((d = 1; d <= count; d++)); do
   wait_for "else put a diskette in Drive A and press Enter key"
   keys Enter
   for ((i = 0; i < 150; i++)); do
-    screen | grep -qF "Do you want to change this label? y/N (B bypass)" && { keys n; break; }
+    if screen | grep -qF "Do you want to change this label? y/N (B bypass)"; then
+      keys n
+      wait_gone "Do you want to change this label? y/N (B bypass)"
+      break
+    fi
     if screen | grep -qF "Enter Volume Label for diskette"; then
       keys -l "sample$d"
       keys Enter
       wait_for "Do you want to write this label to diskette? y/N"
       keys n
+      wait_gone "Do you want to write this label to diskette? y/N"
       break
     fi
     sleep 0.1

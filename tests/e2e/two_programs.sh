@@ -60,6 +60,11 @@ read_one() {
   keys_to "$1" Enter
   wait_in "$1" "Do you want to change this label? y/N (B bypass)"
   keys_to "$1" n
+  # The next diskette prompt is a new screen: the question is gone from it.
+  for ((i = 0; i < 150; i++)); do
+    screen_of "$1" | grep -qF "Do you want to change this label?" || break
+    sleep 0.1
+  done
   wait_in "$1" "else put a diskette in Drive A and press Enter key"
   sleep 0.3
   keys_to "$1" Escape

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fat/image_disk.h"
+#include "platform/write_all.h"
 
 namespace dk::fat {
 
@@ -70,16 +71,9 @@ class RawFileMedium : public Medium {
   MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
     const MediumWrite can = canWrite(offset, bytes.size());
     if (can != MediumWrite::kDone) return can;
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && writeRefused(errno)) return MediumWrite::kReadOnly;
-      if (n <= 0) return MediumWrite::kFailed;
-      done += static_cast<size_t>(n);
-    }
-    return MediumWrite::kDone;
+    const int err = dk::writeAll(fd_.get(), bytes.data(), bytes.size(), static_cast<int64_t>(offset));
+    if (err == 0) return MediumWrite::kDone;
+    return writeRefused(err) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
   }
 
   MediumWrite flush() override {
@@ -97,17 +91,6 @@ bool readAll(const Fd& fd, uint64_t offset, uint8_t* out, size_t length) {
   size_t done = 0;
   while (done < length) {
     const ssize_t n = ::pread(fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -145,7 +128,7 @@ class ImageDiskFileMedium : public Medium {
     if (!fd_.valid()) return MediumWrite::kFailed;
     const std::vector<uint8_t>& file = image_->file();
     for (const auto& [at, length] : image_->changedRanges()) {
-      if (!writeAll(fd_.get(), file.data() + at, length, at))
+      if (dk::writeAll(fd_.get(), file.data() + at, length, static_cast<int64_t>(at)) != 0)
         return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
     }
     return ::fsync(fd_.get()) == 0 ? MediumWrite::kDone : MediumWrite::kFailed;
@@ -159,7 +142,7 @@ class ImageDiskFileMedium : public Medium {
     if (!out.valid()) return writeRefused(errno) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
     const std::vector<uint8_t>& file = image_->file();
     const bool written = ::fchmod(out.get(), st.st_mode & 07777) == 0 &&
-                         writeAll(out.get(), file.data(), file.size(), 0) && ::fsync(out.get()) == 0;
+                         dk::writeAll(out.get(), file.data(), file.size(), 0) == 0 && ::fsync(out.get()) == 0;
     if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
       ::unlink(temp.c_str());
       return MediumWrite::kFailed;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/terminal/pdf_paper.h"
+#include "platform/write_all.h"
 
 namespace dk {
 namespace {
@@ -116,14 +117,10 @@ bool HostPrinter::write(std::string_view bytes) {
       return false;
     }
   }
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      lastError_ = errnoText(target_);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
+  if (const int err = writeAll(fd, bytes.data(), bytes.size()); err != 0) {
+    errno = err;
+    lastError_ = errnoText(target_);
+    return false;
   }
   return true;
 }
