@@ -218,5 +218,4 @@ void loadHeaderCounts(Program& p) {
   p.catalog.totalCount = catalog.counts().totalCount;
 }
 
-
 }  // namespace dk
