@@ -218,10 +218,4 @@ void loadHeaderCounts(Program& p) {
   p.catalog.totalCount = catalog.counts().totalCount;
 }
 
-void writeHeaderRecord(Program& p) {
-  raiseOnFailure(currentCatalog(p, place::kCatalogWrite)
-                     .writeHeader({p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount}),
-                 place::kCatalogWrite);
-}
-
 }  // namespace dk

@@ -62,8 +62,6 @@ void writeCatalogRecord(Program& p, int n, const CatalogRecord& record);
 void syncCatalog(Program& p);
 // Reads record 1 into p.catalog's three counts.
 void loadHeaderCounts(Program& p);
-// Writes p.catalog's three counts into record 1.
-void writeHeaderRecord(Program& p);
 
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);

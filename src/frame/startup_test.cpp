@@ -151,13 +151,14 @@ TEST(MainMenu, XEndsTheProgramAfterThePause) {
   EXPECT_EQ(m.fake.screenAtPause.rowText(11).substr(34, 11), "END PROGRAM");
 }
 
-TEST(MainMenu, CommandsNotYetBuiltReturnToTheMenu) {
-  for (char key : std::string("fv")) {  // plain keys: Caps Lock makes them capitals
+TEST(MainMenu, FAndVStartTheListingInTheirOrder) {
+  for (auto [key, choice] : {std::pair{'f', 1}, std::pair{'v', 2}}) {  // plain keys: Caps Lock makes capitals
     TestMachine m;
     defaultStartUp(m);
     m.fake.key(charKey(static_cast<uint8_t>(key)));
     m.run([&] { runProgram(m.p); });
-    EXPECT_EQ(m.row(1), std::string(28, ' ') + "DIRKEEP FUNCTION MENU") << key;
+    EXPECT_EQ(m.p.frame.menuChoice, choice) << key;
+    EXPECT_TRUE(m.screenHas("Use Display or Printer? D/p")) << key;
     EXPECT_FALSE(m.screenHas("Bad option code")) << key;
   }
 }

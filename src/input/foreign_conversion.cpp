@@ -20,7 +20,7 @@ DosFiles& files(Program& p) {
   return *p.platform.files;
 }
 
-// Steps 1 to 4: asks for the .DTA file until one can be read, and returns its
+// Asks for the .DTA file until one can be read, and returns its
 // bytes. A missing, unreadable or refused file is reported and asked again.
 std::string chooseForeignFile(Program& p) {
   for (;;) {
@@ -51,7 +51,7 @@ std::string chooseForeignFile(Program& p) {
   }
 }
 
-// Step 5: the catalog's extension, stored in catalogExt. An extension DOS
+// Asks for the catalog's extension, stored in catalogExt. An extension DOS
 // would refuse is reported and asked again; it never becomes the default.
 void chooseCatalogExtension(Program& p) {
   for (;;) {
