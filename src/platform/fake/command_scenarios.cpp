@@ -141,8 +141,10 @@ CommandScenario concatenationScenario(std::string name, const std::string& first
 
 CommandScenario conversionScenario(std::string name, const std::string& dtaEntry, const std::string& ext) {
   CommandScenario s = named(std::move(name), 'T', {ext});
-  s.answer = [dtaEntry, ext](const ScreenBuffer& screen, Dialogue&) -> std::optional<std::vector<PcKey>> {
-    if (cursorRowShows(screen, "Enter DR:FILENAME for DTA file")) return keysOf(dtaEntry + "\r");
+  s.answer = [dtaEntry, ext](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
+    // Asked again after a file that could not be read: once more, then Esc.
+    if (cursorRowShows(screen, "Enter DR:FILENAME for DTA file"))
+      return keysOf(d.counters[0]++ < 2 ? dtaEntry + "\r" : "\x1b");
     if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf(ext);
     return std::nullopt;
   };

@@ -51,15 +51,17 @@ std::vector<FaultKind> standardFaults() {
       {F::Files, FileOp::Sync, InjectedFault::DiskFull},
       {F::Files, FileOp::Sync, InjectedFault::IoError},
       {F::Files, FileOp::Rename, InjectedFault::IoError},
+      {F::Files, FileOp::Open, InjectedFault::IoError},
       {F::Diskettes, FileOp::Write, InjectedFault::IoError},
       {F::Diskettes, FileOp::Sync, InjectedFault::IoError},
   };
 }
 
 std::string SweepReport::summary() const {
-  return std::to_string(cleanOps) + " writes, syncs and renames in the clean run; " + std::to_string(runs) +
-         " faulted runs, " + std::to_string(faultsFired) + " faults reached, " + std::to_string(errorsShown) +
-         " errors shown, " + std::to_string(failures.size()) + " broken promises";
+  return std::to_string(cleanOps) + " opens, writes, syncs and renames in the clean run; " +
+         std::to_string(runs) + " faulted runs, " + std::to_string(faultsFired) + " faults reached, " +
+         std::to_string(errorsShown) + " errors shown, " + std::to_string(failures.size()) +
+         " broken promises";
 }
 
 namespace {
@@ -183,6 +185,11 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
       result.atMenu = true;
       return std::nullopt;
     }
+    // A file that could not be opened: "NO <name> ON DRIVE". Where the
+    // missing-catalog dialogue follows, try again once, then leave.
+    if (screenShows(screen, " ON DRIVE")) result.errorShown = true;
+    if (cursorRowShows(screen, "select another drive"))
+      return charKey(dialogue.counters.back()++ == 0 ? 'r' : 'x');
     for (const std::string& text : s.failureTexts)
       if (screenShows(screen, text)) result.errorShown = true;
     if (s.answer) {
@@ -271,7 +278,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
     for (auto& [image, states] : disketteStates) byName[image.substr(m.dir.path().size())] = states;
     disketteStates = std::move(byName);
   }
-  for (FileOp op : {FileOp::Write, FileOp::Sync, FileOp::Rename})
+  for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Rename})
     report.cleanOps += clean.count(FaultTarget::Files, op) + clean.count(FaultTarget::Diskettes, op);
 
   for (const FaultKind& kind : kinds) {
@@ -292,7 +299,8 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
         report.errorsShown += r.errorShown;
         if (!counter.fired) fail(what + ": the fault was never reached");
         if (!r.escaped.empty()) fail(what + ": " + r.escaped);
-        if (!r.atMenu) fail(what + ": the run did not end at the main menu");
+        if (!r.atMenu)
+          fail(joined({what, ": the run did not end at the main menu; the screen:\n", m.screenText()}));
         bool allNew = true;
         CatalogShape shape = s.shape;
         shape.allowLeftovers = shape.allowLeftovers || persists;

@@ -5,8 +5,9 @@
 // after it), with each fault of a list. After each run it checks what the
 // data-safety rules promise:
 //
-// - the run ended back at the main menu (through the common error handler or
-//   the command's own message), with no exception escaping;
+// - the run ended back at the main menu (through the common error handler,
+//   the command's own message or the missing-catalog dialogue, where "R" is
+//   tried once), with no exception escaping;
 // - the fault was reached;
 // - every catalog the command touches keeps the invariants of
 //   catalog_invariants.h and opens; its entries are one of the whole states
@@ -33,7 +34,7 @@ namespace dk {
 struct Dialogue {
   int diskettesFed = 0;
   int answers = 0;
-  std::vector<int> counters = std::vector<int>(8, 0);
+  std::vector<int> counters = std::vector<int>(8, 0);  // the last one is the sweep's own
 };
 
 // Whether the screen shows `text` somewhere, or on the cursor's row.
@@ -81,11 +82,11 @@ struct FaultKind {
 
 // The faults a sweep tries by default: disk full, an I/O error and a short
 // write on writes; disk full and an I/O error on syncs; an I/O error on
-// renames; on diskettes a failed write and a failed flush.
+// renames and on opens; on diskettes a failed write and a failed flush.
 std::vector<FaultKind> standardFaults();
 
 struct SweepReport {
-  int cleanOps = 0;                   // writes, syncs and renames of the clean run
+  int cleanOps = 0;                   // opens, writes, syncs and renames of the clean run
   int runs = 0;                       // faulted runs made
   int faultsFired = 0;                // runs in which the fault was reached
   int errorsShown = 0;                // runs that ended with an error on the screen
