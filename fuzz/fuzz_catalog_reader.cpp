@@ -2,7 +2,9 @@
 // catalog opens (or is refused) without harm; where it may be extended, one
 // appended diskette keeps the old counted entries, goes behind them, and
 // leaves a header counting exactly them and it, followed by the end record;
-// the sort puts every record number of the index in once, in both orders.
+// the sort puts every record number of the index in once, in both orders;
+// the listings by file name and by volume label, on the screen and on the
+// printer one and three wide, end back at the menu and leave the file as it was.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "frame/startup.h"
 #include "platform/dos_files.h"
 #include "platform/fake/catalog_invariants.h"
+#include "platform/fake/command_scenarios.h"
 #include "platform/fake/test_machine.h"
 #include "sort/sort_index.h"
 
@@ -101,10 +104,25 @@ void sortFor(dk::TestMachine& m, char key) {
   for (int i = 0; i < n; ++i) check(order[static_cast<size_t>(i)] == i + 1, "the sort index lost a record");
 }
 
+// A listing from the main menu: back at the menu, the catalog unchanged.
+void listing(const std::string& bytes, char key, dk::ListingTo to) {
+  dk::TestMachine m;
+  m.p.console.keepTranscript = false;  // nothing reads it here
+  const std::string path = m.driveFolder('B') + "/DKEEPFIL.TST";
+  std::ofstream(path, std::ios::binary) << bytes;
+  const dk::CommandRun run = dk::runCommand(m, dk::listingScenario("listing", key, "tst", to));
+  if (!run.escaped.empty()) std::fprintf(stderr, "%s\n", run.escaped.c_str());
+  check(run.escaped.empty(), "something escaped the menu loop");
+  if (!run.atMenu) std::fprintf(stderr, "%s\n", m.screenText().c_str());
+  check(run.atMenu, "the listing did not end at the main menu");
+  check(dk::readHostFile(path) == bytes, "a listing changed the catalog");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dk::TestMachine m;
+  m.p.console.keepTranscript = false;  // nothing reads it here
   const std::string path = m.driveFolder('B') + "/DKEEPFIL.TST";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
   {
@@ -119,5 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sortFor(m, 'F');
   sortFor(m, 'V');
   appendOne(m, path);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  listing(bytes, 'F', dk::ListingTo::PrinterOneWide);
+  listing(bytes, 'V', dk::ListingTo::PrinterThreeWide);
+  listing(bytes, 'F', dk::ListingTo::Screen);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the format check, clang-tidy's checks, the
-# normal build (warnings are errors), a short run of the fuzz targets, and the
+# normal build (warnings are errors), a short run of the fuzz targets, the
+# cataloguing of the samples under valgrind's memcheck, and the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer (whose
 # summary closes the output).
 set -euo pipefail
@@ -22,6 +23,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== fuzz (short)"
 scripts/fuzz.sh 4
+
+echo "== valgrind memcheck over the end-to-end cataloguing of the samples"
+scripts/valgrind.sh catalogue_samples
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON -DDIRKEEP_SANITIZE=ON >/dev/null

@@ -100,8 +100,16 @@ Status Catalog::write(int n, const CatalogRecord& record) {
   if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
   if (access_ != CatalogAccess::Write)
     return Status::fileFailure(FileError::WriteProtected, dosName() + " is open for reading");
+  // A record the file already holds is put back if its write fails part of
+  // the way, so that no record is ever left half old and half new.
+  RecordBytes before{};
+  const bool inside = static_cast<size_t>(n) * kRecordLength <= file_->byteLength();
+  if (inside) (void)file_->read(n, before);
   FileError e = file_->write(n, record.bytes);
-  if (e != FileError::None) return failure(e, "cannot write " + dosName());
+  if (e != FileError::None) {
+    if (inside) (void)file_->write(n, before);
+    return failure(e, "cannot write " + dosName());
+  }
   return Status::ok();
 }
 

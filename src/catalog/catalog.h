@@ -61,7 +61,10 @@ class Catalog {
   // Record n (1-65535). Past the end of the file the bytes are NUL.
   // Reading is a copy from the shared in-memory image of the file: no disk access.
   Status read(int n, CatalogRecord& out) const;
-  // Writes record n; past the end the file grows. Requires: Write access.
+  // Writes record n; past the end the file grows. A write that fails part of
+  // the way over a record the file held puts the old record back (as far as
+  // the disk allows): a record is never left half old and half new.
+  // Requires: Write access.
   Status write(int n, const CatalogRecord& record);
   // Writes record 1 with `counts` and takes them as counts(). Requires: Write access.
   Status writeHeader(const HeaderCounts& counts);

@@ -183,6 +183,26 @@ TEST(Catalog, AFailedWriteOrSyncPartWayLeavesTheOldCatalogWhole) {
   }
 }
 
+// Commands that rewrite records in place (mark, copy descriptions) rely on it.
+TEST(Catalog, AWriteThatStopsPartWayOverARecordPutsTheOldRecordBack) {
+  CatalogFolder f;
+  const std::string old = twoDiskettes();
+  f.put(old);
+  auto c = f.open();
+  CatalogRecord changed = file("B", "ONE");
+  changed.setLeft(field::annotation, "UTa description of the file");
+  for (bool persists : {false, true}) {
+    int writes = 0;
+    f.files.setFaultHook([&](FileOp op, const std::string&) {
+      if (op != FileOp::Write) return InjectedFault::None;
+      return ++writes == 1 || persists ? InjectedFault::ShortWrite : InjectedFault::None;
+    });
+    EXPECT_EQ(c->write(3, changed).fileError(), FileError::DiskFull);
+    f.files.setFaultHook(nullptr);
+    EXPECT_EQ(slurp(f.path()), old) << (persists ? "every write short" : "one write short");
+  }
+}
+
 TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {
   CatalogFolder f;
   const std::string old = twoDiskettes();

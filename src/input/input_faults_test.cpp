@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "catalog/catalog_record.h"
+#include "input/dta_fixture.h"
 #include "platform/fake/command_scenarios.h"
 #include "platform/fat/fixture_support.h"
 
@@ -87,6 +88,29 @@ TEST(InputFaults, ReadDirectoriesWritingLabels) {
         putImage(m, "2", none);
       },
       4));
+}
+
+// Conversion: a .DTA file of two diskettes on drive B into DKEEPFIL.ABC,
+// which it replaces as a whole (or creates).
+CommandScenario conversion(const std::string& name, bool catalogExists) {
+  CommandScenario s = conversionScenario(name, "b:mydisks", "abc");
+  s.setUp = [catalogExists](TestMachine& m) {
+    m.p.frame.conversionEnabled = true;
+    std::ofstream(m.driveFolder('B') + "/MYDISKS.DTA", std::ios::binary)
+        << dtaFileOf({dtaLine({"COMMAND", "COM", "DISK01", "SHOP", "OS", "Command interpreter", "DOS", "01",
+                               "05", "85", "25307"}),
+                      dtaFile("WS", "COM", "DISK01", "20992"), dtaFile("GAME", "EXE", "DISK02", "362496")});
+    if (catalogExists)
+      putCatalog(m, {fileRecord("OLD", "A", 1, 0, 0, "OLD1"), volumeLabelRecord(1, 1, "OLD1")});
+  };
+  s.shape.diskettes = true;
+  s.expectedStates = {catalogExists ? 2 : 3};  // (absent,) created empty, converted
+  return s;
+}
+
+TEST(InputFaults, ConversionReplacesTheCatalogWholeOrNotAtAll) {
+  expectNothingLost(conversion("T into a new catalog", false));
+  expectNothingLost(conversion("T over an existing catalog", true));
 }
 
 }  // namespace

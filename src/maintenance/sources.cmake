@@ -14,5 +14,6 @@ list(APPEND DK_TEST_SOURCES
   src/maintenance/describe_entries_test.cpp
   src/maintenance/entry_search_test.cpp
   src/maintenance/held_values_test.cpp
+  src/maintenance/maintenance_faults_test.cpp
   src/maintenance/mark_erase_test.cpp
 )

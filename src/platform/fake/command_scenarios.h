@@ -3,6 +3,7 @@
 // targets and kill tests answer them: which keys answer which screen.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fault_sweep.h"
 
@@ -19,5 +20,34 @@ struct ReadDirectoriesAnswers {
 // as a reported failure.
 CommandScenario readDirectoriesScenario(std::string name, const ReadDirectoriesAnswers& answers,
                                         std::function<void(TestMachine&)> setUp, int expectedStates);
+
+// The listing of menu key F or V from DKEEPFIL.<ext>: on the screen, or on
+// the printer one or three wide.
+enum class ListingTo { Screen, PrinterOneWide, PrinterThreeWide };
+CommandScenario listingScenario(std::string name, char key, const std::string& ext, ListingTo to);
+
+// Mark (M) or erase (E) in DKEEPFIL.<ext> of the entries of `labels`, typed
+// one by one, then Esc.
+CommandScenario markOrEraseScenario(std::string name, char key, const std::string& ext,
+                                    const std::vector<std::string>& labels);
+
+// Copy descriptions (C) in DKEEPFIL.<ext>.
+CommandScenario copyDescriptionsScenario(std::string name, const std::string& ext);
+
+// Description entry (D) in DKEEPFIL.<ext>, in file-name order: for each of
+// `names` (as typed at the search prompt) the entry found gets the four user
+// fields typed after "*", then "+" steps to the next entry, which gets them
+// too; then Esc, and Esc at the search prompt.
+CommandScenario describeScenario(std::string name, const std::string& ext,
+                                 const std::vector<std::string>& names);
+
+// Concatenation (A) of DKEEPFIL.<first> and DKEEPFIL.<second> into
+// DKEEPFIL.<output>; three-character extensions.
+CommandScenario concatenationScenario(std::string name, const std::string& first, const std::string& second,
+                                      const std::string& output);
+
+// Conversion (T) of the .DTA file `dtaEntry` ("b:mydisks") into DKEEPFIL.<ext>.
+// Requires: setUp enables the conversion (p.frame.conversionEnabled).
+CommandScenario conversionScenario(std::string name, const std::string& dtaEntry, const std::string& ext);
 
 }  // namespace dk

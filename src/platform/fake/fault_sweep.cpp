@@ -70,6 +70,20 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
+  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
+  for (size_t at = 1; at < now.size(); at += kRecordLength) {
+    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
+    if (e != std::string_view(before).substr(at, kRecordLength) &&
+        e != std::string_view(after).substr(at, kRecordLength))
+      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
+             " is neither its old nor its new self";
+  }
+  return "";
+}
+
 constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
 
 // Counts the operations of a run by target and kind, and fails the chosen one.
@@ -177,7 +191,7 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
         return keys->front();
       }
     }
-    if (screenShows(screen, "Press any key to continue")) return charKey(' ');
+    if (screenShows(screen, "Press any key")) return charKey(' ');
     return std::nullopt;
   });
   try {
@@ -237,7 +251,9 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
     const RunResult r = runFromMenu(m, s, clean);
     clean.onOperation = nullptr;
     snapshot();
-    if (!r.atMenu) fail("the clean run did not end at the main menu " + r.escaped);
+    if (!r.atMenu)
+      fail(joined(
+          {"the clean run did not end at the main menu ", r.escaped, "; the screen:\n", m.screenText()}));
     if (r.errorShown) fail("the clean run showed an error");
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
@@ -286,7 +302,10 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           const std::string state = catalogState(path, shape, problem);
           if (!problem.empty()) fail(joined({what, ": ", s.catalogs[i], ": ", problem}));
           const auto& allowed = catalogStates[i];
-          if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
+          if (s.inPlace && !allowed.empty()) {
+            if (std::string why = recordWise(allowed.front(), cleanCatalogs[i], state); !why.empty())
+              fail(joined({what, ": ", s.catalogs[i], ": ", why}));
+          } else if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
             fail(what + ": " + s.catalogs[i] + " holds entries the clean run never had (" +
                  std::to_string(state.size() / kRecordLength) + " entries)");
           allNew = allNew && state == cleanCatalogs[i];

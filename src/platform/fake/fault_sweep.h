@@ -50,12 +50,16 @@ struct CommandScenario {
   // The keys that answer the command's screen now shown, or nullopt where the
   // command has nothing more to ask (the run then counts as stuck). Asked
   // after the error screen and the main menu, which the sweep answers itself,
-  // and before any "Press any key to continue", which it answers with a blank.
+  // and before any "Press any key ...", which it answers with a blank.
   std::function<std::optional<std::vector<PcKey>>(const ScreenBuffer&, Dialogue&)> answer;
   // The catalogs (DOS names on drive B) the command reads or writes, and how
   // their entries are laid out.
   std::vector<std::string> catalogs;
   CatalogShape shape;
+  // The command rewrites records in place, one by one (mark, copy
+  // descriptions, description entry): a run stopped part-way leaves each entry
+  // either as it was or as the clean run left it, the header unchanged.
+  bool inPlace = false;
   // How many distinct whole states each catalog passes through in the clean
   // run, the first included (a rewrite: old and new, 2; n appended diskettes:
   // n + 1; a catalog only read: 1). 0: not checked.

@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Kills dirkeep with SIGKILL at random moments while it writes a large catalog:
+# during read directories (R) from a stack of full 1.44M diskettes onto a
+# catalog of thousands of entries, and during erase (E), concatenation (A) and
+# conversion (T) of it. After each kill the catalog must hold, read by the
+# program's own reader (catalog_check) and by check_catalog.py: whole records,
+# the header counting exactly its entries, each file under its own diskette's
+# label record; and its entries must be the old ones or all the new ones (R:
+# the old entries and whole diskettes after them; E, A, T: byte for byte the
+# catalog before or the one a run to the end writes). The program then opens
+# the catalog and shows those counts. Last, SIGTERM during E and SIGHUP during
+# T: the program ends with 128 + n at its next safe point, the terminal comes
+# back usable (stty -a shows icanon and echo), the catalog holds.
+#
+#   kill_commands.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check [RUNS] [SEED]
+# RUNS kills per command (default 3), SEED for the moments (default 1). The last
+# line counts the runs; each run's line says what the kill left.
+set -u
+program=$1
+mkdiskette=$2
+checker=$3
+runs=${4:-3}
+seed=${5:-1}
+RANDOM=$seed
+here=$(dirname "$0")
+source "$here/lib.sh"
+
+files=223  # a full 1.44M root directory but one slot, for the label
+made() {   # folder, first diskette number, how many
+  local folder=$1 first=$2 count=$3 d n
+  mkdir -p "$folder"
+  for ((d = first; d < first + count; d++)); do
+    {
+      echo "format 1.44M"
+      echo "label DISK$(printf %02d "$d")"
+      for ((n = 1; n <= files; n++)); do printf 'file D%02dF%03d.TXT %d 1985-03-07 12:00\n' "$d" "$n" "$n"; done
+    } >"$work/manifest.txt"
+    "$mkdiskette" "$work/manifest.txt" "$folder/disk$(printf %02d "$d").img" >/dev/null ||
+      fail "cannot build diskette $d"
+  done
+}
+
+# The catalogs every run starts from: TST of 12 diskettes (2,688 entries), the
+# records of DISK03 marked for erasure; DEF of 2 diskettes; OUT, an old
+# concatenation output; BIG.DTA, 2,000 lines of 8 diskettes.
+made "$work/base-stack" 1 12
+made "$work/stack" 13 6
+mkdir -p "$work/base/B"
+"$program" --data "$work/base" scan B:TST "$work/base-stack" >/dev/null || fail "dirkeep scan failed"
+python3 - "$work/base/B/DKEEPFIL.TST" <<'EOF' || fail "cannot mark DISK03"
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+for at in range(87, len(data), 87):
+    if data[at + 29:at + 40] == b"DISK03     ":
+        data[at] = ord("D")
+open(path, "wb").write(bytes(data))
+EOF
+made "$work/def-stack" 31 2
+"$program" --data "$work/base" scan B:DEF "$work/def-stack" >/dev/null || fail "dirkeep scan failed"
+"$program" --data "$work/base" scan B:OUT "$work/def-stack/disk31.img" >/dev/null || fail "dirkeep scan failed"
+python3 - "$work/base/B/BIG.DTA" <<'EOF' || fail "cannot write BIG.DTA"
+import sys
+with open(sys.argv[1], "wb") as out:
+    for n in range(2000):
+        line = "F%07d TXT" % n + ("DISK%02d" % (n // 250)).ljust(8) + "ORIGIN  " + "CA" + \
+               ("file %d" % n).ljust(28) + "PARTOF  " + "03/07/85" + str(n).rjust(6)
+        out.write(line.encode() + b"\r\n")
+EOF
+base_counts=$("$checker" "$work/base/B" TST) || fail "the base catalog does not hold: $base_counts"
+read -r base_labels base_files base_total <<<"$base_counts"
+
+tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
+tmx set -g status off
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts the program on a fresh copy of the catalogs and answers the start-up
+# questions (Ctrl+K at the banner offers T). Sets $pid.
+start() {
+  rm -rf "$work/data" "$work/rc" "$work/pid"
+  cp -r "$work/base" "$work/data"
+  keys -l "clear; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
+  keys Enter
+  wait_for "Press any key to continue"
+  pid=$(cat "$work/pid")
+  keys C-k
+  wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
+  keys Enter
+  wait_for "Stop after display of sort time? y/N"
+  keys Enter
+  wait_for "12 CPI Elite spacing? y/N"
+  keys Enter
+  wait_for "Enter letter for function"
+}
+
+# Up to where the command starts writing; the moment its work starts is $t0.
+begin() {
+  case $1 in
+    R)
+      keys r
+      wait_for "Enter file extension for DKEEPFIL.***"
+      keys -l tst
+      wait_for "Read directories from drive A or B?"
+      keys a
+      wait_for "else put a diskette in Drive A and press Enter key"
+      sleep 0.3
+      t0=$(now_ms)
+      keys Enter
+      wait_for "Do you want to change this label? y/N (B bypass)"
+      keys b  # no label questions after this one
+      ;;
+    E)
+      keys e
+      wait_for "Enter file extension for DKEEPFIL.***"
+      keys -l tst
+      wait_for "1 Enter Volume Label"
+      keys -l disk03
+      keys Enter
+      wait_for "2 Enter Volume Label"
+      t0=$(now_ms)
+      keys Escape
+      ;;
+    A)
+      keys a
+      wait_for "Enter file extension for first  input DKEEPFIL.***"
+      keys -l tst
+      wait_for "Enter file extension for second input DKEEPFIL.***"
+      keys -l def
+      wait_for "Enter file extension for output DKEEPFIL.***"
+      t0=$(now_ms)
+      keys -l out
+      ;;
+    T)
+      keys t
+      wait_for "Enter DR:FILENAME for DTA file"
+      keys -l b:big
+      keys Enter
+      wait_for "Enter file extension for DKEEPFIL.***"
+      t0=$(now_ms)
+      keys -l tst
+      ;;
+  esac
+}
+
+# R goes on feeding diskettes until the program is gone (or the stack is read).
+feed() {
+  local i
+  for ((i = 0; i < 400; i++)); do
+    [ -s "$work/rc" ] && return
+    if screen | grep -qF "else put a diskette in Drive A and press Enter key"; then
+      sleep 0.3
+      keys Enter
+    fi
+    sleep 0.1
+  done
+}
+
+wait_rc() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    [ -s "$work/rc" ] && return 0
+    sleep 0.1
+  done
+  fail "$1: the program did not end"
+}
+
+target_of() { case $1 in A) echo OUT ;; *) echo TST ;; esac; }
+
+# A run of the command to its end: what it writes, and how long its work takes.
+declare -A reference duration
+for cmd in E A T; do
+  start
+  begin "$cmd"
+  wait_for "Press any key for MENU"
+  duration[$cmd]=$(($(now_ms) - t0))
+  reference[$cmd]="$work/ref-$cmd"
+  cp "$work/data/B/DKEEPFIL.$(target_of "$cmd")" "${reference[$cmd]}"
+  keys Space
+  wait_for "Enter letter for function"
+  keys x
+  wait_rc "the run of $cmd to its end"
+done
+duration[R]=$((6 * 400))  # six diskettes at about 400 ms each, fed as the prompt comes
+
+# The catalog after a kill: it holds, and it is the old one or all the new one.
+check_after() {  # command, what
+  local cmd=$1 what=$2 target counts labels filenames total k
+  target=$(target_of "$cmd")
+  counts=$("$checker" "$work/data/B" "$target") || fail "$what: the program's reader refuses it: $counts"
+  python3 "$here/check_catalog.py" "$work/data/B/DKEEPFIL.$target" || fail "$what: check_catalog.py"
+  read -r labels filenames total <<<"$counts"
+  case $cmd in
+    R)
+      k=$((labels - base_labels))
+      [ "$k" -ge 0 ] && [ "$filenames" = $((base_files + k * files)) ] ||
+        fail "$what: '$counts' is not the old catalog and whole diskettes"
+      cmp -s -i 87 -n $((base_total * 87)) "$work/base/B/DKEEPFIL.TST" "$work/data/B/DKEEPFIL.TST" ||
+        fail "$what: an old entry changed"
+      left="$k diskettes added"
+      ;;
+    *)
+      if cmp -s "$work/data/B/DKEEPFIL.$target" "$work/base/B/DKEEPFIL.$target"; then
+        left="the old catalog"
+      elif cmp -s "$work/data/B/DKEEPFIL.$target" "${reference[$cmd]}"; then
+        left="the new catalog"
+      else
+        fail "$what: DKEEPFIL.$target is neither the old nor the new catalog"
+      fi
+      ;;
+  esac
+  # The files the command only reads.
+  local only=(DKEEPFIL.DEF BIG.DTA)
+  [ "$cmd" = A ] && only+=(DKEEPFIL.TST)
+  for f in "${only[@]}"; do
+    cmp -s "$work/data/B/$f" "$work/base/B/$f" || fail "$what: $f, only read, changed"
+  done
+}
+
+# The program itself opens the catalog and shows the counts its reader found.
+reopen() {  # command
+  local target counts
+  target=$(target_of "$1")
+  counts=$("$checker" "$work/data/B" "$target")
+  rm -f "$work/rc"
+  keys -l "clear; '$program' --data '$work/data' --drive 'A=$work/stack'; echo \$? > '$work/rc'; stty sane"
+  keys Enter
+  wait_for "Press any key to continue"
+  keys Space
+  wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
+  keys Enter
+  wait_for "Stop after display of sort time? y/N"
+  keys Enter
+  wait_for "12 CPI Elite spacing? y/N"
+  keys Enter
+  wait_for "Enter letter for function"
+  keys r
+  wait_for "Enter file extension for DKEEPFIL.***"
+  keys -l "$(echo "$target" | tr 'A-Z' 'a-z')"
+  wait_for "Read directories from drive A or B?"
+  keys a
+  wait_for "else put a diskette in Drive A and press Enter key"
+  read -r labels filenames total <<<"$counts"
+  screen | head -n 1 | grep -qE "^ $labels  $filenames  $total( |$)" ||
+    fail "reopened after a kill during $1: the program shows '$(screen | head -n 1)', its reader '$counts'"
+  keys Escape
+  wait_for "Enter letter for function"
+  keys x
+  wait_rc "the reopened program"
+}
+
+killed=0
+for cmd in R E A T; do
+  for ((r = 1; r <= runs; r++)); do
+    delay=$((RANDOM * 32768 + RANDOM))
+    delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
+    start
+    begin "$cmd"
+    (
+      while (($(now_ms) < t0 + delay)); do sleep 0.005; done
+      kill -KILL "$pid" 2>/dev/null
+    ) &
+    killer=$!
+    [ "$cmd" = R ] && feed
+    wait "$killer"
+    wait_rc "$cmd run $r"
+    code=$(cat "$work/rc")
+    what="SIGKILL during $cmd at $delay ms (run $r)"
+    [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
+    check_after "$cmd" "$what"
+    echo "$what: $left"
+    killed=$((killed + 1))
+  done
+  reopen "$cmd"
+done
+
+# SIGTERM during E, SIGHUP during T: the terminal is given back usable.
+for pair in E:TERM T:HUP; do
+  cmd=${pair%%:*} signal=${pair#*:}
+  start
+  begin "$cmd"
+  sleep 0.05
+  kill -s "$signal" "$pid"
+  wait_rc "SIG$signal during $cmd"
+  [ "$(cat "$work/rc")" = $((128 + $(kill -l "$signal"))) ] ||
+    fail "SIG$signal during $cmd: exit code $(cat "$work/rc")"
+  keys -l "clear; stty -a > '$work/stty'"
+  keys Enter
+  for ((i = 0; i < 50; i++)); do [ -s "$work/stty" ] && break; sleep 0.1; done
+  grep -qE '(^| )icanon( |$)' "$work/stty" && grep -qE '(^| )echo( |$)' "$work/stty" ||
+    fail "SIG$signal during $cmd: the terminal was left without icanon or echo: $(cat "$work/stty")"
+  rm -f "$work/stty"
+  check_after "$cmd" "SIG$signal during $cmd"
+  echo "SIG$signal during $cmd: exit $((128 + $(kill -l "$signal"))), terminal usable, $left"
+done
+echo "$killed kills and 2 signals, seed $seed: every catalog held"
+echo "1 passed, 0 failed"
