@@ -63,15 +63,7 @@ tmx set -g status off
 keys -l "'$program' --data '$work/data' --drive 'A=$stack'; echo \$? > '$work/rc'; clear"
 keys Enter
 
-wait_for "Press any key to continue"
-keys Space
-wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
-keys Enter
-wait_for "Stop after display of sort time? y/N"
-keys Enter
-wait_for "12 CPI Elite spacing? y/N"
-keys n
-wait_for "Enter letter for function"
+answer_startup
 keys r
 wait_for "Enter file extension for DKEEPFIL.***"
 keys -l tst

@@ -19,15 +19,7 @@ tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux wo
 tmx set -g status off
 keys -l "'$program' --data '$work/data' --drive 'A=$work/pile'; echo \$? > '$work/rc'; clear"
 keys Enter
-wait_for "Press any key to continue"
-keys Space
-wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
-keys Enter
-wait_for "Stop after display of sort time? y/N"
-keys Enter
-wait_for "12 CPI Elite spacing? y/N"
-keys n
-wait_for "Enter letter for function"
+answer_startup
 
 # Both diskettes into DKEEPFIL.TST, their labels kept. Prompts drop keys typed
 # before they wait, so each key comes a moment after its prompt is drawn.

@@ -47,3 +47,47 @@ expect_no() {
 }
 keys() { tmx send-keys -t e2e "$@"; }
 
+# From the banner's "Press any key to continue" to the main menu: catalog
+# drive B, no stop after the sort time, and the answer `1` (default n) to
+# "12 CPI Elite spacing?".
+answer_startup() {
+  wait_for "Press any key to continue"
+  keys Space
+  wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
+  keys Enter
+  wait_for "Stop after display of sort time? y/N"
+  keys Enter
+  wait_for "12 CPI Elite spacing? y/N"
+  keys "${1:-n}"
+  wait_for "Enter letter for function"
+}
+
+
+# At the diskette prompt of reading directories: reads `count` diskettes,
+# keeping each label and typing PREFIXn (not written) for a diskette without
+# one, and waits for the diskette prompt after the last.
+read_diskettes() {
+  local count=$1 prefix=$2 d i
+  for ((d = 1; d <= count; d++)); do
+    wait_for "else put a diskette in Drive A and press Enter key"
+    keys Enter
+    for ((i = 0; i < 150; i++)); do
+      if screen | grep -qF "Do you want to change this label? y/N (B bypass)"; then
+        keys n
+        wait_gone "Do you want to change this label? y/N (B bypass)"
+        break
+      fi
+      if screen | grep -qF "Enter Volume Label for diskette"; then
+        keys -l "$prefix$d"
+        keys Enter
+        wait_for "Do you want to write this label to diskette? y/N"
+        keys n
+        wait_gone "Do you want to write this label to diskette? y/N"
+        break
+      fi
+      sleep 0.1
+    done
+    [ "$i" -lt 150 ] || fail "diskette $d: no label question"
+  done
+  wait_for "else put a diskette in Drive A and press Enter key"
+}

@@ -26,15 +26,7 @@ tmx set -g status off
 keys -l "'$program' --data '$work/data' --drive 'A=$stack'; echo \$? > '$work/rc'; clear"
 keys Enter
 
-wait_for "Press any key to continue"
-keys Space
-wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
-keys Enter
-wait_for "Stop after display of sort time? y/N"
-keys Enter
-wait_for "12 CPI Elite spacing? y/N"
-keys n
-wait_for "Enter letter for function"
+answer_startup
 
 # --- The catalog: every sample diskette, labels kept, a label typed where there is none.
 keys r
@@ -42,28 +34,7 @@ wait_for "Enter file extension for DKEEPFIL.***"
 keys -l lst
 wait_for "Read directories from drive A or B?"
 keys a
-for ((d = 1; d <= count; d++)); do
-  wait_for "else put a diskette in Drive A and press Enter key"
-  keys Enter
-  for ((i = 0; i < 150; i++)); do
-    if screen | grep -qF "Do you want to change this label? y/N"; then
-      keys n
-      wait_gone "Do you want to change this label? y/N"
-      break
-    fi
-    if screen | grep -qF "Enter Volume Label for diskette"; then
-      keys -l "disk$d"
-      keys Enter
-      wait_for "Do you want to write this label to diskette? y/N"
-      keys n
-      wait_gone "Do you want to write this label to diskette? y/N"
-      break
-    fi
-    sleep 0.1
-  done
-  wait_for " $d " 1
-done
-wait_for "else put a diskette in Drive A and press Enter key"
+read_diskettes "$count" disk
 totals=$(screen | head -n 1 | awk '{print $2, $1, $3}')  # filenames, diskettes, total
 read -r filenames diskettes total <<<"$totals"
 keys Escape

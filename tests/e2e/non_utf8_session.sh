@@ -26,15 +26,7 @@ keys -l "bash '$work/run.sh'"
 keys Enter
 
 wait_for "U S E R W A R E"
-wait_for "Press any key to continue"
-keys Space
-wait_for "Create/use DKEEPFIL.*** file(s) on drive"
-keys Enter
-wait_for "Stop after display of sort time? y/N"
-keys Enter
-wait_for "12 CPI Elite spacing? y/N"
-keys Enter
-wait_for "Enter letter for function"
+answer_startup Enter
 keys h
 wait_for "OLUMELABEL"
 wait_for "Press any key to continue"

@@ -28,42 +28,13 @@ tmx set -g status off
 keys -l "'$program' --data '$work/data' --drive 'A=$stack' --printer 'pdf:$out'; echo \$? > '$work/rc'; clear"
 keys Enter
 
-wait_for "Press any key to continue"
-keys Space
-wait_for "Create/use DKEEPFIL.*** file(s) on drive B"
-keys Enter
-wait_for "Stop after display of sort time? y/N"
-keys Enter
-wait_for "12 CPI Elite spacing? y/N"
-keys y
-wait_for "Enter letter for function"
+answer_startup y
 keys r
 wait_for "Enter file extension for DKEEPFIL.***"
 keys -l pdf
 wait_for "Read directories from drive A or B?"
 keys a
-for ((d = 1; d <= count; d++)); do
-  wait_for "else put a diskette in Drive A and press Enter key"
-  keys Enter
-  for ((i = 0; i < 150; i++)); do
-    if screen | grep -qF "Do you want to change this label? y/N (B bypass)"; then
-      keys n
-      wait_gone "Do you want to change this label? y/N (B bypass)"
-      break
-    fi
-    if screen | grep -qF "Enter Volume Label for diskette"; then
-      keys -l "sample$d"
-      keys Enter
-      wait_for "Do you want to write this label to diskette? y/N"
-      keys n
-      wait_gone "Do you want to write this label to diskette? y/N"
-      break
-    fi
-    sleep 0.1
-  done
-  [ "$i" -lt 150 ] || fail "diskette $d: no label question"
-done
-wait_for "else put a diskette in Drive A and press Enter key"
+read_diskettes "$count" sample
 counts=$(screen | head -n 1)
 read -r labels filenames total _ <<<"$counts"
 [ "$labels" = "$count" ] || fail "catalogued $labels diskettes, want $count (first row '$counts')"
