@@ -78,6 +78,10 @@ void Catalog::close() {
 
 int Catalog::recordCount() const { return isOpen() ? file_->recordCount() : 0; }
 
+int Catalog::wholeRecordCount() const {
+  return isOpen() ? static_cast<int>(file_->byteLength() / kRecordLength) : 0;
+}
+
 Status Catalog::reloadCounts() {
   CatalogRecord header;
   Status s = read(1, header);

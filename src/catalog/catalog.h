@@ -57,6 +57,9 @@ class Catalog {
 
   // Whole or partial records the file holds.
   int recordCount() const;
+  // Whole records the file holds: a command that rewrites records in place
+  // stops before a partial last record, which it could only pad.
+  int wholeRecordCount() const;
 
   // Record n (1-65535). Past the end of the file the bytes are NUL.
   // Reading is a copy from the shared in-memory image of the file: no disk access.

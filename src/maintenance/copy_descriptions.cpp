@@ -49,7 +49,7 @@ void copyDescriptions(Program& p) {
   writeLine(p, "Start of Copy");
 
   const int total = p.catalog.totalCount;
-  const int lastEntry = std::min(total + 1, currentCatalog(p, place::kCopyDescriptions).recordCount());
+  const int lastEntry = std::min(total + 1, currentCatalog(p, place::kCopyDescriptions).wholeRecordCount());
   copyPass(p, 2, total + 1, lastEntry);
   copyPass(p, total + 1, 2, lastEntry);
   syncCatalog(p);

@@ -50,6 +50,19 @@ TEST(CopyDescriptions, FillsBlankCopiesFromTheNearestCopyBeforeThenAfter) {
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::FilenameOrder);
 }
 
+// A file cut short in its last counted record: that record takes no user
+// fields and is never padded out to a whole record.
+TEST(CopyDescriptions, APartialLastRecordIsNeitherFilledNorPadded) {
+  CopyMachine m;
+  const std::string whole = catalogBytes({edit("ONE", "OSthe editor"), edit("TWO"), edit("THREE")});
+  const std::string cut = whole.substr(0, 87 * 4 - 20);  // record 4 lacks its last 20 bytes
+  m.putCatalog(cut);
+  ASSERT_EQ(m.copy(), RunEnd::BackToMenu);
+  EXPECT_EQ(m.fileBytes().size(), cut.size());
+  EXPECT_EQ(trimRight(m.record(3).text(field::annotation)), "OSthe editor");
+  EXPECT_EQ(m.fileBytes().substr(87 * 3), cut.substr(87 * 3));
+}
+
 TEST(CopyDescriptions, OnlyTrueCopiesShareAndACopyNeverSkipsARecordOfOtherIdentity) {
   CopyMachine m;
   const std::string mine = std::string(30, ' ') + "MINE";  // the part-of field alone

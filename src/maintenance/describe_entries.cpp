@@ -117,7 +117,7 @@ void showRecordInHand(Program& p, const DescribeSession& s) { printEntryLine(p, 
 void writeRecordInHand(Program& p, const DescribeSession& s) {
   const int n = p.sort.sortIndex[static_cast<size_t>(s.currentPosition)];
   const int lastEntry =
-      std::min(p.catalog.totalCount + 1, currentCatalog(p, place::kDescribeEntries).recordCount());
+      std::min(p.catalog.totalCount + 1, currentCatalog(p, place::kDescribeEntries).wholeRecordCount());
   if (n < 2 || n > lastEntry) raiseError(errcode::kBadRecordNumber, place::kDescribeEntries);
   writeCatalogRecord(p, n, s.recordInHand);
   syncCatalog(p);

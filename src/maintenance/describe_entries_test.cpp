@@ -340,6 +340,21 @@ TEST(DescribeEntries, NeverWritesOutsideTheEntriesTheHeaderCounts) {
   EXPECT_EQ(n.fileBytes(), bytes) << "nothing written past the end of the file";
 }
 
+// A file cut short in its last counted record: entering data there is refused
+// like a record past the end, and the record is never padded out.
+TEST(DescribeEntries, APartialLastRecordIsNeverWritten) {
+  DescribeMachine m;
+  const std::string whole = bytesOf(headerRecord({0, 2, 2})) + bytesOf(fileEntry("A", "", "L")) +
+                            bytesOf(fileEntry("B", "", "L")) + bytesOf(endRecord());
+  const std::string cut = whole.substr(0, 87 * 3 - 10);  // record 3 lacks its last 10 bytes
+  m.putCatalog(cut);
+  m.start("f").type("b\r*").type("C\rd\rp\ro\r");
+  std::optional<ProgramError> e = errorRaisedBy([&] { m.describe(); });
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->code, errcode::kBadRecordNumber);
+  EXPECT_EQ(m.fileBytes(), cut);
+}
+
 TEST(DescribeEntries, EmptyCatalogShowsNoRecordsInFile) {
   DescribeMachine m;
   m.putCatalog(std::vector<CatalogRecord>{});

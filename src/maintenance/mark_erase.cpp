@@ -94,8 +94,8 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   newLine(p);
   const std::vector<std::string> chosen = collectLabels(p);
 
-  // The entries the header counts, as far as the file holds them.
-  const int lastEntry = std::min(p.catalog.totalCount + 1, catalog.recordCount());
+  // The entries the header counts, as far as the file holds them whole.
+  const int lastEntry = std::min(p.catalog.totalCount + 1, catalog.wholeRecordCount());
   int changedCount = 0;
   HeaderCounts counts{p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount};
   std::vector<CatalogRecord> compacted;  // erase: the new file, header first

@@ -81,6 +81,19 @@ TEST(Mark, SwitchesTheMarkOfEveryEntryOfTheTypedLabels) {
   }
 }
 
+// A file cut short in its last counted record: the part that is there is not
+// marked, and never padded out to a whole record.
+TEST(Mark, APartialLastRecordIsNeitherMarkedNorPadded) {
+  MarkMachine m;
+  const std::string whole = catalogBytes({fileEntry("A", "TXT", "DATA"), fileEntry("B", "TXT", "DATA")});
+  const std::string cut = whole.substr(0, 87 * 3 - 13);  // record 3 lacks its last 13 bytes
+  m.putCatalog(cut);
+  ASSERT_EQ(m.runWith(MarkMode::Mark, {"data"}), RunEnd::BackToMenu);
+  EXPECT_EQ(m.fileBytes().size(), cut.size());
+  EXPECT_EQ(m.record(2).bytes[0], 'D');
+  EXPECT_EQ(m.fileBytes().substr(87 * 2), cut.substr(87 * 2));
+}
+
 TEST(Mark, ScreenShowsTheTitleThePromptsAndEachSwitchedRecord) {
   MarkMachine m;
   m.putCatalog(threeDiskettes());
