@@ -22,7 +22,10 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== fuzz (short)"
-scripts/fuzz.sh 4
+# From the seeds alone, so the run stays short however much a kept corpus has grown.
+fuzz_corpus=$(mktemp -d)
+FUZZ_CORPUS=$fuzz_corpus scripts/fuzz.sh 4
+rm -rf "$fuzz_corpus"
 
 echo "== valgrind memcheck over the end-to-end cataloguing of the samples"
 scripts/valgrind.sh catalogue_samples
