@@ -25,7 +25,7 @@ failed=0
 for session in "${sessions[@]}"; do
   case $session in
     catalogue_samples) args=(build/samples samples) ;;
-    two_programs | file_size_limit | non_utf8_session) args=(build/samples) ;;
+    two_programs | file_size_limit | non_utf8_session | describe_session | listing_session) args=(build/samples) ;;
     *) args=() ;;
   esac
   if ! bash "tests/e2e/$session.sh" "$wrapper" "${args[@]}"; then
