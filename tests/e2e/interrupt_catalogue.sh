@@ -97,8 +97,10 @@ session() {
     tmx pipe-pane -t e2e  # no more stops
     [ -e "$work/stopped" ] || continue
     sleep 0.3  # the terminal shows what the program sent before it stopped
-    if screen | grep -qF "else put a diskette"; then
-      kill -CONT "$pid"  # done already: the next diskette
+    # Done already when the next diskette's prompt shows the new counts (the
+    # prompt's own lines stay on the screen above the first file lines).
+    if [ "$(screen | head -n 1 | sed 's/ *$//')" = "$next" ]; then
+      kill -CONT "$pid"  # the next diskette
     else
       k=$d
     fi
