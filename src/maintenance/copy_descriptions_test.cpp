@@ -60,7 +60,7 @@ TEST(CopyDescriptions, APartialLastRecordIsNeitherFilledNorPadded) {
   ASSERT_EQ(m.copy(), RunEnd::BackToMenu);
   EXPECT_EQ(m.fileBytes().size(), cut.size());
   EXPECT_EQ(trimRight(m.record(3).text(field::annotation)), "OSthe editor");
-  EXPECT_EQ(m.fileBytes().substr(87 * 3), cut.substr(87 * 3));
+  EXPECT_EQ(m.fileBytes().substr(size_t{87} * 3), cut.substr(size_t{87} * 3));
 }
 
 TEST(CopyDescriptions, OnlyTrueCopiesShareAndACopyNeverSkipsARecordOfOtherIdentity) {

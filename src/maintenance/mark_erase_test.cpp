@@ -91,7 +91,7 @@ TEST(Mark, APartialLastRecordIsNeitherMarkedNorPadded) {
   ASSERT_EQ(m.runWith(MarkMode::Mark, {"data"}), RunEnd::BackToMenu);
   EXPECT_EQ(m.fileBytes().size(), cut.size());
   EXPECT_EQ(m.record(2).bytes[0], 'D');
-  EXPECT_EQ(m.fileBytes().substr(87 * 2), cut.substr(87 * 2));
+  EXPECT_EQ(m.fileBytes().substr(size_t{87} * 2), cut.substr(size_t{87} * 2));
 }
 
 TEST(Mark, ScreenShowsTheTitleThePromptsAndEachSwitchedRecord) {
