@@ -97,6 +97,8 @@ void askOptions(Program& p) {
   p.frame.printerHasElite = askChar(p, "N") == "Y";
 }
 
+}  // namespace
+
 void fillTables(Program& p) {
   p.frame.sameLabelNote = "Same Volume Label on 2 or more diskettes";
   p.frame.functionKeyLabels = {"",
@@ -114,8 +116,6 @@ void fillTables(Program& p) {
                                "+ Next Record  "};
   p.frame.menuLetters = menuLettersFor(p.frame.conversionEnabled);
 }
-
-}  // namespace
 
 void startUp(Program& p) {
   clearScreen(p);

@@ -13,6 +13,10 @@ int runProgram(Program& p);
 // The start-up part alone: banner and options screen, filling the settings.
 void startUp(Program& p);
 
+// The fixed tables start-up fills: the function-key labels, the same-label
+// note and the menu letters (which follow conversionEnabled).
+void fillTables(Program& p);
+
 // The main menu loop: shows the menu, runs the chosen command, catches the
 // ways back to the menu and the errors for the common error handler. Returns
 // when the user chose X (after the end screen).

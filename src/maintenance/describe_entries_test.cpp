@@ -35,19 +35,7 @@ PcKey fKey(int n) { return extKey(static_cast<uint8_t>(scan::kF1 + n - 1)); }
 struct DescribeMachine : MaintenanceMachine {
   DescribeMachine() {
     chooseCommand('D');
-    p.frame.functionKeyLabels = {"",
-                                 "1 Hold Code",
-                                 "2 Copy Code",
-                                 "3 Hold Desc",
-                                 "4 Copy Desc",
-                                 "5 Hold Part",
-                                 "6 Copy Part",
-                                 "7 Hold From",
-                                 "8 Copy From",
-                                 "9 Hold All",
-                                 "10 Copy All",
-                                 "- Prev Record  ",
-                                 "+ Next Record  "};
+    fillTables(p);  // the function-key labels, as start-up fills them
     putCatalog(entries());
   }
   // The extension, then the sequence answer: "f" fills its field, "\r" takes the V.
