@@ -8,10 +8,10 @@
 
 #include "input/directory_scan.h"
 #include "platform/diskette_drives.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/test_machine.h"
-#include "platform/fat/fixture_support.h"
-#include "platform/fat/peer_tools.h"
+#include "fake_platform.h"
+#include "test_machine.h"
+#include "fixture_support.h"
+#include "peer_tools.h"
 
 namespace {
 

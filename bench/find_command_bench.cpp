@@ -8,10 +8,10 @@
 #include <string>
 
 #include "catalog/catalog_record.h"
-#include "cli/cli_test_support.h"
+#include "cli_test_support.h"
 #include "cli/dos_pattern.h"
-#include "platform/fake/test_machine.h"
-#include "platform/fake/test_support.h"
+#include "test_machine.h"
+#include "test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal/curses_screen.h"
+#include "curses_screen.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_test_support.h"
-#include "platform/fake/test_machine.h"
-#include "platform/fake/test_support.h"
-#include "platform/fat/fixture_support.h"
-#include "platform/fat/manifest.h"
-#include "platform/fat/peer_tools.h"
+#include "cli_test_support.h"
+#include "test_machine.h"
+#include "test_support.h"
+#include "fixture_support.h"
+#include "manifest.h"
+#include "peer_tools.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "catalog/catalog.h"
 #include "platform/dos_files.h"
-#include "platform/fake/test_machine.h"
+#include "test_machine.h"
 #include "sort/shell_sort.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "catalog/catalog_record.h"
-#include "platform/fake/catalog_invariants.h"
-#include "platform/fake/command_scenarios.h"
+#include "catalog_invariants.h"
+#include "command_scenarios.h"
 
 namespace {
 

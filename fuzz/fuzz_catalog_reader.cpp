@@ -18,11 +18,11 @@
 #include "catalog/catalog_file.h"
 #include "frame/console.h"
 #include "frame/control.h"
-#include "frame/startup.h"
+#include "menu/startup.h"
 #include "platform/dos_files.h"
-#include "platform/fake/catalog_invariants.h"
-#include "platform/fake/command_scenarios.h"
-#include "platform/fake/test_machine.h"
+#include "catalog_invariants.h"
+#include "command_scenarios.h"
+#include "test_machine.h"
 #include "sort/sort_index.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "input/dta_fixture.h"
+#include "dta_fixture.h"
 
 using namespace dk;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 namespace {
 

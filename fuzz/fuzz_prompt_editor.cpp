@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/console.h"
-#include "platform/fake/test_machine.h"
+#include "test_machine.h"
 #include "prompt/prompt_field.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "catalog/catalog_record.h"
 #include "platform/diskette_drives.h"
-#include "platform/fake/command_scenarios.h"
+#include "command_scenarios.h"
 #include "platform/fat/root_directory.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fat/image_builder.h"
+#include "image_builder.h"
 #include "platform/fat/image_disk.h"
-#include "platform/fat/image_disk_builder.h"
+#include "image_disk_builder.h"
 
 using namespace dk::fat;
 

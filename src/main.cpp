@@ -10,13 +10,13 @@
 
 #include "cli/subcommands.h"
 #include "frame/program.h"
-#include "frame/startup.h"
+#include "menu/startup.h"
 #include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
-#include "platform/terminal/command_line.h"
-#include "platform/terminal/printer.h"
-#include "platform/terminal/process_policy.h"
-#include "platform/terminal/terminal_platform.h"
+#include "command_line.h"
+#include "printer.h"
+#include "process_policy.h"
+#include "terminal_platform.h"
 #include "platform/text_output.h"
 
 namespace {

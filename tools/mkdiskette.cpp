@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat/image_disk_builder.h"
-#include "platform/fat/manifest.h"
+#include "image_disk_builder.h"
+#include "manifest.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

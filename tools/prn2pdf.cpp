@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/terminal/dot_matrix_paper.h"
-#include "platform/terminal/pdf_paper.h"
+#include "dot_matrix_paper.h"
+#include "pdf_paper.h"
 
 int main(int argc, char** argv) {
   int width = 0;

@@ -1,0 +1,363 @@
+#include "catalog/catalog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos_files.h"
+#include "test_machine.h"
+#include "test_support.h"
+
+namespace dk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const CatalogRecord& r) { return std::string(r.bytes.data(), r.bytes.size()); }
+
+CatalogRecord file(const std::string& name, const std::string& label) {
+  return fileRecord(name, "COM", 1234, 0x0A25, 0x7800, label);
+}
+
+// A catalog on drive B of a temporary folder, without any screen.
+struct CatalogFolder {
+  TempDir dir;
+  DosFiles files{DriveMap::defaults(dir.path())};
+  std::string path(const std::string& name = "DKEEPFIL.TST") const { return dir.path() + "/B/" + name; }
+  void put(const std::string& bytes, const std::string& name = "DKEEPFIL.TST") const {
+    fs::create_directories(dir.path() + "/B");
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::unique_ptr<Catalog> open(CatalogAccess access = CatalogAccess::Write,
+                                CatalogUse use = CatalogUse::CreateIfMissing) {
+    std::unique_ptr<Catalog> c;
+    Status s = Catalog::open(files, 'B', "TST", use, access, c);
+    EXPECT_TRUE(s.isOk()) << s.toString();
+    return c;
+  }
+};
+
+// Two diskettes: the file records of each followed by its volume-label record.
+std::string twoDiskettes() {
+  std::string bytes = bytesOf(headerRecord({2, 3, 5}));
+  for (const CatalogRecord& r : {file("A", "ONE"), file("B", "ONE"), volumeLabelRecord(2, 2468, "ONE"),
+                                 file("C", "TWO"), volumeLabelRecord(1, 1234, "TWO"), endRecord()})
+    bytes += bytesOf(r);
+  return bytes;
+}
+
+TEST(Catalog, AppendsTwoDiskettesBehindEachOther) {
+  CatalogFolder f;
+  auto c = f.open();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->counts(), (HeaderCounts{0, 0, 0}));
+  ASSERT_TRUE(
+      c->appendDiskette({file("A", "ONE"), file("B", "ONE")}, volumeLabelRecord(2, 2468, "ONE")).isOk());
+  ASSERT_TRUE(c->appendDiskette({file("C", "TWO")}, volumeLabelRecord(1, 1234, "TWO")).isOk());
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
+  EXPECT_EQ(slurp(f.path()), twoDiskettes());
+}
+
+TEST(Catalog, RefusesADisketteThatWouldPassTheLimitAndWritesNothing) {
+  CatalogFolder f;
+  std::string bytes = bytesOf(headerRecord({1, kMaxTotalCount - 2, kMaxTotalCount - 1}));
+  for (int i = 0; i < kMaxTotalCount - 2; ++i) bytes += bytesOf(file("F", "BIG"));
+  bytes += bytesOf(volumeLabelRecord(kMaxTotalCount - 2, 0, "BIG")) + bytesOf(endRecord());
+  f.put(bytes);
+  auto c = f.open();
+  Status s = c->appendDiskette({file("X", "MORE")}, volumeLabelRecord(1, 1234, "MORE"));
+  EXPECT_EQ(s.code(), Status::Code::CatalogFull) << s.toString();
+  EXPECT_EQ(slurp(f.path()), bytes);
+  // One entry still fits: the limit is the last entry a catalog holds.
+  EXPECT_TRUE(c->appendEntries({volumeLabelRecord(0, 0, "LAST")}).isOk());
+  EXPECT_EQ(c->counts().totalCount, kMaxTotalCount);
+}
+
+// Headers that do not describe the file: nothing is appended, every old byte stays.
+TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
+  const std::string entries = twoDiskettes().substr(87);
+  const std::string crlf = [&] {
+    std::string s = twoDiskettes(), out;
+    for (char ch : s) {
+      out += ch;
+      if (ch == '\r') out += '\n';
+    }
+    return out;
+  }();
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"header all NUL", std::string(87, '\0') + entries},
+      {"header all blanks", std::string(87, ' ') + entries},
+      {"header garbage", std::string(86, 'Z') + "\r" + entries},
+      {"negative counts", bytesOf([] {
+                            CatalogRecord r = headerRecord({0, 0, 0});
+                            r.setRight(field::labelCount, "-1");
+                            r.setRight(field::filenameCount, "-1");
+                            r.setRight(field::totalCount, "-2");
+                            return r;
+                          }()) +
+                              entries},
+      {"counts that disagree", bytesOf(headerRecord({2, 3, 6})) + entries},
+      {"counts beyond the file", bytesOf(headerRecord({2, 13, 15})) + entries},
+      {"counts short of the records", bytesOf(headerRecord({1, 1, 2})) + entries.substr(0, size_t{87} * 5)},
+      {"records no longer 87 bytes apart", crlf},
+      {"an end record among the counted entries",
+       bytesOf(headerRecord({2, 3, 5})) + entries.substr(0, 87) + bytesOf(endRecord()) + entries.substr(87)},
+  };
+  for (const Case& k : cases) {
+    CatalogFolder f;
+    f.put(k.bytes);
+    auto c = f.open();
+    ASSERT_TRUE(c) << k.what;
+    EXPECT_EQ(c->checkAppendable().code(), Status::Code::CountsDisagree) << k.what;
+    Status s = c->appendDiskette({file("X", "NEW")}, volumeLabelRecord(1, 1234, "NEW"));
+    EXPECT_EQ(s.code(), Status::Code::CountsDisagree) << k.what;
+    EXPECT_EQ(slurp(f.path()), k.bytes) << k.what;
+  }
+}
+
+TEST(Catalog, AppendsAfterLeftoversOfAnAppendThatWasStoppedBeforeItsHeader) {
+  // The header counts one diskette; an append that was stopped had written its
+  // records and end record behind it, and its first record over the old end.
+  std::string committed = twoDiskettes().substr(0, size_t{87} * 4);  // header + diskette ONE
+  std::string bytes = bytesOf(headerRecord({1, 2, 3})) + committed.substr(87) + bytesOf(file("C", "TWO")) +
+                      bytesOf(volumeLabelRecord(1, 1234, "TWO")) + bytesOf(endRecord());
+  CatalogFolder f;
+  f.put(bytes);
+  auto c = f.open();
+  ASSERT_TRUE(c->checkAppendable().isOk());
+  ASSERT_TRUE(c->appendDiskette({file("D", "THREE")}, volumeLabelRecord(1, 1234, "THREE")).isOk());
+  CatalogRecord r;
+  ASSERT_TRUE(c->read(5, r).isOk());
+  EXPECT_EQ(bytesOf(r), bytesOf(file("D", "THREE")));
+  ASSERT_TRUE(c->read(7, r).isOk());
+  EXPECT_TRUE(r.isEndRecord());
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
+}
+
+// Every write and sync of an append fails in turn: afterwards the catalog
+// still opens, its header counts exactly the old entries (or all the new
+// ones), an end record follows them, and no partial record is left.
+TEST(Catalog, AFailedWriteOrSyncPartWayLeavesTheOldCatalogWhole) {
+  for (InjectedFault fault : {InjectedFault::DiskFull, InjectedFault::ShortWrite, InjectedFault::NotReady}) {
+    for (FileOp failOp : {FileOp::Write, FileOp::Sync}) {
+      for (int failAt = 1;; ++failAt) {
+        CatalogFolder f;
+        const std::string old = twoDiskettes();
+        f.put(old);
+        auto c = f.open();
+        int seen = 0;
+        f.files.setFaultHook([&](FileOp op, const std::string&) {
+          if (op != failOp) return InjectedFault::None;
+          return ++seen == failAt ? fault : InjectedFault::None;
+        });
+        Status s = c->appendDiskette({file("X", "NEW"), file("Y", "NEW")}, volumeLabelRecord(2, 1, "NEW"));
+        f.files.setFaultHook(nullptr);
+        const std::string now = slurp(f.path());
+        const std::string what = "fault " + std::to_string(static_cast<int>(fault)) + " op " +
+                                 std::to_string(static_cast<int>(failOp)) + " at " + std::to_string(failAt);
+        EXPECT_EQ(now.size() % 87, 0u) << what;
+        std::unique_ptr<Catalog> again;
+        c.reset();
+        ASSERT_TRUE(
+            Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, again).isOk());
+        const bool allNew = again->counts() == HeaderCounts{3, 5, 8};
+        if (!allNew) {
+          EXPECT_FALSE(s.isOk()) << what;
+          EXPECT_EQ(again->counts(), (HeaderCounts{2, 3, 5})) << what;
+          EXPECT_EQ(now.substr(0, size_t{87} * 6), old.substr(0, size_t{87} * 6)) << what;
+        }
+        EXPECT_TRUE(again->checkAppendable().isOk()) << what;
+        CatalogRecord end;
+        ASSERT_TRUE(again->read(again->counts().totalCount + 2, end).isOk());
+        if (!end.isEndRecord()) ADD_FAILURE() << what << ": no end record after the counted entries";
+        if (s.isOk()) break;  // the fault came after the last write or sync
+        ASSERT_LT(failAt, 20) << what;
+      }
+    }
+  }
+}
+
+// Commands that rewrite records in place (mark, copy descriptions) rely on it.
+TEST(Catalog, AWriteThatStopsPartWayOverARecordPutsTheOldRecordBack) {
+  CatalogFolder f;
+  const std::string old = twoDiskettes();
+  f.put(old);
+  auto c = f.open();
+  CatalogRecord changed = file("B", "ONE");
+  changed.setLeft(field::annotation, "UTa description of the file");
+  for (bool persists : {false, true}) {
+    int writes = 0;
+    f.files.setFaultHook([&](FileOp op, const std::string&) {
+      if (op != FileOp::Write) return InjectedFault::None;
+      return ++writes == 1 || persists ? InjectedFault::ShortWrite : InjectedFault::None;
+    });
+    EXPECT_EQ(c->write(3, changed).fileError(), FileError::DiskFull);
+    f.files.setFaultHook(nullptr);
+    EXPECT_EQ(slurp(f.path()), old) << (persists ? "every write short" : "one write short");
+  }
+}
+
+TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {
+  CatalogFolder f;
+  const std::string old = twoDiskettes();
+  f.put(old);
+  auto c = f.open();
+  std::vector<CatalogRecord> records = {headerRecord({1, 0, 1}), volumeLabelRecord(0, 0, "ONLY"),
+                                        endRecord()};
+  f.files.setFaultHook([](FileOp op, const std::string&) {
+    return op == FileOp::Write ? InjectedFault::ShortWrite : InjectedFault::None;
+  });
+  Status s = c->replaceAll(records);
+  EXPECT_EQ(s.code(), Status::Code::FileFailure);
+  EXPECT_EQ(s.fileError(), FileError::DiskFull);
+  EXPECT_EQ(slurp(f.path()), old);
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
+  EXPECT_EQ(fs::directory_iterator(f.dir.path() + "/B")->path().filename(), "DKEEPFIL.TST");  // no side file
+
+  f.files.setFaultHook(nullptr);
+  ASSERT_TRUE(c->replaceAll(records).isOk());
+  EXPECT_EQ(fs::file_size(f.path()), 3u * 87);
+  EXPECT_EQ(c->counts(), (HeaderCounts{1, 0, 1}));
+  // The handle is still locked and usable after the file was renamed into place.
+  ASSERT_TRUE(c->appendDiskette({file("Z", "MORE")}, volumeLabelRecord(1, 1234, "MORE")).isOk());
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 1, 3}));
+}
+
+TEST(Catalog, ASecondProgramIsToldTheCatalogIsInUse) {
+  CatalogFolder f;
+  f.put(twoDiskettes());
+  DosFiles other(DriveMap::defaults(f.dir.path()));  // its own descriptors, as another program has
+  auto writer = f.open(CatalogAccess::Write);
+  std::unique_ptr<Catalog> second;
+  for (CatalogAccess access : {CatalogAccess::Write, CatalogAccess::Read}) {
+    Status s = Catalog::open(other, 'B', "TST", CatalogUse::MustExist, access, second);
+    EXPECT_EQ(s.code(), Status::Code::InUse) << s.toString();
+    EXPECT_NE(s.message().find("DKEEPFIL.TST is in use by process " + std::to_string(::getpid())),
+              std::string::npos)
+        << s.message();
+    EXPECT_FALSE(second);
+  }
+  writer.reset();
+  // Readers share.
+  auto reader = f.open(CatalogAccess::Read, CatalogUse::MustExist);
+  EXPECT_TRUE(Catalog::open(other, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Read, second).isOk());
+  EXPECT_EQ(Catalog::open(other, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, second).code(),
+            Status::Code::InUse);
+}
+
+TEST(Catalog, ReadAccessNeverWritesAndMissingCatalogsAreNotFound) {
+  CatalogFolder f;
+  std::unique_ptr<Catalog> c;
+  EXPECT_EQ(Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Read, c).code(),
+            Status::Code::NotFound);
+  EXPECT_EQ(Catalog::open(f.files, 'B', "A/B", CatalogUse::CreateIfMissing, CatalogAccess::Write, c).code(),
+            Status::Code::NotFound);
+  EXPECT_FALSE(fs::exists(f.dir.path() + "/B/DKEEPFIL.A"));
+  f.put(twoDiskettes());
+  c = f.open(CatalogAccess::Read, CatalogUse::MustExist);
+  EXPECT_EQ(c->write(2, endRecord()).fileError(), FileError::WriteProtected);
+  EXPECT_EQ(slurp(f.path()), twoDiskettes());
+}
+
+TEST(Catalog, ModeBitsThatForbidWritingAreObeyedByRootToo) {
+  CatalogFolder f;
+  f.put(twoDiskettes());
+  fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::unique_ptr<Catalog> c;
+  Status s = Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, c);
+  EXPECT_EQ(s.fileError(), FileError::WriteProtected) << s.toString();
+  EXPECT_TRUE(Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Read, c).isOk());
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
+}
+
+// A link named like a catalog may lead to a file in the same folder, never out of it.
+TEST(Catalog, LinksNeverLeadOutOfTheDriveFolder) {
+  CatalogFolder f;
+  fs::create_directories(f.dir.path() + "/B");
+  const std::string outside = f.dir.path() + "/outside";
+  std::ofstream(outside) << "precious";
+  fs::create_symlink(outside, f.path());
+  std::unique_ptr<Catalog> c;
+  Status s = Catalog::open(f.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Write, c);
+  EXPECT_FALSE(s.isOk());
+  EXPECT_EQ(slurp(outside), "precious");
+
+  fs::remove(f.path());
+  const std::string dangling = f.dir.path() + "/made-outside";
+  fs::create_symlink(dangling, f.path());
+  EXPECT_FALSE(
+      Catalog::open(f.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Write, c).isOk());
+  EXPECT_FALSE(fs::exists(dangling));
+
+  fs::remove(f.path());
+  f.put(twoDiskettes(), "REAL.CAT");
+  fs::create_symlink("REAL.CAT", f.path());
+  c = f.open();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
+  ASSERT_TRUE(c->replaceAll({headerRecord({0, 0, 0}), endRecord()}).isOk());
+  EXPECT_EQ(fs::file_size(f.path("REAL.CAT")), 2u * 87);  // the file the link names was replaced
+  EXPECT_TRUE(fs::is_symlink(f.path()));
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A kill can stop an append before any of its writes or syncs. At each of
+// those moments the file must open as a catalog whose header is the truth:
+// it counts either the old entries or all the new ones, every counted entry
+// is whole, and the next append can go on from there.
+TEST(Catalog, AKillBeforeAnyWriteOrSyncOfAnAppendLeavesAConsistentCatalog) {
+  for (const std::string& old : {std::string(), bytesOf(headerRecord({0, 0, 0})), twoDiskettes()}) {
+    const bool fresh = old.size() <= 87;
+    CatalogFolder f;
+    f.put(old);
+    std::vector<std::string> moments;
+    f.files.setFaultHook([&](FileOp op, const std::string& path) {
+      if (op == FileOp::Write || op == FileOp::Sync) moments.push_back(slurp(path));
+      return InjectedFault::None;
+    });
+    auto c = f.open();
+    const std::vector<CatalogRecord> files = {file("X", "NEW"), file("Y", "NEW"), file("Z", "NEW")};
+    ASSERT_TRUE(c->appendDiskette(files, volumeLabelRecord(3, 1, "NEW")).isOk());
+    f.files.setFaultHook(nullptr);
+    c.reset();
+    moments.push_back(slurp(f.path()));
+    const HeaderCounts before = fresh ? HeaderCounts{} : HeaderCounts{2, 3, 5};
+    const HeaderCounts after = fresh ? HeaderCounts{1, 3, 4} : HeaderCounts{3, 6, 9};
+    ASSERT_GE(moments.size(), 8u);
+    for (size_t k = 0; k < moments.size(); ++k) {
+      SCOPED_TRACE("catalog of " + std::to_string(old.size() / 87) + " records, moment " + std::to_string(k));
+      CatalogFolder probe;
+      probe.put(moments[k]);
+      auto seen = probe.open();
+      ASSERT_TRUE(seen);
+      ASSERT_TRUE(seen->checkAppendable().isOk());
+      const HeaderCounts counts = seen->counts();
+      ASSERT_TRUE(counts == before || counts == after) << counts.totalCount;
+      EXPECT_EQ(moments[k].size() % 87, 0u);
+      if (counts == before && !old.empty()) {
+        EXPECT_EQ(moments[k].substr(0, old.size() - 87), old.substr(0, old.size() - 87));
+      }
+      // The next append goes on from the header's count.
+      ASSERT_TRUE(seen->appendDiskette({file("W", "LATER")}, volumeLabelRecord(1, 1, "LATER")).isOk());
+      CatalogRecord r;
+      ASSERT_TRUE(seen->read(seen->counts().totalCount + 2, r).isOk());
+      EXPECT_TRUE(r.isEndRecord());
+      ASSERT_TRUE(seen->read(counts.totalCount + 2, r).isOk());
+      EXPECT_EQ(bytesOf(r), bytesOf(file("W", "LATER")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dk

@@ -1,0 +1,55 @@
+#include "cli/export_command.h"
+
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+#include "catalog_fixture.h"
+
+namespace dk {
+namespace {
+
+TEST(Export, EveryEntryWithEveryFieldInRecordOrder) {
+  CatalogMachine m;
+  CatalogRecord f = fileEntry("LETTER", "DOC", "WORK", 4218);
+  f.setLeft(field::dateText, " 21185");
+  f.setRight(field::timeText, " 442P");
+  f.setLeft(field::description, "To \"Bob\", re: \xe1ta");  // CP437 225 is ß
+  m.put({f, labelEntry("WORK", 1, 4218)});
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  const CliRun csv = cli.run("export", {m.catalogPath(), "--csv"});
+  EXPECT_EQ(csv.status, exitcode::kOk) << csv.err;
+  EXPECT_EQ(csv.out,
+            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin\r\n"
+            "2,file,false,LETTER,DOC,4218,1985-02-11,16:42,,WORK,,\"To \"\"Bob\"\", re: \xc3\x9f"
+            "ta\",,\r\n"
+            "3,diskette,false,,,4218,,,1,WORK,,,,\r\n");
+  const CliRun json = cli.run("export", {"B:TST", "--json"});
+  EXPECT_EQ(json.status, exitcode::kOk) << json.err;
+  EXPECT_EQ(
+      json.out.substr(0, json.out.find('\n')),
+      "{\"catalog\":\"B:DKEEPFIL.TST\",\"labelCount\":1,\"filenameCount\":1,\"totalCount\":2,\"entries\":[");
+  EXPECT_NE(json.out.find("\"description\":\"To \\\"Bob\\\", re: \xc3\x9f"
+                          "ta\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.substr(json.out.size() - 4), "\n]}\n");
+}
+
+TEST(Export, ExitStatuses) {
+  CatalogMachine m;
+  m.put({});
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  EXPECT_EQ(cli.run("export", {"B:TST"}).status, exitcode::kUsage) << "--csv or --json";
+  EXPECT_EQ(cli.run("export", {"--csv"}).status, exitcode::kUsage);
+  EXPECT_EQ(cli.run("export", {"B:NOP", "--csv"}).status, exitcode::kFailure);
+  const CliRun empty = cli.run("export", {"B:TST", "--json"});
+  EXPECT_EQ(empty.status, exitcode::kOk);
+  EXPECT_EQ(empty.out,
+            "{\"catalog\":\"B:DKEEPFIL.TST\",\"labelCount\":0,\"filenameCount\":0,\"totalCount\":0,"
+            "\"entries\":[]}\n");
+}
+
+}  // namespace
+}  // namespace dk

@@ -1,0 +1,148 @@
+#include "cli/list_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli_test_support.h"
+#include "listing/listing_command.h"
+#include "catalog_fixture.h"
+
+namespace dk {
+namespace {
+
+// Diskettes sharing labels and files sharing names, with descriptions that
+// tell the equal keys apart: their order is the Shell sort's own.
+std::vector<CatalogRecord> tangledCatalog() {
+  std::vector<CatalogRecord> entries;
+  const char* labels[] = {"ZED", "ALPHA", "ZED", "MID", "ALPHA"};
+  int n = 0;
+  for (const char* label : labels) {
+    for (const char* name : {"SAME", "OTHER", "SAME2", "A"}) {
+      CatalogRecord r = fileEntry(name, "TXT", label, static_cast<uint32_t>(100 + n));
+      r.setLeft(field::description, "copy " + std::to_string(n++));
+      entries.push_back(r);
+    }
+    entries.push_back(labelEntry(label, 4, 400));
+  }
+  return entries;
+}
+
+std::vector<std::string> linesOf(const std::string& text, const std::string& end = "\n") {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find(end, at);
+    if (next == std::string::npos) next = text.size();
+    lines.push_back(text.substr(at, next - at));
+    at = next + end.size();
+  }
+  return lines;
+}
+
+// What the interactive listing prints, one wide, without its control codes
+// and page heading: the lines `dirkeep list` must give in the same order.
+std::vector<std::string> printedListing(char key) {
+  CatalogMachine m;
+  m.put(tangledCatalog());
+  m.command(key);
+  m.fake.type("p1tst \r");
+  EXPECT_EQ(m.run([&] { listingCommand(m.p); }), RunEnd::BackToMenu);
+  std::vector<std::string> lines;
+  for (std::string line : linesOf(m.fake.printed, "\r\n")) {
+    while (!line.empty() && (line[0] == '\x0f' || line[0] == '\f' || line[0] == '\x1b' || line[0] == '@'))
+      line.erase(0, 1);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  lines.erase(lines.begin(), lines.begin() + 3);  // the heading of the one page
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TEST(List, TheSameOrderAndLinesAsTheInteractiveListings) {
+  for (const auto& [key, by] : {std::pair{'F', "name"}, std::pair{'V', "label"}}) {
+    SCOPED_TRACE(by);
+    CatalogMachine m;
+    m.put(tangledCatalog());
+    CliRunner cli;
+    cli.drives = DriveMap::defaults(m.dir.path());
+    const CliRun r = cli.run("list", {"B:TST", "--by", by});
+    ASSERT_EQ(r.status, exitcode::kOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> listed = linesOf(r.out);
+    const std::vector<std::string> printed = printedListing(key);
+    EXPECT_EQ(listed, printed);
+    EXPECT_EQ(listed.back(), "Number filenames listed 20  diskettes 5  total 25");
+  }
+}
+
+TEST(List, CsvAndJsonCarryTheListedEntriesInOrder) {
+  CatalogMachine m;
+  std::vector<CatalogRecord> entries = tangledCatalog();
+  entries[0].setLeft(field::description, "Tax, \"1985\" \x82t\x82");
+  m.put(entries);
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  const CliRun text = cli.run("list", {"B:TST"});
+  const CliRun csv = cli.run("list", {"B:TST", "--csv"});
+  const CliRun json = cli.run("list", {"B:TST", "--json"});
+  ASSERT_EQ(csv.status, exitcode::kOk) << csv.err;
+  ASSERT_EQ(json.status, exitcode::kOk) << json.err;
+  const std::vector<std::string> rows = linesOf(csv.out, "\r\n");
+  ASSERT_EQ(rows.size(), 21u);  // the header row and the 20 files
+  EXPECT_EQ(rows[0],
+            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin");
+  EXPECT_NE(rows[1].find(",file,false,A,TXT,"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find(",ALPHA,"), std::string::npos)
+      << "A.TXT of an ALPHA diskette comes first: " << rows[1];
+  bool quoted = false;
+  for (const std::string& row : rows)
+    quoted = quoted || row.find(",\"Tax, \"\"1985\"\" \xc3\xa9t\xc3\xa9\",") != std::string::npos;
+  EXPECT_TRUE(quoted) << csv.out;
+  // The JSON array holds one object a line, in the same order as the text.
+  const std::vector<std::string> objects = linesOf(json.out);
+  ASSERT_EQ(objects.size(), 22u);
+  EXPECT_EQ(objects.front(), "[");
+  EXPECT_EQ(objects.back(), "]");
+  const std::vector<std::string> lines = linesOf(text.out);
+  for (size_t i = 0; i < 20; ++i) {
+    const std::string& o = objects[i + 1];
+    const std::string name = lines[i].substr(0, lines[i].find(' '));
+    EXPECT_NE(o.find("\"name\":\"" + name + "\""), std::string::npos) << o << " for " << lines[i];
+    EXPECT_EQ(o.back(), i + 1 < 20 ? ',' : '}');
+  }
+}
+
+TEST(List, ExitStatuses) {
+  CatalogMachine m;
+  m.put(tangledCatalog());
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  EXPECT_EQ(cli.run("list", {}).status, exitcode::kUsage);
+  EXPECT_EQ(cli.run("list", {"B:TST", "--by", "size"}).status, exitcode::kUsage);
+  EXPECT_EQ(cli.run("list", {"B:TST", "--csv", "--json"}).status, exitcode::kUsage);
+  const CliRun missing = cli.run("list", {"B:NOP"});
+  EXPECT_EQ(missing.status, exitcode::kFailure);
+  EXPECT_EQ(missing.err, "dirkeep list: B:DKEEPFIL.NOP: no such catalog\n");
+  EXPECT_EQ(missing.out, "");
+  cli.readerGone = true;
+  const CliRun gone = cli.run("list", {"B:TST"});
+  EXPECT_EQ(gone.status, exitcode::kReaderGone);
+  EXPECT_EQ(gone.err, "");
+}
+
+// A header that counts more records than the file holds lists what is there.
+TEST(List, AHeaderThatCountsMoreThanTheFileHolds) {
+  CatalogMachine m;
+  m.put({fileEntry("A", "TXT", "L"), labelEntry("L", 1)}, HeaderCounts{50, 100, 150});
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  for (const char* by : {"name", "label"}) {
+    const CliRun r = cli.run("list", {"B:TST", "--by", by, "--json"});
+    EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+    EXPECT_NE(r.out.find("\"name\":\"A\""), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace dk

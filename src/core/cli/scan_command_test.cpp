@@ -1,0 +1,334 @@
+#include "cli/scan_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/catalog.h"
+#include "cli_test_support.h"
+#include "input/read_directories.h"
+#include "test_support.h"
+#include "fixture_support.h"
+
+namespace dk {
+namespace {
+
+namespace fs = std::filesystem;
+using fat::DiskFormat;
+using fat::dosDate;
+using fat::dosTime;
+using fat::ImageBuilder;
+using namespace fat::attr;
+
+// --- The diskettes ------------------------------------------------------------
+
+struct Diskette {
+  std::string name;  // the image's file name in the pile
+  std::vector<uint8_t> bytes;
+  // What the read-directories command meets: it asks for a label when the
+  // diskette has none; it bypasses an empty one and reports one it cannot read.
+  enum Kind { Labelled, Unlabelled, Empty, Unreadable } kind;
+};
+
+std::vector<Diskette> pile() {
+  const uint16_t d = dosDate(1985, 1, 5), t = dosTime(15, 5);
+  ImageBuilder full(DiskFormat::k1440K);
+  full.label("FULL");
+  full.file("MEGA.BIN", 1048576, d, t);  // its size text keeps the last six digits
+  for (int i = 0; i < 150; ++i) full.file("F" + std::to_string(10000 + i) + ".DAT", 10u * i, d, t);
+  std::vector<uint8_t> junk(368640, 0xF6);
+  return {
+      {"01-work.img",
+       fat::mustBuild(ImageBuilder(DiskFormat::k360K)
+                          .label("WORK")
+                          .file("COMMAND.COM", 25307, d, t)
+                          .file("READ", 70000, dosDate(1984, 12, 24), dosTime(12, 30))
+                          .dir("GAMES", 0, 0)
+                          .file("IO.SYS", 22100, d, t, kHidden | kSystem | kReadOnly)
+                          .file("RO.TXT", 5, dosDate(2000, 10, 1), dosTime(0, 1), kReadOnly)),
+       Diskette::Labelled},
+      {"02-plain.img",
+       fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("A.TXT", 10, 0, 0).file("B.TXT", 20, d, 0)),
+       Diskette::Unlabelled},
+      {"03-empty.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("NOTHING")), Diskette::Empty},
+      {"04-junk.img", junk, Diskette::Unreadable},
+      // A "*" in the label reads as no label, as it always has.
+      {"05-star.img", fat::mustBuild(ImageBuilder(DiskFormat::k720K).label("A*B").file("X.BAS", 1, d, t)),
+       Diskette::Unlabelled},
+      {"06-full.img", fat::mustBuild(full), Diskette::Labelled},
+      {"07-lower.img",
+       fat::mustBuild(ImageBuilder(DiskFormat::k1200K)
+                          .label("low\x82"
+                                 "r")
+                          .file("\x81"
+                                "ber.txt",
+                                3, d, t)),
+       Diskette::Labelled},
+  };
+}
+
+// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file.
+std::vector<Diskette> alike(int n) {
+  const std::vector<uint8_t> bytes =
+      fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1, 0, 0));
+  std::vector<Diskette> disks;
+  disks.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    disks.push_back({"d" + std::to_string(100 + i) + ".img", bytes, Diskette::Labelled});
+  return disks;
+}
+
+// The label the read-directories command is given for an unlabelled diskette:
+// what scan --label-from-name takes, or "-" (which keeps nothing) for a blank one.
+std::string typedLabelFor(const Diskette& disk, bool fromName) {
+  return fromName ? disk.name.substr(0, disk.name.find('.')) : "-";
+}
+
+// The catalog the read-directories command writes for the pile, each diskette
+// as the screens ask: Enter to read it, N for its label, a typed label when it
+// has none (not written to it), any key after a bypass or a disk error.
+std::string catalogWrittenByReadDirectories(const std::vector<Diskette>& disks, bool fromName,
+                                            const std::string& existing = "") {
+  TestMachine m;
+  for (const Diskette& disk : disks) fat::writeFile(m.driveFolder('A') + "/" + disk.name, disk.bytes);
+  const std::string catalog = m.driveFolder('B') + "/DKEEPFIL.ABC";
+  if (!existing.empty()) spit(catalog, existing);
+  m.fake.type("abc").type("a");
+  for (const Diskette& disk : disks) {
+    m.fake.enter();
+    switch (disk.kind) {
+      case Diskette::Labelled:
+        m.fake.type("n");
+        break;
+      case Diskette::Unlabelled:
+        m.fake.type(typedLabelFor(disk, fromName)).enter().type("n");
+        break;
+      case Diskette::Empty:
+      case Diskette::Unreadable:
+        m.fake.type(" ");
+        break;
+    }
+  }
+  m.fake.esc();
+  EXPECT_EQ(m.run([&] { readDirectories(m.p); }), RunEnd::BackToMenu);
+  return slurp(catalog);
+}
+
+struct ScanMachine {
+  TempDir dir;
+  CliRunner cli;
+  ScanMachine() { cli.drives = DriveMap::defaults(dir.path()); }
+  std::string pileFolder(const std::vector<Diskette>& disks) const {
+    std::string folder = dir.path() + "/pile";
+    fs::create_directories(folder);
+    for (const Diskette& disk : disks) fat::writeFile(folder + "/" + disk.name, disk.bytes);
+    return folder;
+  }
+  std::string catalogPath() const { return dir.path() + "/cat/DKEEPFIL.ABC"; }
+};
+
+HeaderCounts countsOf(const std::string& catalog) {
+  CatalogRecord header;
+  catalog.copy(header.bytes.data(), 87);
+  return readHeaderCounts(header);
+}
+
+// --- Scan writes what the read-directories command writes ---------------------
+
+TEST(Scan, WritesByteForByteWhatReadDirectoriesWrites) {
+  const std::vector<Diskette> disks = pile();
+  for (bool fromName : {false, true}) {
+    SCOPED_TRACE(fromName ? "--label-from-name" : "blank labels");
+    const std::string expected = catalogWrittenByReadDirectories(disks, fromName);
+    ASSERT_GT(expected.size(), 87u * 160);
+
+    ScanMachine m;
+    const std::string folder = m.pileFolder(disks);
+    fs::create_directories(m.dir.path() + "/cat");
+    std::vector<std::string> args{m.catalogPath(), folder};
+    if (fromName) args.push_back("--label-from-name");
+    const CliRun r = m.cli.run("scan", args);
+    EXPECT_EQ(r.status, exitcode::kFailure) << "the unreadable image counts as failed";
+    EXPECT_EQ(slurp(m.catalogPath()), expected);
+    EXPECT_NE(r.err.find("04-junk.img: not a FAT12/FAT16 diskette image"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("03-empty.img: no files on this diskette - bypassed"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Scan, ExtendsACatalogTheReadCommandBegan) {
+  const std::vector<Diskette> disks = pile();
+  const std::vector<Diskette> first(disks.begin(), disks.begin() + 2), second(disks.begin() + 5, disks.end());
+  const std::string begun = catalogWrittenByReadDirectories(first, false);
+  std::vector<Diskette> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+
+  ScanMachine m;
+  spit(m.catalogPath(), begun);
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder(second)});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(m.catalogPath()), catalogWrittenByReadDirectories(second, false, begun));
+  EXPECT_EQ(slurp(m.catalogPath()), catalogWrittenByReadDirectories(all, false));
+}
+
+// --- What it says, and its exit status ----------------------------------------
+
+TEST(Scan, OneLinePerDisketteAndASummary) {
+  ScanMachine m;
+  std::vector<Diskette> disks = pile();
+  const std::string folder = m.pileFolder(disks);
+  const CliRun r = m.cli.run("scan", {"b:abc", folder + "/01-work.img", folder + "/02-plain.img",
+                                      folder + "/07-lower.img", "--label-from-name"});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_EQ(r.out, folder + "/01-work.img: WORK, 4 files, 95312 bytes\n" +  //
+                       folder + "/02-plain.img: 02PLAIN, 2 files, 30 bytes (label from the file name)\n" +
+                       folder + "/07-lower.img: low\u00e9r, 1 files, 3 bytes\n" +
+                       "Catalogued 3 diskettes (10 entries) into B:DKEEPFIL.ABC. It holds 3 diskettes, 7 "
+                       "files, 10 entries.\n");
+  EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")), (HeaderCounts{3, 7, 10}));
+}
+
+TEST(Scan, AProgressBarOnATerminalForALongBatch) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = alike(25);
+  m.cli.outIsTerminal = true;
+  const CliRun r = m.cli.run("scan", {"B:ABC", m.pileFolder(disks)});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_NE(r.out.find("\rscan [########################################] 25 of 25 images"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find(".img: L"), std::string::npos) << "no line per diskette under the bar";
+  EXPECT_NE(r.out.find("Catalogued 25 diskettes (50 entries)"), std::string::npos);
+}
+
+TEST(Scan, ExitStatusesAndMessages) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  fs::create_directories(m.dir.path() + "/nothing");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {{}, exitcode::kUsage, "dirkeep scan: CATALOG is required"},
+      {{"B:ABC"}, exitcode::kUsage, "IMAGE is required"},
+      {{"B:A/C", good}, exitcode::kUsage, "expected X:EXT"},
+      {{"B:A.C", good}, exitcode::kUsage, "the extension must be 1 to 3 characters"},
+      {{"B:ABCD", good}, exitcode::kUsage, "the extension must be 1 to 3 characters"},
+      {{"G:ABC", good}, exitcode::kUsage, "expected X:EXT"},
+      {{m.dir.path() + "/catalog.dat", good}, exitcode::kUsage, "expected X:EXT"},
+      {{"B:ABC", good, "--bogus"}, exitcode::kUsage, "--bogus"},
+      {{"B:ABC", m.dir.path() + "/missing.img"}, exitcode::kFailure, "missing.img: no such file"},
+      {{"B:ABC", m.dir.path() + "/nothing"},
+       exitcode::kFailure,
+       "nothing: no diskette images in this folder"},
+      {{"B:ABC", good}, exitcode::kOk, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE("dirkeep scan" + shown);
+    const CliRun r = m.cli.run("scan", c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.status == exitcode::kUsage) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  const CliRun help = m.cli.run("scan", {"--help"});
+  EXPECT_EQ(help.status, exitcode::kOk);
+  EXPECT_NE(help.out.find("--label-from-name"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(Scan, ACatalogItCannotExtendIsLeftAlone) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  {  // counts that do not describe the records
+    CatalogRecord header = headerRecord({1, 5, 4});
+    spit(m.catalogPath(), std::string(header.bytes.data(), 87));
+    const CliRun r = m.cli.run("scan", {m.catalogPath(), good});
+    EXPECT_EQ(r.status, exitcode::kFailure);
+    EXPECT_NE(r.err.find("do not agree"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(m.catalogPath()), std::string(header.bytes.data(), 87));
+  }
+  {  // another program holds it
+    fs::remove(m.catalogPath());
+    DosFiles files(DriveMap::defaults(m.dir.path()));
+    std::unique_ptr<Catalog> held;
+    ASSERT_TRUE(
+        Catalog::open(files, 'B', "ABC", CatalogUse::CreateIfMissing, CatalogAccess::Read, held).isOk());
+    const CliRun r = m.cli.run("scan", {"B:ABC", good});
+    EXPECT_EQ(r.status, exitcode::kFailure);
+    EXPECT_NE(r.err.find("B:DKEEPFIL.ABC: in use by"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), "");
+  }
+}
+
+// The limit of a catalog, as the read-directories command keeps it: a total of
+// 9,886 takes no diskette, and none may carry it past 9,998.
+TEST(Scan, TheEntryLimitStopsTheScan) {
+  auto catalogOf = [](int filenames) {
+    std::string bytes;
+    const CatalogRecord h =
+        headerRecord({1, static_cast<int16_t>(filenames), static_cast<int16_t>(filenames + 1)});
+    const CatalogRecord f = fileRecord("OLD", "DAT", 1, 0, 0, "OLD");
+    const CatalogRecord v = volumeLabelRecord(1, 1, "OLD");
+    const CatalogRecord e = endRecord();
+    bytes.append(h.bytes.data(), 87);
+    for (int i = 0; i < filenames; ++i) bytes.append(f.bytes.data(), 87);
+    bytes.append(v.bytes.data(), 87);
+    return bytes.append(e.bytes.data(), 87);
+  };
+  ImageBuilder big(DiskFormat::k1440K);
+  for (int i = 0; i < 112; ++i) big.file("F" + std::to_string(10000 + i) + ".DAT", 1, 0, 0);
+  const Diskette one{"a.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("ONE").file("A", 1, 0, 0)),
+                     Diskette::Labelled};
+  const Diskette full{"b.img", fat::mustBuild(big.label("BIG")), Diskette::Labelled};
+  struct Case {
+    int filenames;
+    std::vector<Diskette> disks;
+    int catalogued;
+  } cases[] = {{9884, {full}, 1}, {9885, {one}, 0}, {9883, {one, one}, 1}, {9700, {one, full, one}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
+    ScanMachine m;
+    spit(m.catalogPath(), catalogOf(c.filenames));
+    std::vector<std::string> args{m.catalogPath()};
+    std::vector<Diskette> named = c.disks;
+    for (size_t i = 0; i < named.size(); ++i) named[i].name = "d" + std::to_string(i) + ".img";
+    const std::string folder = m.pileFolder(named);
+    for (const Diskette& d : named) args.push_back(folder + "/" + d.name);
+    const CliRun r = m.cli.run("scan", args);
+    const bool all = c.catalogued == static_cast<int>(c.disks.size());
+    EXPECT_EQ(r.status, all ? exitcode::kOk : exitcode::kFailure) << r.err;
+    EXPECT_EQ(r.err.find("scan stopped") != std::string::npos, !all) << r.err;
+    EXPECT_EQ(countsOf(slurp(m.catalogPath())).labelCount, 1 + c.catalogued);
+  }
+}
+
+// Ctrl+C: what was read is committed, nothing more is read.
+TEST(Scan, AnEndRequestCommitsWhatWasReadAndStops) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = alike(5);
+  int asked = 0;
+  m.cli.endRequest = [&asked] { return ++asked > 2 ? 2 : 0; };
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder(disks)});
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(countsOf(slurp(m.catalogPath())), (HeaderCounts{2, 2, 4}));
+  EXPECT_NE(r.out.find("Catalogued 2 diskettes (4 entries)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 not catalogued"), std::string::npos) << r.out;
+}
+
+TEST(Scan, AReaderThatClosedThePipeEndsItQuietly) {
+  ScanMachine m;
+  m.cli.readerGone = true;
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder({pile()[0]})});
+  EXPECT_EQ(r.status, exitcode::kReaderGone);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace dk

@@ -1,0 +1,145 @@
+#include "platform/diskette_drives.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fixture_support.h"
+#include "image_disk_builder.h"
+
+namespace dk {
+namespace {
+
+using fat::DiskFormat;
+using fat::ImageBuilder;
+
+DriveMap mapWithA(const std::string& path) {
+  DriveMap m;
+  m.paths[0] = path;
+  return m;
+}
+
+TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
+  TempDir dir;
+  const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 7680}, {DiskFormat::k360K, 4096}};
+  for (const auto& [format, bytes] : cases) {
+    SCOPED_TRACE(bytes);
+    const std::string image = dir.path() + "/d.img";
+    fat::writeFile(image, fat::mustBuild(ImageBuilder(format).file("BIG.DAT", 150000, 0, 0)));
+    uint64_t read = 0;
+    DisketteDrives drives(mapWithA(image), [&](const DiskAccess& a) {
+      EXPECT_EQ(a.path, image);
+      read += a.length;
+      return false;
+    });
+    const DisketteRead r = drives.takeNext('A');
+    ASSERT_EQ(r.status, DisketteStatus::kReady);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(drives.currentImage('A'), image);
+  }
+}
+
+TEST(DisketteDrives, ThingsThatAreNoDisketteAreNotReady) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe.img";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() + "/stack");
+  std::filesystem::create_directory(dir.path() + "/stack/sub.img");  // a folder named like an image
+  fat::writeFile(dir.path() + "/stack/readme", {'x'});
+  const std::string cases[] = {dir.path() + "/missing.img", fifo, "/dev/null", dir.path() + "/stack"};
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    DisketteDrives drives(mapWithA(path));
+    EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);
+    EXPECT_EQ(drives.currentImage('A'), "");
+  }
+  DisketteDrives none(DriveMap{});
+  EXPECT_FALSE(none.hasDrive('A'));
+  EXPECT_FALSE(none.hasDrive('G'));
+  EXPECT_EQ(none.takeNext('A').status, DisketteStatus::kNotReady);
+}
+
+TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiskette) {
+  TempDir dir;
+  const std::string image = dir.path() + "/ro.img";
+  const auto bytes = fat::mustBuild(ImageBuilder(DiskFormat::k360K));
+  fat::writeFile(image, bytes);
+  DisketteDrives drives(mapWithA(image));
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kNotReady);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kReadOnly);
+  EXPECT_EQ(fat::readFile(image), bytes);
+  ASSERT_EQ(::chmod(image.c_str(), 0644), 0);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}, {368640 - 1, {9}}}), DisketteWrite::kWritten);
+  const auto after = fat::readFile(image);
+  EXPECT_EQ(after[2], 3);
+  EXPECT_EQ(after.back(), 9);
+  EXPECT_EQ(drives.write('A', {{368640, {1}}}), DisketteWrite::kWriteError);  // never past the end
+  EXPECT_EQ(fat::readFile(image).size(), 368640u);
+}
+
+TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
+  TempDir dir;
+  const std::string image = dir.path() + "/d.img";
+  const auto bytes = fat::mustBuild(ImageBuilder(DiskFormat::k360K));
+  fat::writeFile(image, bytes);
+  DisketteDrives drives(mapWithA(image), [](const DiskAccess& a) { return a.write; });
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::kWriteError);
+  EXPECT_EQ(fat::readFile(image), bytes);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// ImageDisk files: the stack takes them beside raw images, a malformed or
+// truncated one is a drive that is not ready, and a write that must expand a
+// compressed sector rewrites the file whole under the same name.
+TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
+  TempDir dir;
+  const std::string stack = dir.path() + "/stack";
+  std::filesystem::create_directory(stack);
+  const auto raw =
+      fat::mustBuild(fat::ImageBuilder(fat::DiskFormat::k360K).label("TWIN").file("A.TXT", 9, 0, 0));
+  const auto imd = *fat::imageDiskTwin(raw);
+  fat::writeFile(stack + "/1.img", raw);
+  fat::writeFile(stack + "/2.IMD", imd);
+  fat::writeFile(
+      stack + "/3.imd",
+      std::vector<uint8_t>(imd.begin(), imd.begin() + static_cast<std::ptrdiff_t>(imd.size() / 2)));
+  fat::writeFile(stack + "/4.imd", {'I', 'M', 'D', ' ', 0x1A});
+  DriveMap map;
+  map.paths[0] = stack;
+  DisketteDrives drives(map);
+  const DisketteRead first = drives.takeNext('A');
+  const DisketteRead second = drives.takeNext('A');
+  ASSERT_EQ(first.status, DisketteStatus::kReady);
+  ASSERT_EQ(second.status, DisketteStatus::kReady);
+  EXPECT_EQ(second.image, stack + "/2.IMD");
+  EXPECT_EQ(first.volume.root, second.volume.root);
+  EXPECT_EQ(first.volume.bootSector, second.volume.bootSector);
+
+  // The root's second sector is empty and stored compressed.
+  std::vector<uint8_t> entry(32, 'E');
+  EXPECT_EQ(drives.write('A', {{2560 + 512, entry}}), DisketteWrite::kWritten);
+  const auto after = fat::readFile(stack + "/2.IMD");
+  EXPECT_EQ(after.size(), imd.size() + 511);
+  const auto reread = drives.rereadCurrent('A');
+  ASSERT_EQ(reread.status, DisketteStatus::kReady);
+  EXPECT_EQ(std::vector<uint8_t>(reread.volume.root.begin() + 512, reread.volume.root.begin() + 544), entry);
+  std::error_code ec;
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(stack, ec)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 4u) << "a temporary file was left behind";
+
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // truncated
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // no track at all
+}
+
+}  // namespace
+}  // namespace dk

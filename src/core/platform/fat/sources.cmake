@@ -1,0 +1,14 @@
+# Sources of this folder, relative to the top of the tree.
+list(APPEND DK_LIB_SOURCES
+  src/core/platform/fat/fat_volume.cpp
+  src/core/platform/fat/disk_medium.cpp
+  src/core/platform/fat/image_disk.cpp
+  src/core/platform/fat/root_directory.cpp
+  src/core/platform/fat/label_update.cpp
+)
+list(APPEND DK_TEST_SOURCES
+  src/core/platform/fat/fat_volume_test.cpp
+  src/core/platform/fat/disk_medium_test.cpp
+  src/core/platform/fat/image_disk_test.cpp
+  src/core/platform/fat/fat_peer_test.cpp
+)

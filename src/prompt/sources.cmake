@@ -1,8 +1,0 @@
-# Sources of this folder, relative to the top of the tree.
-list(APPEND DK_LIB_SOURCES
-  src/prompt/keyboard_help.cpp
-  src/prompt/prompt_field.cpp
-)
-list(APPEND DK_TEST_SOURCES
-  src/prompt/prompt_field_test.cpp
-)

@@ -1,0 +1,60 @@
+#pragma once
+// The real line printer: the byte stream goes to a file (appended), a device,
+// a command it is piped into, or a PDF of the paper a dot-matrix printer
+// would have printed. "Not ready" is: it cannot be opened or written.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "dot_matrix_paper.h"
+
+namespace dk {
+
+class HostPrinter : public Printer {
+ public:
+  // `target` is a path (a file, created when missing and appended to, or a
+  // device), "|command", run by the shell with the bytes on its input and
+  // its own output and messages dropped (they would land on the screen), or
+  // "pdf:FILE.pdf": everything printed in this run, as on one continuous
+  // roll of paper, drawn into FILE.pdf (replaced) at each printer reset
+  // (Esc @, the end of every listing) and whenever the printer is closed.
+  explicit HostPrinter(std::string target);
+  ~HostPrinter() override;
+  HostPrinter(const HostPrinter&) = delete;
+  HostPrinter& operator=(const HostPrinter&) = delete;
+
+  // Opens the target; true when it is ready. Opening an open printer keeps it.
+  bool open() override;
+  // Writes every byte or returns false (not ready). Requires: open() succeeded.
+  // The first write to a command waits (up to 0.2 s) to see it running: a
+  // command that cannot start or ends at once is not ready.
+  // A PDF that cannot be written at a reset makes the write fail.
+  bool write(std::string_view bytes) override;
+  // Closes the target; for a command, waits for it to finish. False when the
+  // command ended with a status other than 0 or by a signal (lastError() says
+  // which), when closing the file failed, or when a PDF could not be drawn.
+  bool close() override;
+
+  // The text of the last failure ("" when none), for messages outside the screen.
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  std::string target_;
+  int fd_ = -1;                // a file or device
+  FILE* pipe_ = nullptr;       // a command
+  bool startChecked_ = false;  // the first write to the command has seen it running
+  std::string pdf_;            // the PDF file, for a pdf: target
+  bool pdfOpen_ = false;
+  paper::DotMatrixPaper paper_;
+  int rendered_ = 0;  // resets printed when the PDF was last drawn
+  bool changed_ = false;
+  std::string lastError_;
+
+  bool renderPdf();
+};
+
+// The printer target when the command line names none: LPT1.PRN in the data folder.
+std::string defaultPrinterTarget(const std::string& dataDir);
+
+}  // namespace dk

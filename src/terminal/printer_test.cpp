@@ -1,0 +1,143 @@
+#include "printer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "test_machine.h"
+
+namespace dk {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(HostPrinter, AppendsToAFileAcrossOpenings) {
+  TempDir dir;
+  std::string path = defaultPrinterTarget(dir.path());
+  HostPrinter lpt(path);
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write(std::string("\x1b@line 1\r\n", 10)));
+  lpt.close();
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write(std::string("\x0c\0end", 5)));
+  lpt.close();
+  EXPECT_EQ(slurp(path), std::string("\x1b@line 1\r\n\x0c\0end", 15));
+}
+
+TEST(HostPrinter, PipesIntoACommand) {
+  TempDir dir;
+  std::string out = dir.path() + "/piped.prn";
+  HostPrinter lpt("|cat > '" + out + "'");
+  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.write("page one\x0c"));
+  lpt.close();  // waits for the command
+  EXPECT_EQ(slurp(out), "page one\x0c");
+
+  // What the command prints must not reach the screen; its own redirections still work.
+  std::string screen = dir.path() + "/screen.txt";
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int capture = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDOUT_FILENO);
+  HostPrinter noisy("|echo request accepted; echo oops >&2; cat > '" + out + "'");
+  bool opened = noisy.open();
+  bool written = opened && noisy.write("two");
+  noisy.close();
+  dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(capture);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(slurp(out), "two");
+  EXPECT_EQ(slurp(screen), "");
+}
+
+TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
+  TempDir dir;
+  HostPrinter missingFolder(dir.path() + "/no/such/folder/LPT1.PRN");
+  EXPECT_FALSE(missingFolder.open());
+  EXPECT_NE(missingFolder.lastError(), "");
+  EXPECT_FALSE(missingFolder.write("x"));
+
+  HostPrinter full("/dev/full");
+  ASSERT_TRUE(full.open());
+  EXPECT_FALSE(full.write("x"));
+
+  // A command that ends without reading: the writes fail instead of killing us.
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  HostPrinter gone("|true");
+  ASSERT_TRUE(gone.open());
+  bool allWritten = true;
+  for (int i = 0; i < 64 && allWritten; ++i) allWritten = gone.write(std::string(4096, 'x'));
+  EXPECT_FALSE(allWritten);
+  gone.close();
+  std::signal(SIGPIPE, old);
+}
+
+// The first bytes fit the pipe even when the command never ran: the first
+// write waits for the command, so one that cannot start or ends at once is
+// not ready before a listing begins.
+TEST(HostPrinter, ACommandThatCannotStartOrEndsAtOnceIsNotReady) {
+  TempDir dir;
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  for (const char* command : {"|no-such-printer-command-here -o raw", "|exit 0", "|exec 0<&-; sleep 0.3"}) {
+    HostPrinter lpt(command);
+    ASSERT_TRUE(lpt.open()) << command;
+    EXPECT_FALSE(lpt.write("\x0f")) << command;
+    EXPECT_NE(lpt.lastError().find("did not start or ended"), std::string::npos) << command;
+    lpt.close();
+    // Asked again (the user pressed a key at "Printer NOT Ready"): the same answer.
+    ASSERT_TRUE(lpt.open());
+    EXPECT_FALSE(lpt.write("\x0f")) << command;
+    lpt.close();
+  }
+  std::signal(SIGPIPE, old);
+  const std::string out = dir.path() + "/slow.prn";
+  HostPrinter slow("|sleep 0.3; cat > '" + out + "'");
+  ASSERT_TRUE(slow.open());
+  EXPECT_TRUE(slow.write("\x0f"));
+  EXPECT_TRUE(slow.close());
+  EXPECT_EQ(slurp(out), "\x0f");
+}
+
+// A printer command that fails (lp with no such printer, a full spool) ends
+// with a status other than 0: closing reports it, so the listing is not
+// taken as printed.
+TEST(HostPrinter, ReportsACommandThatEndsWithAnError) {
+  TempDir dir;
+  struct Case {
+    std::string command;
+    bool ok;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"|cat > /dev/null", true, ""},
+      {"|cat > /dev/null; exit 3", false, "the command ended with status 3"},
+      {"|kill -TERM $$", false, "the command was ended by signal 15"},
+      {"|no-such-printer-command-here", false, "the command ended with status 127"},
+  };
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases) {
+    HostPrinter lpt(c.command);
+    ASSERT_TRUE(lpt.open()) << c.command;
+    lpt.write("page\x0c");  // may fail already when the command has ended
+    EXPECT_EQ(lpt.close(), c.ok) << c.command;
+    EXPECT_NE(lpt.lastError().find(c.error), std::string::npos) << c.command << ": " << lpt.lastError();
+  }
+  std::signal(SIGPIPE, old);
+  HostPrinter file(dir.path() + "/LPT1.PRN");
+  ASSERT_TRUE(file.open());
+  EXPECT_TRUE(file.close());
+}
+
+}  // namespace
+}  // namespace dk

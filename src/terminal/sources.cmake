@@ -1,0 +1,20 @@
+# Sources of this folder, relative to the top of the tree.
+list(APPEND DK_TERMINAL_SOURCES
+  src/terminal/command_line.cpp
+  src/terminal/curses_screen.cpp
+  src/terminal/key_decoder.cpp
+  src/terminal/printer.cpp
+  src/terminal/dot_matrix_paper.cpp
+  src/terminal/pdf_paper.cpp
+  src/terminal/process_policy.cpp
+  src/terminal/terminal_platform.cpp
+)
+list(APPEND DK_TEST_SOURCES
+  src/terminal/command_line_test.cpp
+  src/terminal/curses_screen_test.cpp
+  src/terminal/key_decoder_test.cpp
+  src/terminal/printer_test.cpp
+  src/terminal/dot_matrix_paper_test.cpp
+  src/terminal/pdf_printer_test.cpp
+  src/terminal/terminal_platform_test.cpp
+)

@@ -1,0 +1,129 @@
+#pragma once
+// The real machine: the screen, keyboard, speaker and clock of the terminal the
+// program runs in (ncursesw for output and the terminal mode; keys are read as
+// raw bytes and decoded by KeyDecoder), and the free memory of the host.
+//
+// One per process, since the terminal is. While it is alive the terminal is in
+// raw mode on the alternate screen; restore() and the destructor give it back
+// as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
+// the terminal sends) follow the process policy (process_policy.h): the key
+// wait, the poll and the pause throw Interrupted, and main gives the terminal
+// back and ends with 128 + the signal number.
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/screen_buffer.h"
+#include "curses_screen.h"
+#include "key_decoder.h"
+
+namespace dk {
+
+// `title` made safe to send inside the title sequence: printable ASCII and
+// whole UTF-8 characters from U+00A0 up stay; control characters (C0, DEL,
+// C1) and broken UTF-8, which could end the sequence early, become '?'.
+std::string titleText(std::string_view title);
+
+// What the terminal platform does with a key the decoder produced.
+enum class KeyRoute {
+  kDeliver,    // a key for the program
+  kInterrupt,  // Ctrl+C: the SIGINT path (an end request)
+  kDrop,       // Ctrl+Z and Ctrl+\: nothing, in every encoding
+};
+KeyRoute routeKey(const PcKey& key);
+
+// The character set to draw with, from the locale variables (nullptr or ""
+// when unset) and whether the locale they name could be set. With none set (a
+// bare machine) the screen is drawn in UTF-8 through C.UTF-8; a locale that is
+// set is honoured: UTF-8 when its code set is (`codesetIsUtf8`), else the
+// terminal's own character set. A locale that could not be set counts as UTF-8
+// when its name says so.
+CursesScreen::Charset charsetFor(const char* lcAll, const char* lcCtype, const char* lang, bool localeWasSet,
+                                 bool codesetIsUtf8);
+
+// The terminal to take over: standard input and output unless a test names others.
+struct TerminalStreams {
+  int in = 0;
+  int out = 1;
+  const char* term = nullptr;  // nullptr: $TERM
+};
+
+class TerminalPlatform : public Presenter, public KeySource, public Clock, public MachineInfo {
+ public:
+  // Takes over the terminal. On failure (no terminal, an unknown terminal
+  // type, or one that cannot place the cursor) returns nothing, the terminal
+  // untouched, and `error` says why.
+  // Requires: process::installPolicy() was called (it is called here otherwise).
+  static std::unique_ptr<TerminalPlatform> start(std::string& error, TerminalStreams streams = {});
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  // Gives the terminal back as it was. Safe to call more than once.
+  void restore();
+
+  // --- Presenter: draws the buffer at the top left through the PC character
+  // set; a window smaller than 80x25 shows a notice to make it larger instead.
+  // Presenting is no safe point: it never throws Interrupted.
+  void present(const ScreenBuffer& screen) override;
+  void beep() override;
+  // The title through titleText(); on a terminal that is not UTF-8 every byte
+  // from 0x80 up is '?' as well.
+  void setTitle(const std::string& title) override;
+
+  // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
+  // once no further byte came within 25 ms. Keys typed while the window is
+  // too small to show the screen are dropped. Throw Interrupted on an end
+  // request, and when the terminal is gone (as SIGHUP).
+  std::optional<PcKey> poll() override;
+  PcKey wait() override;
+  void discardTypedAhead() override;
+  int interruptRequested() override;
+
+  // --- Clock: local time; pauses keep typed keys for later and throw
+  // Interrupted on an end request.
+  LocalTime now() override;
+  void pauseTicks(int ticks) override;
+
+  // --- MachineInfo: the memory the host has available for us, in KB (at
+  // most 4 GiB - 1 of them), and DOS 3.30.
+  uint32_t freeMemory() override;
+  int osMajorVersion() override { return 3; }
+
+  bool colour() const { return screen_ && screen_->colour(); }
+  CursesScreen::Charset charset() const { return charset_; }
+
+ private:
+  TerminalPlatform() = default;
+  bool applyResize();
+  void checkSignals();
+  void readAvailable();
+  void readBytes();
+  void flushIfStale();
+  void takeKeys(const std::vector<PcKey>& keys);
+  int escapeWaitLeftMs() const;
+  void writeAll(std::string_view bytes) const;
+
+  TerminalStreams streams_;
+  FILE* out_ = nullptr;  // the library's streams on copies of the descriptors
+  FILE* in_ = nullptr;
+  std::unique_ptr<CursesScreen> screen_;
+  CursesScreen::Charset charset_ = CursesScreen::Charset::kUtf8;
+  bool active_ = false;
+  bool haveSavedMode_ = false;
+  termios savedMode_{};
+  ScreenBuffer last_;
+  bool haveLast_ = false;
+  KeyDecoder decoder_;
+  std::deque<PcKey> keys_;
+  std::chrono::steady_clock::time_point lastByte_{};
+};
+
+}  // namespace dk

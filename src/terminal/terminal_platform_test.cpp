@@ -1,0 +1,230 @@
+#include "terminal_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "process_policy.h"
+
+namespace dk {
+namespace {
+
+TEST(TerminalTitle, KeepsOnlyWhatCannotEndTheTitleSequence) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"A: disk07.img", "A: disk07.img"},
+      {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},
+      {"a\x07"
+       "b\x1b\\c",
+       "a?b?\\c"},
+      {"x\x7f", "x?"},
+      {"\xc2\x9c", "??"},                        // U+009C, the string terminator
+      {"\x9c", "?"},                             // the same as one byte
+      {"\xe2\x95", "??"},                        // cut short
+      {"\xc0\x80", "??"},                        // over-long encoding
+      {"\xed\xa0\x80", "???"},                   // a surrogate
+      {"\xf0\x9f\x92\xbe", "\xf0\x9f\x92\xbe"},  // a floppy disk
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(titleText(c.in), c.out) << "title " << ::testing::PrintToString(c.in);
+  }
+}
+
+TEST(TerminalKeys, RoutesCtrlCToTheInterruptAndDropsCtrlZAndCtrlBackslash) {
+  struct Case {
+    PcKey key;
+    KeyRoute route;
+  };
+  const Case cases[] = {
+      {charKey(3), KeyRoute::kInterrupt}, {charKey(26), KeyRoute::kDrop},
+      {charKey(28), KeyRoute::kDrop},     {charKey(11), KeyRoute::kDeliver},
+      {charKey('c'), KeyRoute::kDeliver}, {charKey(13), KeyRoute::kDeliver},
+      {extKey(3), KeyRoute::kDeliver},  // an extended key with scan code 3 is no Ctrl+C
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(routeKey(c.key), c.route) << "code " << int(c.key.code) << " scan " << int(c.key.scan);
+  }
+}
+
+TEST(TerminalLocale, HonoursALocaleThatIsSetAndDrawsUtf8OnABareMachine) {
+  using C = CursesScreen::Charset;
+  struct Case {
+    const char *lcAll, *lcCtype, *lang;
+    bool wasSet, utf8;
+    C charset;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, true, false, C::kUtf8},  // nothing set: a bare machine
+      {"", "", "", true, false, C::kUtf8},
+      {"C", nullptr, "C", true, false, C::kAscii},  // the user asked for ASCII
+      {nullptr, nullptr, "C", true, false, C::kAscii},
+      {nullptr, nullptr, "POSIX", true, false, C::kAscii},
+      {nullptr, nullptr, "en_US.UTF-8", true, true, C::kUtf8},
+      {"C", nullptr, "en_US.UTF-8", true, false, C::kAscii},  // LC_ALL wins
+      {nullptr, "de_DE.ISO-8859-1", nullptr, true, false, C::kAscii},
+      {nullptr, nullptr, "xx_YY.UTF-8", false, false, C::kUtf8},  // not installed: the name says UTF-8
+      {nullptr, nullptr, "xx_YY.utf8", false, false, C::kUtf8},
+      {nullptr, nullptr, "xx_YY", false, false, C::kAscii},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(charsetFor(c.lcAll, c.lcCtype, c.lang, c.wasSet, c.utf8), c.charset)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+// The real terminal platform on a pseudo-terminal: the test types bytes as a
+// terminal would send them and reads what the platform does with them.
+class PtyTerminal : public ::testing::Test {
+ protected:
+  static constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH};
+
+  void SetUp() override {
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &savedActions_[i]);
+    savedLocale_ = std::setlocale(LC_ALL, nullptr);
+    process::installPolicy();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    setSize(25, 80);
+    ASSERT_EQ(tcgetattr(slave_, &modeBefore_), 0);
+  }
+
+  void TearDown() override {
+    terminal_.reset();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    process::installPolicy();  // no end request left for the next test
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &savedActions_[i], nullptr);
+    std::setlocale(LC_ALL, savedLocale_.c_str());
+  }
+
+  void setSize(int rows, int cols) {
+    struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+
+  void start() {
+    std::string error;
+    terminal_ = TerminalPlatform::start(error, {slave_, slave_, "xterm"});
+    ASSERT_TRUE(terminal_) << error;
+  }
+
+  // The terminal sends `bytes`; what the platform wrote so far is read away.
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    drain();
+  }
+
+  void drain() {
+    char buf[4096];
+    while (read(master_, buf, sizeof buf) > 0) {
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::unique_ptr<TerminalPlatform> terminal_;
+  termios modeBefore_{};
+
+ private:
+  std::array<struct sigaction, kSignals.size()> savedActions_{};
+  std::string savedLocale_;
+};
+
+// Ctrl+C as xterm and kitty report it, with or without the lock states, is no
+// key: it takes the SIGINT path and the key wait leaves with it. (The plain
+// byte 3 never reaches the program: the terminal turns it into SIGINT itself.)
+TEST_F(PtyTerminal, TurnsCtrlCInEveryEncodingIntoTheSigintPath) {
+  for (const char* bytes : {"\x1b[27;5;99~", "\x1b[99;5u", "\x1b[27;5;67~", "\x1b[99;69u", "\x1b[99;6u"}) {
+    process::installPolicy();
+    start();
+    type(bytes);
+    int seen = 0;
+    try {
+      terminal_->wait();
+    } catch (const Interrupted& i) {
+      seen = i.signal;
+    }
+    EXPECT_EQ(seen, SIGINT) << "after " << ::testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(process::endRequest(), SIGINT);
+    terminal_->restore();
+    terminal_.reset();
+    drain();
+  }
+}
+
+TEST_F(PtyTerminal, LeavesTheKeyWaitThePollAndThePauseOnASignal) {
+  start();
+  std::raise(SIGTERM);
+  EXPECT_EQ(terminal_->interruptRequested(), SIGTERM);
+  for (int step = 0; step < 3; ++step) {
+    int seen = 0;
+    try {
+      if (step == 0) terminal_->wait();
+      if (step == 1) terminal_->poll();
+      if (step == 2) terminal_->pauseTicks(1000);  // about 55 s unless it leaves
+    } catch (const Interrupted& i) {
+      seen = i.signal;
+    }
+    EXPECT_EQ(seen, SIGTERM) << "step " << step;
+  }
+  terminal_->present(ScreenBuffer{});  // presenting is no safe point: it does not throw
+  terminal_->restore();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, modeBefore_.c_lflag);
+  EXPECT_EQ(after.c_iflag, modeBefore_.c_iflag);
+  EXPECT_EQ(after.c_cc[VINTR], modeBefore_.c_cc[VINTR]);
+  EXPECT_EQ(after.c_cc[VSUSP], modeBefore_.c_cc[VSUSP]);
+}
+
+TEST_F(PtyTerminal, CtrlZAndCtrlBackslashDoNothing) {
+  start();
+  type("\x1a\x1c\x1b[27;5;122~\x1b[92;5u\x1b[122;69ux");
+  EXPECT_EQ(terminal_->wait(), charKey('x'));
+  EXPECT_EQ(process::endRequest(), 0);
+}
+
+TEST_F(PtyTerminal, DropsKeysTypedWhileTheWindowIsTooSmall) {
+  setSize(24, 80);
+  start();
+  terminal_->present(ScreenBuffer{});
+  type("\r");
+  EXPECT_EQ(terminal_->poll(), std::nullopt) << "a key typed blind was taken";
+  setSize(25, 80);
+  std::raise(SIGWINCH);
+  type("y");
+  EXPECT_EQ(terminal_->wait(), charKey('y'));
+}
+
+TEST_F(PtyTerminal, EndsAsAHangupWhenTheTerminalIsGone) {
+  start();
+  close(master_);
+  master_ = -1;
+  int seen = 0;
+  try {
+    terminal_->wait();
+  } catch (const Interrupted& i) {
+    seen = i.signal;
+  }
+  EXPECT_EQ(seen, SIGHUP);
+}
+
+}  // namespace
+}  // namespace dk

@@ -1,0 +1,353 @@
+#include "fault_sweep.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "catalog/catalog.h"
+#include "frame/control.h"
+#include "menu/startup.h"
+#include "platform/diskette_drives.h"
+#include "platform/fat/root_directory.h"
+
+namespace dk {
+
+namespace fs = std::filesystem;
+
+bool screenShows(const ScreenBuffer& screen, std::string_view text) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (screen.rowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool cursorRowShows(const ScreenBuffer& screen, std::string_view text) {
+  const int row = std::clamp(screen.cursorRow, 1, kScreenRows);
+  return screen.rowText(row).find(text) != std::string::npos;
+}
+
+std::vector<PcKey> keysOf(std::string_view text) {
+  std::vector<PcKey> keys;
+  for (char c : text) keys.push_back(charKey(static_cast<uint8_t>(c)));
+  return keys;
+}
+
+std::string FaultKind::name() const {
+  static const char* const kOps[] = {"open", "write", "sync", "rename"};
+  static const char* const kFaults[] = {"none", "not ready", "disk full", "short write", "I/O error"};
+  if (target == FaultTarget::Diskettes)
+    return op == FileOp::Sync ? "diskette flush fails" : "diskette write fails";
+  return std::string(kOps[static_cast<int>(op)]) + " " + kFaults[static_cast<int>(fault)];
+}
+
+std::vector<FaultKind> standardFaults() {
+  using F = FaultTarget;
+  return {
+      {F::Files, FileOp::Write, InjectedFault::DiskFull},
+      {F::Files, FileOp::Write, InjectedFault::IoError},
+      {F::Files, FileOp::Write, InjectedFault::ShortWrite},
+      {F::Files, FileOp::Sync, InjectedFault::DiskFull},
+      {F::Files, FileOp::Sync, InjectedFault::IoError},
+      {F::Files, FileOp::Rename, InjectedFault::IoError},
+      {F::Files, FileOp::Open, InjectedFault::IoError},
+      {F::Diskettes, FileOp::Write, InjectedFault::IoError},
+      {F::Diskettes, FileOp::Sync, InjectedFault::IoError},
+  };
+}
+
+std::string SweepReport::summary() const {
+  return std::to_string(cleanOps) + " opens, writes, syncs and renames in the clean run; " +
+         std::to_string(runs) + " faulted runs, " + std::to_string(faultsFired) + " faults reached, " +
+         std::to_string(errorsShown) + " errors shown, " + std::to_string(failures.size()) +
+         " broken promises";
+}
+
+namespace {
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
+  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
+  for (size_t at = 1; at < now.size(); at += kRecordLength) {
+    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
+    if (e != std::string_view(before).substr(at, kRecordLength) &&
+        e != std::string_view(after).substr(at, kRecordLength))
+      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
+             " is neither its old nor its new self";
+  }
+  return "";
+}
+
+constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
+
+// Counts the operations of a run by target and kind, and fails the chosen one.
+struct FaultCounter {
+  std::optional<FaultKind> kind;
+  int failAt = 0;
+  bool persists = false;
+  bool fired = false;
+  std::map<std::pair<int, int>, int> seen;  // (target, op) -> count
+  std::function<void()> onOperation;        // the clean run's snapshots
+
+  bool chosen(FaultTarget target, FileOp op) {
+    const int count = ++seen[{static_cast<int>(target), static_cast<int>(op)}];
+    if (onOperation) onOperation();
+    if (!kind || kind->target != target || kind->op != op) return false;
+    if (count == failAt || (persists && count > failAt)) {
+      fired = true;
+      return true;
+    }
+    return false;
+  }
+  int count(FaultTarget target, FileOp op) const {
+    auto it = seen.find({static_cast<int>(target), static_cast<int>(op)});
+    return it == seen.end() ? 0 : it->second;
+  }
+};
+
+using RunResult = CommandRun;
+
+std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName) {
+  FileError e;
+  std::string path = m.files.hostPathFor('B', dosName, e, false);
+  return e == FileError::None ? path : m.dir.path() + "/B/" + dosName;
+}
+
+// A catalog as its entries: "absent", or "E" followed by the entry bytes.
+// `problem` is set when the file breaks an invariant.
+std::string catalogState(const std::string& path, CatalogShape shape, std::string& problem) {
+  bool exists = false;
+  const std::string bytes = readHostFile(path, &exists);
+  if (!exists) return "absent";
+  const CatalogCheck c = checkCatalog(bytes, shape);
+  problem = c.problem;
+  std::string key = "E";
+  for (const std::string& e : c.entries) key += e;
+  return key;
+}
+
+// A diskette as the directory scan sees it: its root entries and labels.
+std::string disketteState(const std::string& image) {
+  DriveMap map;
+  map.paths[0] = image;
+  DisketteDrives drive(map);
+  const DisketteRead r = drive.takeNext('A');
+  if (r.status != DisketteStatus::kReady) return "unreadable";
+  std::string key;
+  for (const fat::DirEntry& e : fat::rootEntries(r.volume.root)) {
+    if (e.kind != fat::SlotKind::kEntry && e.kind != fat::SlotKind::kLabel) continue;
+    key += e.kind == fat::SlotKind::kLabel ? "L:" : "F:";
+    key.append(e.name.begin(), e.name.end());
+    key += ';';
+  }
+  return key;
+}
+
+std::vector<std::string> imagesOf(TestMachine& m) {
+  std::vector<std::string> images;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(m.dir.path() + "/A", ec))
+    if (entry.is_regular_file()) images.push_back(entry.path().string());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& counter) {
+  RunResult result;
+  m.files.setFaultHook([&counter](FileOp op, const std::string&) {
+    return counter.chosen(FaultTarget::Files, op) ? counter.kind->fault : InjectedFault::None;
+  });
+  DisketteDrives diskettes(DriveMap::defaults(m.dir.path()), [&counter](const DiskAccess& a) {
+    if (a.flush) return counter.chosen(FaultTarget::Diskettes, FileOp::Sync);
+    if (a.write) return counter.chosen(FaultTarget::Diskettes, FileOp::Write);
+    return false;
+  });
+  m.p.platform.diskettes = &diskettes;
+  m.p.frame.menuLetters = menuLettersFor(m.p.frame.conversionEnabled);
+  Dialogue dialogue;
+  int menuVisits = 0;
+  m.fake.setResponder([&](const ScreenBuffer& screen) -> std::optional<PcKey> {
+    if (++dialogue.answers > kMaxAnswers) return std::nullopt;
+    if (screenShows(screen, "ERROR") && screenShows(screen, "AT LINE")) {
+      result.errorShown = true;
+      return charKey(' ');
+    }
+    if (cursorRowShows(screen, "Enter letter for function")) {
+      if (menuVisits++ == 0) return charKey(static_cast<uint8_t>(s.menuKey));
+      result.atMenu = true;
+      return std::nullopt;
+    }
+    // A file that could not be opened: "NO <name> ON DRIVE". Where the
+    // missing-catalog dialogue follows, try again once, then leave.
+    if (screenShows(screen, " ON DRIVE")) result.errorShown = true;
+    if (cursorRowShows(screen, "select another drive"))
+      return charKey(dialogue.counters.back()++ == 0 ? 'r' : 'x');
+    for (const std::string& text : s.failureTexts)
+      if (screenShows(screen, text)) result.errorShown = true;
+    if (s.answer) {
+      if (std::optional<std::vector<PcKey>> keys = s.answer(screen, dialogue); keys && !keys->empty()) {
+        for (size_t i = 1; i < keys->size(); ++i) m.fake.key((*keys)[i]);
+        return keys->front();
+      }
+    }
+    if (screenShows(screen, "Press any key")) return charKey(' ');
+    return std::nullopt;
+  });
+  try {
+    mainMenuLoop(m.p);
+    result.escaped = "the menu loop returned";
+  } catch (const ScriptExhausted&) {
+  } catch (const BackToMenu&) {
+    result.escaped = "BackToMenu escaped the menu loop";
+  } catch (const ProgramError& e) {
+    result.escaped = "ProgramError " + std::to_string(e.code) + " at " + std::to_string(e.place) + " escaped";
+  } catch (const std::exception& e) {
+    result.escaped = std::string("exception: ") + e.what();
+  }
+  result.answers = dialogue.answers;
+  m.fake.setResponder(nullptr);
+  m.files.setFaultHook(nullptr);
+  m.files.closeAll();
+  m.p.platform.diskettes = &m.diskettes;
+  return result;
+}
+
+// The distinct whole states, in the order first seen.
+void note(std::vector<std::string>& states, const std::string& state) {
+  if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+}
+
+}  // namespace
+
+CommandRun runCommand(TestMachine& m, const CommandScenario& scenario) {
+  FaultCounter none;
+  return runFromMenu(m, scenario, none);
+}
+
+SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& kinds) {
+  SweepReport report;
+  auto fail = [&](const std::string& what) { report.failures.push_back(s.name + ": " + what); };
+
+  // The clean run: every state each catalog and diskette passes through.
+  std::vector<std::vector<std::string>> catalogStates(s.catalogs.size());
+  std::map<std::string, std::vector<std::string>> disketteStates;
+  std::vector<std::string> cleanCatalogs;
+  std::map<std::string, std::string> cleanDiskettes;
+  FaultCounter clean;
+  {
+    TestMachine m;
+    if (s.setUp) s.setUp(m);
+    auto snapshot = [&] {
+      for (size_t i = 0; i < s.catalogs.size(); ++i) {
+        std::string problem;
+        const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
+        if (problem.empty()) note(catalogStates[i], state);
+      }
+      for (const std::string& image : imagesOf(m)) note(disketteStates[image], disketteState(image));
+    };
+    snapshot();
+    clean.onOperation = snapshot;
+    const RunResult r = runFromMenu(m, s, clean);
+    clean.onOperation = nullptr;
+    snapshot();
+    if (!r.atMenu)
+      fail(joined(
+          {"the clean run did not end at the main menu ", r.escaped, "; the screen:\n", m.screenText()}));
+    if (r.errorShown) fail("the clean run showed an error");
+    for (size_t i = 0; i < s.catalogs.size(); ++i) {
+      std::string problem;
+      cleanCatalogs.push_back(catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem));
+      if (!problem.empty()) fail("after the clean run " + s.catalogs[i] + ": " + problem);
+      if (i < s.expectedStates.size() && s.expectedStates[i] != 0 &&
+          static_cast<int>(catalogStates[i].size()) != s.expectedStates[i])
+        fail(s.catalogs[i] + " passed through " + std::to_string(catalogStates[i].size()) +
+             " whole states in the clean run, not " + std::to_string(s.expectedStates[i]));
+    }
+    for (const std::string& image : imagesOf(m))
+      cleanDiskettes[image.substr(m.dir.path().size())] = disketteState(image);
+    // Diskette states are kept by the path inside the machine's folder.
+    std::map<std::string, std::vector<std::string>> byName;
+    for (auto& [image, states] : disketteStates) byName[image.substr(m.dir.path().size())] = states;
+    disketteStates = std::move(byName);
+  }
+  for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Rename})
+    report.cleanOps += clean.count(FaultTarget::Files, op) + clean.count(FaultTarget::Diskettes, op);
+
+  for (const FaultKind& kind : kinds) {
+    const int reached = clean.count(kind.target, kind.op);
+    for (int n = 1; n <= reached; ++n) {
+      for (bool persists : {false, true}) {
+        if (persists && n == reached) continue;  // the same run as the fault alone
+        const std::string what = kind.name() + " at " + std::to_string(n) + (persists ? " and after" : "");
+        TestMachine m;
+        if (s.setUp) s.setUp(m);
+        FaultCounter counter;
+        counter.kind = kind;
+        counter.failAt = n;
+        counter.persists = persists;
+        const RunResult r = runFromMenu(m, s, counter);
+        ++report.runs;
+        report.faultsFired += counter.fired;
+        report.errorsShown += r.errorShown;
+        if (!counter.fired) fail(what + ": the fault was never reached");
+        if (!r.escaped.empty()) fail(what + ": " + r.escaped);
+        if (!r.atMenu)
+          fail(joined({what, ": the run did not end at the main menu; the screen:\n", m.screenText()}));
+        bool allNew = true;
+        CatalogShape shape = s.shape;
+        shape.allowLeftovers = shape.allowLeftovers || persists;
+        for (size_t i = 0; i < s.catalogs.size(); ++i) {
+          const std::string path = hostPathOfCatalog(m, s.catalogs[i]);
+          std::string problem;
+          const std::string state = catalogState(path, shape, problem);
+          if (!problem.empty()) fail(joined({what, ": ", s.catalogs[i], ": ", problem}));
+          const auto& allowed = catalogStates[i];
+          if (s.inPlace && !allowed.empty()) {
+            if (std::string why = recordWise(allowed.front(), cleanCatalogs[i], state); !why.empty())
+              fail(joined({what, ": ", s.catalogs[i], ": ", why}));
+          } else if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
+            fail(what + ": " + s.catalogs[i] + " holds entries the clean run never had (" +
+                 std::to_string(state.size() / kRecordLength) + " entries)");
+          allNew = allNew && state == cleanCatalogs[i];
+          if (state == "absent") continue;
+          DosFiles probe(DriveMap::defaults(m.dir.path()));
+          std::unique_ptr<Catalog> c;
+          const std::string ext = s.catalogs[i].substr(s.catalogs[i].find('.') + 1);
+          Status opened = Catalog::open(probe, 'B', ext, CatalogUse::MustExist, CatalogAccess::Write, c);
+          if (!opened.isOk()) {
+            fail(what + ": " + s.catalogs[i] + " does not open for writing: " + opened.toString());
+          } else if (Status a = c->checkAppendable(); !a.isOk()) {
+            fail(what + ": " + s.catalogs[i] + " cannot be extended: " + a.toString());
+          }
+        }
+        for (const std::string& image : imagesOf(m)) {
+          const std::string name = image.substr(m.dir.path().size());
+          const std::string state = disketteState(image);
+          const auto& allowed = disketteStates[name];
+          if (std::find(allowed.begin(), allowed.end(), state) == allowed.end())
+            fail(joined(
+                {what, ": diskette ", name.substr(1), ", a state the clean run never passed through"}));
+          allNew = allNew && state == cleanDiskettes[name];
+        }
+        if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");
+        // The program cannot know that data whose write or sync failed is safe: it says so.
+        if (counter.fired && allNew && !r.errorShown) fail(what + ": the failure passed without a word");
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(m.dir.path(), ec))
+          if (entry.path().filename().string().rfind(".dirkeep-", 0) == 0)
+            fail(what + ": a side file stayed behind: " + entry.path().filename().string());
+      }
+    }
+  }
+  return report;
+}
+
+}  // namespace dk
