@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "input/directory_scan.h"
-#include "platform/diskette_drives.h"
 #include "fake_platform.h"
-#include "test_machine.h"
 #include "fixture_support.h"
+#include "input/directory_scan.h"
 #include "peer_tools.h"
+#include "platform/diskette_drives.h"
+#include "test_machine.h"
 
 namespace {
 

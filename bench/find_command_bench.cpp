@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalog/catalog_record.h"
-#include "cli_test_support.h"
 #include "cli/dos_pattern.h"
+#include "cli_test_support.h"
 #include "test_machine.h"
 #include "test_support.h"
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "cli_test_support.h"
-#include "test_machine.h"
-#include "test_support.h"
 #include "fixture_support.h"
 #include "manifest.h"
 #include "peer_tools.h"
+#include "test_machine.h"
+#include "test_support.h"
 
 namespace {
 

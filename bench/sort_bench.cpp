@@ -17,8 +17,8 @@
 
 #include "catalog/catalog.h"
 #include "platform/dos_files.h"
-#include "test_machine.h"
 #include "sort/shell_sort.h"
+#include "test_machine.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_file.h"
+#include "catalog_invariants.h"
+#include "command_scenarios.h"
 #include "frame/console.h"
 #include "frame/control.h"
 #include "menu/startup.h"
 #include "platform/dos_files.h"
-#include "catalog_invariants.h"
-#include "command_scenarios.h"
-#include "test_machine.h"
 #include "sort/sort_index.h"
+#include "test_machine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "frame/console.h"
-#include "test_machine.h"
 #include "prompt/prompt_field.h"
+#include "test_machine.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
-#include "platform/diskette_drives.h"
 #include "command_scenarios.h"
+#include "platform/diskette_drives.h"
 #include "platform/fat/root_directory.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "image_builder.h"
-#include "platform/fat/image_disk.h"
 #include "image_disk_builder.h"
+#include "platform/fat/image_disk.h"
 
 using namespace dk::fat;
 

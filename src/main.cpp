@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "command_line.h"
 #include "frame/program.h"
 #include "menu/startup.h"
 #include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
-#include "command_line.h"
+#include "platform/text_output.h"
 #include "printer.h"
 #include "process_policy.h"
 #include "terminal_platform.h"
-#include "platform/text_output.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "test_machine.h"
 #include "printer.h"
+#include "test_machine.h"
 
 namespace dk {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "dot_matrix_paper.h"
+#include "platform/platform.h"
 
 namespace dk {
 

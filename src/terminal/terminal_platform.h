@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "platform/screen_buffer.h"
 #include "curses_screen.h"
 #include "key_decoder.h"
+#include "platform/platform.h"
+#include "platform/screen_buffer.h"
 
 namespace dk {
 

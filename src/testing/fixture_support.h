@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "image_builder.h"
 #include "platform/diskette_drives.h"
 #include "test_machine.h"
-#include "image_builder.h"
 
 namespace dk::fat {
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "fake_platform.h"
 #include "frame/program.h"
 #include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
-#include "fake_platform.h"
 
 namespace dk {
 

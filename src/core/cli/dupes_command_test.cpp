@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_test_support.h"
 #include "catalog_fixture.h"
+#include "cli_test_support.h"
 
 namespace dk {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "catalog_fixture.h"
 #include "cli_test_support.h"
 #include "listing/listing_command.h"
-#include "catalog_fixture.h"
 
 namespace dk {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "catalog/catalog.h"
 #include "cli_test_support.h"
+#include "fixture_support.h"
 #include "input/read_directories.h"
 #include "test_support.h"
-#include "fixture_support.h"
 
 namespace dk {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "cli_test_support.h"
-#include "test_machine.h"
 #include "command_line.h"
+#include "test_machine.h"
 
 namespace dk {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "catalog/catalog_record.h"
+#include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
-#include "fixture_support.h"
 
 namespace dk {
 namespace {

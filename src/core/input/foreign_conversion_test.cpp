@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "catalog/catalog_record.h"
+#include "dta_fixture.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"
-#include "dta_fixture.h"
 #include "test_machine.h"
 
 namespace dk {

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "catalog/catalog_record.h"
-#include "dta_fixture.h"
 #include "command_scenarios.h"
+#include "dta_fixture.h"
 #include "fixture_support.h"
 
 namespace dk {

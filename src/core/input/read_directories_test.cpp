@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "catalog/catalog_file.h"
+#include "fixture_support.h"
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
-#include "test_support.h"
-#include "fixture_support.h"
 #include "platform/fat/root_directory.h"
+#include "test_support.h"
 
 namespace dk {
 

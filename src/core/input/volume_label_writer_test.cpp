@@ -9,14 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
-#include "menu/startup.h"
-#include "input/directory_scan.h"
-#include "platform/fat/fat_layout.h"
-#include "fixture_support.h"
-#include "platform/fat/image_disk.h"
 #include "image_disk_builder.h"
+#include "input/directory_scan.h"
+#include "menu/startup.h"
+#include "platform/fat/fat_layout.h"
+#include "platform/fat/image_disk.h"
 #include "platform/fat/root_directory.h"
 
 namespace dk {

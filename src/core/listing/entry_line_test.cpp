@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/console.h"
 #include "catalog_fixture.h"
+#include "frame/console.h"
 
 namespace dk {
 

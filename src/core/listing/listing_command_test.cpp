@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog_fixture.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
-#include "catalog_fixture.h"
 #include "sort/sort_index.h"
 
 namespace dk {

@@ -10,8 +10,8 @@
 
 #include "listing/entry_line.h"
 #include "listing/filename_listing.h"
-#include "listing_test_support.h"
 #include "listing/volume_label_listing.h"
+#include "listing_test_support.h"
 
 namespace dk {
 

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "maintenance_test_support.h"
 #include "command_scenarios.h"
+#include "maintenance_test_support.h"
 
 namespace dk {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "frame/console.h"
 #include "frame/control.h"
-#include "menu/startup.h"
 #include "input/foreign_conversion.h"
 #include "input/read_directories.h"
 #include "listing/listing_command.h"
@@ -13,6 +12,7 @@
 #include "maintenance/copy_descriptions.h"
 #include "maintenance/describe_entries.h"
 #include "maintenance/mark_erase.h"
+#include "menu/startup.h"
 #include "prompt/keyboard_help.h"
 
 namespace dk {

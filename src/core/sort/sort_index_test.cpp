@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog_fixture.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
-#include "catalog_fixture.h"
 #include "sort/sort_timing.h"
 
 namespace dk {

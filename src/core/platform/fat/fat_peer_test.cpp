@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "fixture_support.h"
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
-#include "fixture_support.h"
 #include "peer_tools.h"
 
 namespace dk::fat {

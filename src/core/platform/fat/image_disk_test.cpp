@@ -5,9 +5,9 @@
 #include <cstring>
 #include <set>
 
-#include "platform/fat/fat_volume.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
+#include "platform/fat/fat_volume.h"
 
 namespace dk::fat {
 namespace {
