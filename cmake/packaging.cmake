@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS dirkeep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The helper that draws the pdf: printer target, found by the program in ../libexec/dirkeep.
+install(TARGETS dirkeep-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/dirkeep)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/dirkeep.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The sample diskettes as one stack: dirkeep --drive A=<prefix>/share/dirkeep/samples
 install(DIRECTORY ${CMAKE_BINARY_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dirkeep/samples

@@ -157,6 +157,39 @@ TEST(PdfPrinter, NotReadyWhenThePdfCannotBeWritten) {
   EXPECT_FALSE(lpt.close()) << "a PDF that cannot be drawn at the close is a failure";
 }
 
+// The program draws no PDF itself: its helper beside it does, and what the
+// helper says when it fails is the printer's error.
+TEST(PdfPrinter, TheHelperDrawsAndItsFailuresAreReported) {
+  EXPECT_EQ(pdfHelperPath(), std::string(DK_BINARY_DIR) + "/dirkeep-pdf");
+  TempDir dir;
+  const std::string complaining = dir.path() + "/complaining";
+  std::ofstream(complaining)
+      << "#!/bin/sh\ncat >/dev/null\necho 'dirkeep-pdf: out.pdf: out of memory' >&2\nexit 1\n";
+  ::chmod(complaining.c_str(), 0755);
+  struct Case {
+    std::string helper;
+    bool drawn;
+    std::string error;  // a part of the error
+  } cases[] = {
+      {pdfHelperPath(), true, ""},
+      {complaining, false, "out.pdf: out of memory"},
+      {"/bin/false", false, "could not be drawn"},
+      {dir.path() + "/missing", false, "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helper);
+    const std::string pdf = dir.path() + "/out.pdf";
+    std::string error;
+    EXPECT_EQ(drawPdfWith(c.helper, listing(false, 10), pdf, error), c.drawn);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::exists(pdf), c.drawn);
+    if (c.drawn && havePoppler()) {
+      EXPECT_NE(pdfText(pdf).find("F0000009.TXT"), std::string::npos);
+    }
+    std::filesystem::remove(pdf);
+  }
+}
+
 TEST(PdfPrinter, Prn2pdfDrawsAPrinterFileTheSameWay) {
   if (!havePoppler()) GTEST_FAIL() << "pdftotext/pdfinfo missing";
   TempDir dir;

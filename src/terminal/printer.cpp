@@ -1,17 +1,22 @@
 #include "printer.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "pdf_paper.h"
 #include "platform/write_all.h"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration): what the helper is given
 
 namespace dk {
 namespace {
@@ -33,7 +38,113 @@ bool readerGone(int fd, int ms) {
   }
 }
 
+constexpr const char* kPdfHelper = "dirkeep-pdf";
+
+bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+// Sends every byte on the socket `fd`; 0 or the errno of the failure. A
+// helper that has gone is EPIPE, never a SIGPIPE.
+int sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EPIPE;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buf[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// What the helper said, without its name and the line end.
+std::string helperMessage(std::string said) {
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  if (const size_t end = said.rfind('\n'); end != std::string::npos) said.erase(0, end + 1);
+  const std::string prefix = std::string(kPdfHelper) + ": ";
+  if (said.starts_with(prefix)) said.erase(0, prefix.size());
+  return said;
+}
+
 }  // namespace
+
+std::string pdfHelperPath() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string folder(self, static_cast<size_t>(n));
+  folder.erase(folder.rfind('/') + 1);
+  for (const std::string& candidate :
+       {folder + kPdfHelper, folder + "../libexec/dirkeep/" + std::string(kPdfHelper)}) {
+    if (executable(candidate)) return candidate;
+  }
+  return "";
+}
+
+bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path,
+                 std::string& error) {
+  int input[2] = {-1, -1}, said[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 || ::pipe2(said, O_CLOEXEC) != 0) {
+    error = errnoText(path);
+    for (int fd : {input[0], input[1], said[0], said[1]})
+      if (fd >= 0) ::close(fd);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, said[1], 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  // The bytes come on standard input ("-"); the file name is never taken for an option.
+  std::string program = helper, dashDash = "--", fromInput = "-", out = path;
+  char* argv[] = {program.data(), dashDash.data(), fromInput.data(), out.data(), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(input[0]);
+  ::close(said[1]);
+  if (spawned != 0) {
+    ::close(input[1]);
+    ::close(said[0]);
+    error = helper + ": " + std::strerror(spawned);
+    return false;
+  }
+  const int sent = sendAll(input[1], bytes);
+  ::close(input[1]);
+  const std::string message = helperMessage(readAll(said[0]));
+  ::close(said[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      error = errnoText(helper);
+      return false;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && sent == 0) return true;
+  if (!message.empty())
+    error = message;
+  else if (WIFSIGNALED(status))
+    error = path + ": " + kPdfHelper + " was ended by signal " + std::to_string(WTERMSIG(status));
+  else
+    error = path + ": " + (sent != 0 ? std::strerror(sent) : "the PDF could not be drawn");
+  return false;
+}
 
 constexpr std::string_view kPdfPrefix = "pdf:";
 
@@ -53,6 +164,11 @@ bool HostPrinter::open() {
     // printed, so a file made only to try is removed again.
     if (pdf_.empty()) {
       lastError_ = target_ + ": no file named";
+      return false;
+    }
+    helper_ = pdfHelperPath();
+    if (helper_.empty()) {
+      lastError_ = pdf_ + ": cannot draw a PDF: " + kPdfHelper + " is not installed beside the program";
       return false;
     }
     const bool existed = ::access(pdf_.c_str(), F_OK) == 0;
@@ -93,12 +209,13 @@ bool HostPrinter::open() {
 bool HostPrinter::renderPdf() {
   changed_ = false;
   rendered_ = paper_.resets();
-  return paper::writePdf(paper_.pages(), pdf_, lastError_);
+  return drawPdfWith(helper_, printed_, pdf_, lastError_);
 }
 
 bool HostPrinter::write(std::string_view bytes) {
   if (pdfOpen_) {
     paper_.feed(bytes);
+    printed_.append(bytes);
     changed_ = true;
     // Each listing ends with a reset: the PDF then shows it whole.
     return paper_.resets() == rendered_ || renderPdf();

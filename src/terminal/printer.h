@@ -19,12 +19,15 @@ class HostPrinter : public Printer {
   // "pdf:FILE.pdf": everything printed in this run, as on one continuous
   // roll of paper, drawn into FILE.pdf (replaced) at each printer reset
   // (Esc @, the end of every listing) and whenever the printer is closed.
+  // The drawing is done by the PDF helper (pdfHelperPath()), which is given
+  // the bytes printed so far, so the program itself loads no PDF library.
   explicit HostPrinter(std::string target);
   ~HostPrinter() override;
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
 
   // Opens the target; true when it is ready. Opening an open printer keeps it.
+  // A pdf: target is not ready when the PDF helper cannot be found.
   bool open() override;
   // Writes every byte or returns false (not ready). Requires: open() succeeded.
   // The first write to a command waits (up to 0.2 s) to see it running: a
@@ -45,9 +48,11 @@ class HostPrinter : public Printer {
   FILE* pipe_ = nullptr;       // a command
   bool startChecked_ = false;  // the first write to the command has seen it running
   std::string pdf_;            // the PDF file, for a pdf: target
+  std::string helper_;         // the program that draws it
   bool pdfOpen_ = false;
-  paper::DotMatrixPaper paper_;
-  int rendered_ = 0;  // resets printed when the PDF was last drawn
+  paper::DotMatrixPaper paper_;  // counts the resets
+  std::string printed_;          // every byte printed to the PDF in this run
+  int rendered_ = 0;             // resets printed when the PDF was last drawn
   bool changed_ = false;
   std::string lastError_;
 
@@ -56,5 +61,17 @@ class HostPrinter : public Printer {
 
 // The printer target when the command line names none: LPT1.PRN in the data folder.
 std::string defaultPrinterTarget(const std::string& dataDir);
+
+// The program that draws printer bytes as a PDF (dirkeep-pdf): beside the
+// running program, else in its libexec folder (../libexec/dirkeep); "" when
+// neither holds one that can be run.
+std::string pdfHelperPath();
+
+// Runs the PDF helper `helper` on `bytes` (its standard input) to draw them
+// into `path`, in a process group of its own so that a Ctrl+C at the terminal
+// does not cut the drawing short. False with `error` set (what the helper
+// said, or why it could not run) when the PDF was not written.
+bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path,
+                 std::string& error);
 
 }  // namespace dk

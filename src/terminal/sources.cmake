@@ -4,10 +4,16 @@ list(APPEND DK_TERMINAL_SOURCES
   src/terminal/curses_screen.cpp
   src/terminal/key_decoder.cpp
   src/terminal/printer.cpp
-  src/terminal/dot_matrix_paper.cpp
-  src/terminal/pdf_paper.cpp
   src/terminal/process_policy.cpp
   src/terminal/terminal_platform.cpp
+)
+# The paper a printer stream lands on (pure), used by the printer and the PDF helper.
+list(APPEND DK_PAPER_SOURCES
+  src/terminal/dot_matrix_paper.cpp
+)
+# The PDF drawing (cairo): only the PDF helper programs link it, never the program.
+list(APPEND DK_PDF_SOURCES
+  src/terminal/pdf_paper.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/terminal/command_line_test.cpp

@@ -15,6 +15,7 @@ fail() {
 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 || fail "cmake --install: $(cat "$prefix/install.log")"
 [ -x "$prefix/bin/dirkeep" ] || fail "no bin/dirkeep"
 [ -f "$prefix/share/man/man1/dirkeep.1" ] || fail "no share/man/man1/dirkeep.1"
+[ -x "$prefix/libexec/dirkeep/dirkeep-pdf" ] || fail "no libexec/dirkeep/dirkeep-pdf (the pdf: printer's helper)"
 samples=("$prefix"/share/dirkeep/samples/*.img)
 [ -f "${samples[0]}" ] || fail "no sample diskettes in share/dirkeep/samples"
 if command -v man >/dev/null; then
