@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -159,6 +160,12 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, Te
   process::setTerminalRestore(emergency, t->haveSavedMode_ ? &t->savedMode_ : nullptr);
 
   t->writeAll(kStartSequences);
+  // The drawing thread takes no signals: they stay with the program's thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  t->drawer_ = std::thread([p = t.get()] { p->drawWhenDue(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return t;
 }
 
@@ -168,8 +175,21 @@ TerminalPlatform::~TerminalPlatform() {
   if (in_ != nullptr) std::fclose(in_);
 }
 
+void TerminalPlatform::stopDrawing() {
+  if (!drawer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(drawing_);
+    stopDrawer_ = true;
+  }
+  presented_.notify_one();
+  drawer_.join();
+}
+
 void TerminalPlatform::restore() {
+  stopDrawing();
+  std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
+  if (undrawn_) drawLast();
   active_ = false;
   process::clearTerminalRestore();
   writeAll(kEndSequences);
@@ -191,11 +211,38 @@ void TerminalPlatform::writeAll(std::string_view bytes) const {
 // --- Presenter ---------------------------------------------------------------
 
 void TerminalPlatform::present(const ScreenBuffer& screen) {
+  std::lock_guard<std::mutex> hold(drawing_);
   last_ = screen;
   haveLast_ = true;
   if (!active_) return;
+  undrawn_ = true;
+  if (steady_clock::now() - drawnAt_ >= kFrame)
+    drawLast();
+  else
+    presented_.notify_one();  // the drawing thread draws it when the frame is over
+}
+
+// The drawing thread: a screen presented within a frame of the last drawing
+// is drawn when that frame is over, unless the program drew it before.
+void TerminalPlatform::drawWhenDue() {
+  std::unique_lock<std::mutex> hold(drawing_);
+  while (!stopDrawer_) {
+    if (!undrawn_ || !active_) {
+      presented_.wait(hold);
+    } else if (const auto due = drawnAt_ + kFrame; steady_clock::now() < due) {
+      presented_.wait_until(hold, due);
+    } else {
+      drawLast();
+    }
+  }
+}
+
+// Draws the screen presented last, at the window's size now. Requires: drawing_ held.
+void TerminalPlatform::drawLast() {
   applyResize();
   screen_->draw(last_);
+  drawnAt_ = steady_clock::now();
+  undrawn_ = false;
 }
 
 // True when the window size changed since last asked; the screen then knows the new size.
@@ -209,10 +256,14 @@ bool TerminalPlatform::applyResize() {
 }
 
 void TerminalPlatform::beep() {
-  if (active_) screen_->beep();
+  std::lock_guard<std::mutex> hold(drawing_);
+  if (!active_) return;
+  if (undrawn_) drawLast();  // the beep goes with the screen it belongs to
+  screen_->beep();
 }
 
 void TerminalPlatform::setTitle(const std::string& title) {
+  std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
   std::string text = titleText(title);
   if (charset_ == CursesScreen::Charset::kAscii) {
@@ -225,12 +276,16 @@ void TerminalPlatform::setTitle(const std::string& title) {
 
 // --- Signals -----------------------------------------------------------------
 
-// A safe point: an end request leaves here; a resize redraws.
+// A safe point: an end request leaves here; a resize redraws, and so does a
+// screen presented but not drawn yet.
 void TerminalPlatform::checkSignals() {
   if (int s = process::endRequest(); s != 0) throw Interrupted{s};
   process::drainWakeups();
   if (int s = process::endRequest(); s != 0) throw Interrupted{s};
-  if (applyResize() && haveLast_) screen_->draw(last_);
+  std::lock_guard<std::mutex> hold(drawing_);
+  if (!active_) return;
+  const bool resized = applyResize();
+  if (undrawn_ || (resized && haveLast_)) drawLast();
 }
 
 int TerminalPlatform::interruptRequested() { return process::endRequest(); }
@@ -238,7 +293,11 @@ int TerminalPlatform::interruptRequested() { return process::endRequest(); }
 // --- KeySource ---------------------------------------------------------------
 
 void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys) {
-  bool hidden = active_ && screen_->tooSmall();
+  bool hidden = false;
+  {
+    std::lock_guard<std::mutex> hold(drawing_);
+    hidden = active_ && screen_->tooSmall();
+  }
   for (const PcKey& k : keys) {
     switch (routeKey(k)) {
       case KeyRoute::kInterrupt:
@@ -261,7 +320,10 @@ void TerminalPlatform::readBytes() {
   std::vector<PcKey> out;
   decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), out);
   lastByte_ = steady_clock::now();
-  if (applyResize() && haveLast_) screen_->draw(last_);  // the size the keys were typed at
+  {
+    std::lock_guard<std::mutex> hold(drawing_);
+    if (applyResize() && haveLast_) drawLast();  // the size the keys were typed at
+  }
   takeKeys(out);
 }
 

@@ -12,12 +12,15 @@
 #include <termios.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "curses_screen.h"
 #include "key_decoder.h"
@@ -72,6 +75,13 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // --- Presenter: draws the buffer at the top left through the PC character
   // set; a window smaller than 80x25 shows a notice to make it larger instead.
   // Presenting is no safe point: it never throws Interrupted.
+  // While work runs the terminal is drawn at most once a frame (kFrame): a
+  // screen presented sooner after the last drawing is drawn when the frame
+  // is over (by a drawing thread, whatever the program is doing then), or
+  // before that at a key wait, a poll, a pause, a beep and the end. So the
+  // screen that stands at a wait is the last one presented, and no screen is
+  // shown more than a frame late.
+  static constexpr std::chrono::milliseconds kFrame{16};
   void present(const ScreenBuffer& screen) override;
   void beep() override;
   // The title through titleText(); on a terminal that is not UTF-8 every byte
@@ -103,6 +113,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
  private:
   TerminalPlatform() = default;
   bool applyResize();
+  void drawLast();
+  void drawWhenDue();
+  void stopDrawing();
   void checkSignals();
   void readAvailable();
   void readBytes();
@@ -121,6 +134,14 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   termios savedMode_{};
   ScreenBuffer last_;
   bool haveLast_ = false;
+  bool undrawn_ = false;  // last_ was presented but not drawn yet
+  std::chrono::steady_clock::time_point drawnAt_{};
+  // The drawing thread draws last_ once its frame is over. `drawing_` is held
+  // for every use of the screen and of the terminal's output, and for last_.
+  std::mutex drawing_;
+  std::condition_variable presented_;
+  bool stopDrawer_ = false;
+  std::thread drawer_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   std::chrono::steady_clock::time_point lastByte_{};

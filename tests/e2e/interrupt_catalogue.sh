@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Ends dirkeep with SIGTERM, SIGHUP or Ctrl+C while it reads directories into a
 # catalog: the signal comes while the program is stopped in the middle of a
-# diskette (its file lines on the screen, the prompt for the next diskette not
-# yet), and the program is let go on. It must catalogue that diskette whole,
+# diskette (its file lines on the screen, its records being written, the
+# prompt for the next diskette not yet), and the program is let go on. The
+# program lists a diskette in far less than a frame, so the catalog's disk is
+# made slow from outside (strace holds each fsync 0.4 s) for it to be caught
+# there. It must catalogue that diskette whole,
 # then end with 128 + the signal number at the next prompt, the terminal given
 # back (mode, main screen, cursor shown), and the catalog must be read whole by
 # the program's own reader: every diskette up to the interrupted one, none after.
@@ -13,6 +16,7 @@ program=$1
 mkdiskette=$2
 checker=$3
 source "$(dirname "$0")/lib.sh"
+command -v strace >/dev/null 2>&1 || fail "strace is not installed (scripts/install-deps.sh installs it)"
 
 # Ten 1.44M diskettes DISK01..DISK10, each with 223 files DddFnnn.TXT: long
 # enough a diskette that the program can be caught in the middle of one.
@@ -53,7 +57,7 @@ session() {
   [ "$signal" = CTRL-C ] && name=Ctrl+C
   rm -rf "$work/data" "$work/rc" "$work/pid" "$work/after"
   # Job control off: the shell must not take the terminal back while the program is stopped.
-  local line="set +m; stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
+  local line="set +m; stty -g > '$work/before'; strace -f -qq -I 3 -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=400000 sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
   line+=" echo \$? > '$work/rc'; stty -g > '$work/after'; clear"
   keys -l "$line"
   keys Enter
@@ -76,8 +80,9 @@ session() {
     wait_for "else put a diskette in Drive A and press Enter key"
     [ "$d" -gt 1 ] && wait_first_row "$(counts_after $((d - 1)))"
     if [ "$d" -ge "$first" ]; then
-      # Each line is shown as it is written (after the last one the records
-      # are written): the first matching line the program sends stops it.
+      # The screen shows the diskette's last lines within a frame of their
+      # writing, while the records are written: the first matching line the
+      # program sends stops it.
       rm -f "$work/stopped"
       tmx pipe-pane -t e2e "grep -a -q -m1 -E 'D$(printf %02d "$d")F$lines' && kill -STOP $pid && touch '$work/stopped'; cat >/dev/null"
     fi
@@ -133,11 +138,11 @@ session() {
   echo "$name during diskette $k: catalogued whole, exit $want"
 }
 
-# Early in a diskette's lines, at its last lines, after its last line (while
-# its records are written), and on the first diskette (the catalog is created).
-session TERM 2 '0[0-9][0-9]'
-session HUP 2 '(1[5-9]|2[0-9])[0-9]'
+# While a diskette's records are written (its last lines on the screen), on a
+# later diskette and on the first one (the catalog is created).
+session TERM 2 '2[0-2][0-9]'
+session HUP 2 '2[12][0-9]'
 session TERM 3 '2[12][0-9]'
-session TERM 2 '22[23]'  # after the last line: the records are being written
-session CTRL-C 1 '0[0-9][0-9]'
+session TERM 2 '22[23]'
+session CTRL-C 1 '2[0-2][0-9]'
 echo "1 passed, 0 failed"
