@@ -102,6 +102,7 @@ Status Catalog::read(int n, CatalogRecord& out) const {
 
 Status Catalog::write(int n, const CatalogRecord& record) {
   if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
+  checked_ = {};  // what checkAppendable found may no longer hold
   if (access_ != CatalogAccess::Write)
     return Status::fileFailure(FileError::WriteProtected, dosName() + " is open for reading");
   // A record the file already holds is put back if its write fails part of
@@ -140,6 +141,11 @@ Status Catalog::checkAppendable() const {
   if (!wellFormedHeader(header) || c.labelCount + c.filenameCount != c.totalCount ||
       c.totalCount > kMaxTotalCount)
     return Status::countsDisagree(disagree);
+  // Unchanged since the records were last found whole: they still are.
+  if (checked_.total == c.totalCount && checked_.length == file_->byteLength() &&
+      checked_.header == header.bytes)
+    return Status::ok();
+  const Checked whole{c.totalCount, file_->byteLength(), header.bytes};
   CatalogRecord r;
   // Every counted entry is there, whole, and none of them is an end record.
   for (int n = 2; n <= c.totalCount + 1; ++n) {
@@ -153,7 +159,10 @@ Status Catalog::checkAppendable() const {
   // written. The header is the truth; those records are leftovers.
   for (int n = c.totalCount + 2; n <= kMaxRecordNumber; ++n) {
     if (Status s = read(n, r); !s.isOk()) return s;
-    if (r.isEndRecord()) return Status::ok();
+    if (r.isEndRecord()) {
+      checked_ = whole;
+      return Status::ok();
+    }
     if (!isEntry(r) || n >= file_->recordCount()) return Status::countsDisagree(disagree);
   }
   return Status::countsDisagree(disagree);
@@ -225,11 +234,17 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
     counts_ = now;
     return s;
   }
-  return sync();
+  if (Status s = sync(); !s.isOk()) return s;
+  // The old entries were whole, the new ones are entries and the end record
+  // follows them: the next check need not read them again.
+  if (std::all_of(entries.begin(), entries.end(), isEntry))
+    checked_ = {next.totalCount, file_->byteLength(), headerRecord(next).bytes};
+  return Status::ok();
 }
 
 Status Catalog::replaceAll(const std::vector<CatalogRecord>& records) {
   if (!writable()) return write(1, CatalogRecord{});
+  checked_ = {};
   std::string bytes;
   bytes.reserve(records.size() * kRecordLength);
   for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());

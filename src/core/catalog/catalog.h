@@ -79,6 +79,11 @@ class Catalog {
   // a header whose counts agree (labels + filenames = total, each at least 0,
   // total at most the limit) followed by the records it counts and the end
   // record. CountsDisagree otherwise.
+  // The header is checked every time; the records it counts are checked once
+  // and what was found is kept: a later check (every append makes one) reads
+  // them again only when the header or the file's length changed, or a
+  // record was written through this object other than by an append. Records
+  // changed through another Catalog on the same file are not seen again.
   Status checkAppendable() const;
 
   // Appends one diskette: its file records, then its volume-label record,
@@ -118,6 +123,14 @@ class Catalog {
   std::shared_ptr<RecordFile> file_;
   CatalogAccess access_;
   HeaderCounts counts_;
+  // The file as checkAppendable last found it appendable: its length and
+  // header (total < 0: nothing kept).
+  struct Checked {
+    int total = -1;
+    size_t length = 0;
+    RecordBytes header{};
+  };
+  mutable Checked checked_;
 };
 
 }  // namespace dk

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/dos_files.h"
@@ -118,6 +119,59 @@ TEST(Catalog, RefusesToAppendWhereTheHeaderDoesNotDescribeTheFile) {
     Status s = c->appendDiskette({file("X", "NEW")}, volumeLabelRecord(1, 1234, "NEW"));
     EXPECT_EQ(s.code(), Status::Code::CountsDisagree) << k.what;
     EXPECT_EQ(slurp(f.path()), k.bytes) << k.what;
+  }
+}
+
+// An append checks again only what changed since the last check: what was
+// found whole is kept, but never past a change that could break it.
+TEST(Catalog, WhatWasCheckedIsKeptOnlyWhileTheCatalogIsUnchanged) {
+  const CatalogRecord broken = [] {
+    CatalogRecord r = file("BAD", "ONE");
+    r.bytes[kRecordLength - 1] = 'x';  // no longer ends in a carriage return
+    return r;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(Catalog&)> change;  // made after a good check and a good append
+    bool appendable;
+  } cases[] = {
+      {"nothing changed", [](Catalog&) {}, true},
+      {"an entry made whole again", [](Catalog& c) { ASSERT_TRUE(c.write(3, file("B", "ONE")).isOk()); },
+       true},
+      {"an entry broken through write", [&](Catalog& c) { ASSERT_TRUE(c.write(3, broken).isOk()); }, false},
+      {"the header's counts made wrong",
+       [](Catalog& c) {
+         ASSERT_TRUE(c.writeHeader({3, 3, 7}).isOk());
+       },
+       false},
+      {"the end record overwritten", [&](Catalog& c) { ASSERT_TRUE(c.write(9, file("Z", "TWO")).isOk()); },
+       false},
+      {"an append of a record that is no entry",
+       [&](Catalog& c) { ASSERT_TRUE(c.appendEntries({broken}).isOk()); }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CatalogFolder f;
+    f.put(twoDiskettes());
+    auto c = f.open();
+    ASSERT_TRUE(c->checkAppendable().isOk());
+    ASSERT_TRUE(c->appendDiskette({file("D", "THREE")}, volumeLabelRecord(1, 1234, "THREE")).isOk());
+    ASSERT_TRUE(c->checkAppendable().isOk());
+    ASSERT_TRUE(c->reloadCounts().isOk());
+    k.change(*c);
+    ASSERT_TRUE(c->reloadCounts().isOk());
+    EXPECT_EQ(c->checkAppendable().isOk(), k.appendable);
+    const std::string before = slurp(f.path());
+    const Status s = c->appendDiskette({file("E", "FOUR")}, volumeLabelRecord(1, 1234, "FOUR"));
+    EXPECT_EQ(s.isOk(), k.appendable) << s.toString();
+    if (!k.appendable) {
+      EXPECT_EQ(s.code(), Status::Code::CountsDisagree);
+      EXPECT_EQ(slurp(f.path()), before);
+    }
+    // A catalog opened afresh checks everything and agrees.
+    c.reset();
+    auto again = f.open();
+    EXPECT_EQ(again->checkAppendable().isOk(), k.appendable);
   }
 }
 

@@ -8,16 +8,8 @@
 
 namespace dk {
 
-std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
-  const int last = std::min(catalog.counts().totalCount + 1, catalog.recordCount());
-  std::vector<NumberedRecord> out;
-  out.reserve(static_cast<size_t>(std::max(0, last - 1)));
-  for (int n = 2; n <= last; ++n) {
-    NumberedRecord r{n, {}};
-    if (!catalog.read(n, r.record).isOk()) break;
-    out.push_back(r);
-  }
-  return out;
+int lastCountedEntry(const Catalog& catalog) {
+  return std::min(catalog.counts().totalCount + 1, catalog.recordCount());
 }
 
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,

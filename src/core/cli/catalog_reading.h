@@ -11,14 +11,22 @@
 
 namespace dk {
 
-struct NumberedRecord {
-  int number = 0;  // record number in the file
-  CatalogRecord record;
-};
+// The number of the last record the header counts: records 2 to
+// totalCount + 1 are the entries, as far as the file holds them (a header
+// that counts more records than the file has is read to the file's end).
+int lastCountedEntry(const Catalog& catalog);
 
-// Records 2 to totalCount + 1, as far as the file holds them: a header that
-// counts more records than the file has is read to the file's end.
-std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+// Calls visit(number, record) for each counted entry in record order, one
+// record read at a time into the same buffer (the catalog is not copied).
+// Stops when visit returns false or a record cannot be read.
+template <typename Visit>
+void forEachCountedEntry(const Catalog& catalog, Visit visit) {
+  const int last = lastCountedEntry(catalog);
+  CatalogRecord record;
+  for (int n = 2; n <= last; ++n) {
+    if (!catalog.read(n, record).isOk() || !visit(n, record)) return;
+  }
+}
 
 // The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
 // catalog drive `drive` of the drive map, in name order. False, with

@@ -63,21 +63,21 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
       status = exitcode::kFailure;
       continue;
     }
-    const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
     // From the end: each file record belongs to the volume-label record after it.
     int disketteRecord = 0;
     std::string label(11, ' ');
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      const CatalogRecord& r = it->record;
+    CatalogRecord r;
+    for (int number = lastCountedEntry(*opened.catalog); number >= 2; --number) {
+      if (!opened.catalog->read(number, r).isOk()) break;
       if (r.isVolumeLabelRecord()) {
-        disketteRecord = it->number;
+        disketteRecord = number;
         label = r.text(field::volumeLabel);
-        byLabel[label].push_back({c, r, it->number});
+        byLabel[label].push_back({c, r, number});
         continue;
       }
       if (r.view(field::fileExt) == "...") continue;  // a subdirectory is no file
       const std::string identity = r.text(field::fileIdentity);
-      byIdentity[identity].push_back({c, it->number, disketteRecord, label});
+      byIdentity[identity].push_back({c, number, disketteRecord, label});
       sample.emplace(identity, r);
     }
   }

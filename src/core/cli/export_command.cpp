@@ -26,29 +26,31 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
   OpenedCatalog opened;
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
-  const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
+  const Catalog& catalog = *opened.catalog;
   if (format.csv) {
     ctx.out.write(csvLine(entryFieldNames()));
-    for (const NumberedRecord& e : entries) {
-      if (!ctx.out.ok()) break;
+    forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+      if (!ctx.out.ok()) return false;
       std::vector<std::string> values;
-      for (FieldValue& f : entryFields(e.record, e.number)) values.push_back(std::move(f.text));
+      for (FieldValue& f : entryFields(record, number)) values.push_back(std::move(f.text));
       ctx.out.write(csvLine(values));
-    }
+      return true;
+    });
     return exitcode::kOk;
   }
-  const HeaderCounts& c = opened.catalog->counts();
+  const HeaderCounts& c = catalog.counts();
   ctx.out.write("{" + jsonString("catalog") + ":" + jsonString(printableHostText(name.shown)) + "," +
                 jsonString("labelCount") + ":" + std::to_string(c.labelCount) + "," +
                 jsonString("filenameCount") + ":" + std::to_string(c.filenameCount) + "," +
                 jsonString("totalCount") + ":" + std::to_string(c.totalCount) + "," + jsonString("entries") +
                 ":[");
   bool first = true;
-  for (const NumberedRecord& e : entries) {
-    if (!ctx.out.ok()) break;
-    ctx.out.write(std::string(first ? "\n" : ",\n") + jsonObject(entryFields(e.record, e.number)));
+  forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+    if (!ctx.out.ok()) return false;
+    ctx.out.write(std::string(first ? "\n" : ",\n") + jsonObject(entryFields(record, number)));
     first = false;
-  }
+    return true;
+  });
   ctx.out.write(first ? "]}\n" : "\n]}\n");
   return exitcode::kOk;
 }

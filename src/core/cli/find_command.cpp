@@ -30,14 +30,25 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
+// Whether `text`, in upper case, holds `word` (upper case already): the
+// text is compared a character at a time, not copied.
+bool holdsWord(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size() && asciiUpper(text[at + i]) == word[i]) ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
+}
+
 // Whether every word stands in one of the four user fields.
 bool userFieldsHold(const CatalogRecord& r, const std::vector<std::string>& words) {
-  const std::string fields[] = {upcaseEntry(r.view(field::categoryCode)),
-                                upcaseEntry(r.view(field::description)), upcaseEntry(r.view(field::partOf)),
-                                upcaseEntry(r.view(field::origin))};
+  const std::string_view fields[] = {r.view(field::categoryCode), r.view(field::description),
+                                     r.view(field::partOf), r.view(field::origin)};
   for (const std::string& w : words) {
     bool found = false;
-    for (const std::string& f : fields) found = found || f.find(w) != std::string::npos;
+    for (std::string_view f : fields) found = found || holdsWord(f, w);
     if (!found) return false;
   }
   return true;
@@ -106,15 +117,15 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       continue;
     }
     const std::string shown = printableHostText(name.shown);
-    for (const NumberedRecord& e : countedEntries(*opened.catalog)) {
-      const CatalogRecord& r = e.record;
+    forEachCountedEntry(*opened.catalog, [&](int number, const CatalogRecord& r) {
       const bool hit =
           byText ? userFieldsHold(r, words)
                  : !r.isVolumeLabelRecord() && dosPatternMatches(*pattern, r.view(field::entryName));
-      if (!hit) continue;
-      out.entry(r, e.number, shown + ": " + utf8FromCp437(entryLines(r, LineForm::Paper).front().text),
-                {shown});
-    }
+      if (hit)
+        out.entry(r, number, shown + ": " + utf8FromCp437(entryLines(r, LineForm::Paper).front().text),
+                  {shown});
+      return true;
+    });
   }
   out.end();
   return status;
