@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -43,15 +44,22 @@ class Fd {
 
 bool writeRefused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-// A raw image file or block device: sector n at byte n * sector size.
+// A raw image file or block device: sector n at byte n * sector size. The
+// first bytes, read already to see what the file holds, are kept and serve
+// the reads that fall inside them (the boot sector) until the first write.
 class RawFileMedium : public Medium {
  public:
-  RawFileMedium(Fd fd, uint64_t size, bool writable) : fd_(std::move(fd)), size_(size), writable_(writable) {}
+  RawFileMedium(Fd fd, uint64_t size, bool writable, std::vector<uint8_t> head)
+      : fd_(std::move(fd)), size_(size), writable_(writable), head_(std::move(head)) {}
 
   uint64_t size() const override { return size_; }
 
   bool read(uint64_t offset, std::span<uint8_t> out) override {
     if (!insideMedium(offset, out.size(), size_)) return false;
+    if (offset + out.size() <= head_.size()) {
+      std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+      return true;
+    }
     size_t done = 0;
     while (done < out.size()) {
       const ssize_t n =
@@ -71,6 +79,7 @@ class RawFileMedium : public Medium {
   MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
     const MediumWrite can = canWrite(offset, bytes.size());
     if (can != MediumWrite::kDone) return can;
+    head_.clear();  // the file is read from here on
     const int err = dk::writeAll(fd_.get(), bytes.data(), bytes.size(), static_cast<int64_t>(offset));
     if (err == 0) return MediumWrite::kDone;
     return writeRefused(err) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
@@ -85,6 +94,7 @@ class RawFileMedium : public Medium {
   Fd fd_;
   uint64_t size_;
   bool writable_;
+  std::vector<uint8_t> head_;
 };
 
 bool readAll(const Fd& fd, uint64_t offset, uint8_t* out, size_t length) {
@@ -270,10 +280,12 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaul
   uint64_t size = 0;
   if (!sizeOf(fd, st, size)) return result;
   const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
-  // What the file holds chooses the medium.
-  uint8_t start[4] = {};
-  const bool imageDisk =
-      size >= sizeof start && readAll(fd, 0, start, sizeof start) && looksLikeImageDisk(start);
+  // What the file holds chooses the medium. Its first sector is read for it
+  // once: a raw image serves its boot sector from these bytes.
+  constexpr uint64_t kHeadBytes = 512;
+  std::vector<uint8_t> head(static_cast<size_t>(std::min(size, kHeadBytes)));
+  if (!readAll(fd, 0, head.data(), head.size())) head.clear();
+  const bool imageDisk = head.size() >= 4 && looksLikeImageDisk(head);
   std::unique_ptr<Medium> medium;
   if (imageDisk) {
     if (!S_ISREG(st.st_mode) || size > kMaxImageDiskFile) return result;
@@ -283,7 +295,7 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaul
     if (!image) return result;
     medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
   } else {
-    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable);
+    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(head));
   }
   if (hook) medium = std::make_unique<HookedMedium>(std::move(medium), path, std::move(hook));
   result.medium = std::move(medium);
