@@ -19,8 +19,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kName = "scan";
-// Diskettes read within this time of the first one of a group are committed with it.
+// Diskettes read within this time of the first one of a group are committed
+// with it, as long as the group holds fewer entries than kGroupEntries: the
+// records waiting, and the run they are written in, stay a small part of the
+// catalog instead of two more copies of it.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
+constexpr size_t kGroupEntries = 2048;
 // A catalog at or past this total takes no further diskette: one diskette
 // of a full 360 KB root directory adds 113 entries.
 constexpr int kRefuseAtTotal = 9999 - 113;
@@ -134,7 +138,8 @@ class Scan {
         status = exitcode::kFailure;
         break;
       }
-      if (!pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow && !commit()) {
+      const bool groupDone = pending_.size() >= kGroupEntries || Clock::now() - groupStart_ >= kGroupWindow;
+      if (!pending_.empty() && groupDone && !commit()) {
         status = exitcode::kFailure;
         ++done;
         break;
@@ -190,7 +195,10 @@ class Scan {
     if (!hadLabel && labelFromName_) label = labelFromImageName(image);
     label = fitLeft(label, 11);
 
-    if (pending_.empty()) groupStart_ = Clock::now();
+    if (pending_.empty()) {
+      groupStart_ = Clock::now();
+      pending_.reserve(kGroupEntries + 2 * 113);
+    }
     const std::vector<CatalogRecord> records = disketteEntries(listing.entries, label);
     pending_.insert(pending_.end(), records.begin(), records.end());
     const std::string shownLabel = trimRight(label).empty() ? "(no label)" : utf8FromCp437(trimRight(label));

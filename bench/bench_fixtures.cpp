@@ -1,0 +1,128 @@
+// bench_fixtures DIR: the files scripts/bench-speed.sh times the program on,
+// made once into DIR:
+//   pile/            1,000 sample diskette images (samples/*.txt, 250 of each)
+//   rstack/          50 labelled ones (the samples with a label), for reading directories with R
+//   full/DKEEPFIL.F00-F49  50 full catalogs of 9,998 entries (89 diskettes of
+//                    random file names, every 7th file described as a tax return)
+//   join/DKEEPFIL.J1, J2   the full catalog cut in two (4,999 entries each), to concatenate
+//   r100.cat, r9300.cat catalogs of 100 and 9,300 entries, copied to rdr/DKEEPFIL.RDR before each R run
+//   keys.txt         the 22-byte sort keys of F00 (--by name), one a line, for sort
+//   lines.txt        the 9,998 lines concatenation shows (its records, one a line), for the pty floor
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "fixture_support.h"
+#include "manifest.h"
+#include "platform/dos_files.h"
+#include "sort/shell_sort.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace dk;
+namespace fs = std::filesystem;
+
+std::string bytesOf(const std::vector<CatalogRecord>& entries) {
+  HeaderCounts c{};
+  for (const CatalogRecord& r : entries) (r.isVolumeLabelRecord() ? c.labelCount : c.filenameCount)++;
+  c.totalCount = static_cast<int16_t>(entries.size());
+  std::string bytes;
+  auto add = [&](const CatalogRecord& r) { bytes.append(r.bytes.data(), r.bytes.size()); };
+  add(headerRecord(c));
+  for (const CatalogRecord& r : entries) add(r);
+  add(endRecord());
+  return bytes;
+}
+
+// 88 diskettes of 112 files and one of 53, each with its volume-label record.
+std::vector<CatalogRecord> fullCatalog() {
+  std::mt19937 random(1985);
+  const char* exts[] = {"COM", "EXE", "TXT", "DOC", "BAS", "SYS", "DAT", "BAT"};
+  auto name = [&] {
+    std::string n;
+    for (int i = 0, len = 3 + static_cast<int>(random() % 6); i < len; ++i)
+      n += static_cast<char>('A' + random() % 26);
+    return n;
+  };
+  std::vector<CatalogRecord> entries;
+  for (int d = 0; d < 89; ++d) {
+    const std::string label = "DISK" + std::to_string(d);
+    const int count = d < 88 ? 112 : 53;
+    for (int f = 0; f < count; ++f) {
+      CatalogRecord r = fileRecord(name(), exts[random() % 8], 1000 + random() % 60000, 0x0A67, 0x6000, label);
+      if (f % 7 == 0) r.setLeft(field::description, "Tax return " + std::to_string(1980 + f % 10));
+      entries.push_back(r);
+    }
+    entries.push_back(volumeLabelRecord(count, 1, label));
+  }
+  if (static_cast<int>(entries.size()) != kMaxTotalCount) throw std::runtime_error("not a full catalog");
+  return entries;
+}
+
+void makeImages(const std::string& dir) {
+  fs::create_directories(dir + "/pile");
+  fs::create_directories(dir + "/rstack");
+  std::vector<std::vector<uint8_t>> kinds;
+  const char* names[] = {"01-system", "02-letters", "03-accounts", "04-games"};
+  for (const char* sample : names) {
+    const fat::ManifestResult m =
+        fat::parseManifest(slurp(std::string(DK_SOURCE_DIR) + "/samples/" + sample + ".txt"));
+    if (!m.builder) throw std::runtime_error(std::string(sample) + ": " + m.error);
+    kinds.push_back(fat::mustBuild(*m.builder));
+  }
+  for (int i = 0, labelled = 0; i < 1000; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/%04d-%s.img", i, names[i % 4]);
+    fat::writeFile(dir + "/pile" + name, kinds[i % 4]);
+    if (i % 4 != 1 && labelled++ < 50) fat::writeFile(dir + "/rstack" + name, kinds[i % 4]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_fixtures DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  for (const char* folder : {"/full", "/join", "/rdr", "/data"}) fs::create_directories(dir + folder);
+  makeImages(dir);
+  const std::vector<CatalogRecord> full = fullCatalog();
+  const std::string fullBytes = bytesOf(full);
+  for (int c = 0; c < 50; ++c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/full/DKEEPFIL.F%02d", c);
+    spit(dir + name, fullBytes);
+  }
+  const auto half = full.begin() + kMaxTotalCount / 2;
+  spit(dir + "/join/DKEEPFIL.J1", bytesOf({full.begin(), half}));
+  spit(dir + "/join/DKEEPFIL.J2", bytesOf({half, full.end()}));
+  spit(dir + "/r100.cat", bytesOf({full.begin(), full.begin() + 100}));
+  spit(dir + "/r9300.cat", bytesOf({full.begin(), full.begin() + 9300}));
+
+  std::string lines;
+  for (const CatalogRecord& r : full) lines.append(r.bytes.data(), r.bytes.size()).append("\n");
+  spit(dir + "/lines.txt", lines);
+
+  DriveMap drives = DriveMap::defaults(dir);
+  drives.paths['B' - 'A'] = dir + "/full";
+  DosFiles files(drives);
+  std::unique_ptr<Catalog> catalog;
+  if (!Catalog::open(files, 'B', "F00", CatalogUse::MustExist, CatalogAccess::Read, catalog).isOk())
+    throw std::runtime_error("cannot open F00");
+  std::vector<SortKey> keys;
+  if (!readSortKeys(*catalog, kMaxTotalCount + 1, SortOrder::FilenameOrder, keys).isOk())
+    throw std::runtime_error("cannot read the sort keys");
+  std::string keyLines;
+  for (size_t k = 1; k < keys.size(); ++k)
+    keyLines.append(reinterpret_cast<const char*>(keys[k].data()), keys[k].size()).append("\n");
+  spit(dir + "/keys.txt", keyLines);
+  return 0;
+}

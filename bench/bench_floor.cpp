@@ -1,0 +1,106 @@
+// bench_floor: what the program's batch work cannot go below, as bare system
+// calls, for scripts/bench-speed.sh to time beside the program.
+//
+//   bench_floor scan FOLDER CATALOG-BYTES OUT
+//     the images of FOLDER in name order, each opened, its boot sector and
+//     root directory read (pread) and closed; then OUT written with the bytes
+//     of CATALOG-BYTES (what dirkeep scan writes for FOLDER) and one fsync.
+//   bench_floor append CATALOG FOLDER
+//     for each image of FOLDER in name order: its boot sector and root
+//     directory read, one 87-byte record for each entry it holds and for its
+//     label written behind the catalog's last record, the header record
+//     written, one fsync: the reads, the append and the sync of reading a
+//     diskette, without the rest.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRecord = 87;
+
+std::vector<std::string> imagesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d))
+    if (std::strstr(e->d_name, ".img") != nullptr) names.push_back(folder + "/" + e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned u16(const uint8_t* b) { return b[0] | (b[1] << 8); }
+
+// The root directory of an image; its entries in use.
+int readRoot(const std::string& image, std::vector<uint8_t>& root) {
+  uint8_t boot[512];
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::pread(fd, boot, sizeof boot, 0) != 512) return -1;
+  const unsigned sector = u16(boot + 0x0B), reserved = u16(boot + 0x0E), fats = boot[0x10];
+  const unsigned entries = u16(boot + 0x11), perFat = u16(boot + 0x16);
+  root.resize(size_t{entries} * 32);
+  const ssize_t n =
+      ::pread(fd, root.data(), root.size(), static_cast<off_t>(reserved + fats * perFat) * sector);
+  ::close(fd);
+  int used = 0;
+  for (ssize_t at = 0; at + 32 <= n && root[static_cast<size_t>(at)] != 0; at += 32)
+    used += root[static_cast<size_t>(at)] != 0xE5;
+  return used;
+}
+
+int scan(const std::string& folder, const std::string& bytesPath, const std::string& out) {
+  std::vector<uint8_t> root;
+  for (const std::string& image : imagesOf(folder))
+    if (readRoot(image, root) < 0) return 1;
+  std::string bytes;
+  if (FILE* f = std::fopen(bytesPath.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0)
+    return 1;
+  return ::close(fd);
+}
+
+int append(const std::string& catalog, const std::string& folder) {
+  const int fd = ::open(catalog.c_str(), O_RDWR | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
+  off_t end = st.st_size - static_cast<off_t>(kRecord);  // over the end record
+  std::vector<uint8_t> root;
+  std::string records, header(kRecord, ' ');
+  for (const std::string& image : imagesOf(folder)) {
+    const int used = readRoot(image, root);
+    if (used < 0) return 1;
+    records.assign((static_cast<size_t>(used) + 2) * kRecord, ' ');
+    if (::pwrite(fd, records.data(), records.size(), end) != static_cast<ssize_t>(records.size()) ||
+        ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+        ::fsync(fd) != 0)
+      return 1;
+    end += static_cast<off_t>(records.size() - kRecord);
+  }
+  return ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "scan" && argc == 5) return scan(argv[2], argv[3], argv[4]);
+  if (mode == "append" && argc == 4) return append(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: bench_floor scan FOLDER CATALOG-BYTES OUT | append CATALOG FOLDER\n");
+  return 2;
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Times whole commands of the real program beside their peer or floor, in
+# pairs (A B A B ...), and prints for each row the median of each and the
+# median of the ratios A/B pair by pair (docs/SPEED.md says what each row is).
+# Only the ratios hold from one machine, or one minute, to the next.
+#
+#   scripts/bench-speed.sh [BUILD [RUNS]]      BUILD: a build made with
+#                                              -DDIRKEEP_BUILD_BENCH=ON (default build)
+#   PROG=/path/to/dirkeep scripts/bench-speed.sh   times another dirkeep (an older one)
+#   ROWS="version list" scripts/bench-speed.sh     only those rows
+#
+# Rows: version list find-pattern find-text scan concatenate read-directories memory.
+# The fixtures (about 800 MB of images and catalogs) are made once in
+# BUILD/bench-fixtures by bench_fixtures.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-11}
+prog=${PROG:-$build/dirkeep}
+rows=${ROWS:-version list find-pattern find-text scan concatenate read-directories memory}
+fx=$build/bench-fixtures
+floor=$build/bench/bench_floor
+session="python3 $here/bench/pty_session.py"
+export LC_ALL=C
+
+[ -x "$prog" ] || { echo "no program at $prog"; exit 1; }
+[ -x "$floor" ] || { echo "no $floor: configure with -DDIRKEEP_BUILD_BENCH=ON and build"; exit 1; }
+if [ ! -f "$fx/keys.txt" ]; then
+  rm -rf "$fx" && mkdir -p "$fx/empty" && "$build/bench/bench_fixtures" "$fx" || exit 1
+fi
+mkdir -p "$fx/empty" "$fx/out"
+
+# Seconds a run of the command took (a shell command line, its output dropped).
+timed() {
+  local start=$EPOCHREALTIME
+  eval "$1" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# pair NAME A B: one warm-up of each, then RUNS pairs; medians in ms and of A/B.
+pair() {
+  local name=$1 a=$2 b=$3 i ta tb
+  eval "$a" >/dev/null 2>&1
+  eval "$b" >/dev/null 2>&1
+  : >"$fx/out/a" && : >"$fx/out/b" && : >"$fx/out/r"
+  for ((i = 0; i < runs; i++)); do
+    ta=$(timed "$a")
+    tb=$(timed "$b")
+    echo "$ta" >>"$fx/out/a"
+    echo "$tb" >>"$fx/out/b"
+    echo "$ta / $tb" | bc -l >>"$fx/out/r"
+  done
+  printf '%-34s A %9.2f ms   B %9.2f ms   A/B %6.2f\n' "$name" \
+    "$(median <"$fx/out/a" | awk '{print $1 * 1000}')" "$(median <"$fx/out/b" | awk '{print $1 * 1000}')" \
+    "$(median <"$fx/out/r")"
+}
+
+for row in $rows; do
+  case $row in
+    version)
+      pair "--version | ls of an empty folder" "'$prog' --version" "/bin/ls '$fx/empty'" ;;
+    list)
+      pair "list --by name (9,998) | sort" "'$prog' --drive 'B=$fx/full' list B:F00 --by name" \
+        "sort '$fx/keys.txt'" ;;
+    find-pattern)
+      pair "find '*.COM' (50 catalogs) | grep" "'$prog' --drive 'B=$fx/full' find '*.COM'" \
+        "grep -a -o -E ' [A-Z]+ *COM ' '$fx'/full/DKEEPFIL.*" ;;
+    find-text)
+      pair "find --text (50 catalogs) | grep -F" "'$prog' --drive 'B=$fx/full' find --text 'tax 1985'" \
+        "grep -a -o -i -F 'tax return 1985' '$fx'/full/DKEEPFIL.*" ;;
+    scan)
+      [ -f "$fx/DKEEPFIL.REF" ] || "$prog" --data "$fx/data" scan "$fx/DKEEPFIL.REF" "$fx/pile" >/dev/null
+      pair "scan of 1,000 images | floor" \
+        "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.SCN' '$fx/pile'" \
+        "rm -f '$fx/out/floor.cat'; '$floor' scan '$fx/pile' '$fx/DKEEPFIL.REF' '$fx/out/floor.cat'" ;;
+    concatenate)
+      pair "A into 9,998 in a pty | cat to a pty" \
+        "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \
+        "$session --cat '$fx/lines.txt'" ;;
+    read-directories)
+      # Per diskette: (50 diskettes - none) / 50, against the floor's 50 / 50.
+      local_r="--data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
+      for size in 100 9300; do
+        pair "R of 50 diskettes on $size | floor" \
+          "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories.txt' -- '$prog' $local_r" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/rstack'"
+        cp "$fx/out/a" "$fx/out/r50-$size"
+        cp "$fx/out/b" "$fx/out/f50-$size"
+        pair "R of no diskette on $size | floor" \
+          "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories_none.txt' -- '$prog' $local_r" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/rstack'"
+        r50=$(median <"$fx/out/r50-$size")
+        r0=$(median <"$fx/out/a")
+        f50=$(median <"$fx/out/f50-$size")
+        printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "R per diskette on $size entries" \
+          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "$f50 * 1000 / 50" | bc -l)" \
+          "$(echo "($r50 - $r0) / $f50" | bc -l)"
+      done ;;
+    memory)
+      for what in scan list; do
+        if [ "$what" = scan ]; then
+          rm -f "$fx/out/DKEEPFIL.SCN"
+          cmd=("$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$fx/pile")
+        else
+          cmd=("$prog" --drive "B=$fx/full" list B:F00 --by name)
+        fi
+        kb=$(/usr/bin/time -v "${cmd[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+        printf '%-34s peak %6d KB\n' "memory: $what" "$kb"
+      done ;;
+    *) echo "unknown row $row" ;;
+  esac
+done
