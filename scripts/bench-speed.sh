@@ -30,10 +30,11 @@ if [ ! -f "$fx/keys.txt" ]; then
 fi
 mkdir -p "$fx/empty" "$fx/out"
 
-# Seconds a run of the command took (a shell command line, its output dropped).
+# Seconds a run of the command took (a shell command line). Its output goes
+# to a file: grep stops at its first match when it writes to /dev/null.
 timed() {
   local start=$EPOCHREALTIME
-  eval "$1" >/dev/null 2>&1
+  eval "$1" >"$fx/out/stdout" 2>&1
   local end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
