@@ -5,14 +5,18 @@
 namespace dk {
 
 std::string utf8FromCp437(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 32 && b < 127)
+  auto ascii = [](char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; };
+  // The printable ASCII at the start (most often all of it) is UTF-8 already: copied at once.
+  size_t plain = 0;
+  while (plain < bytes.size() && ascii(bytes[plain])) ++plain;
+  std::string out(bytes.substr(0, plain));
+  if (plain == bytes.size()) return out;
+  out.reserve(bytes.size() + 16);
+  for (char c : bytes.substr(plain)) {
+    if (ascii(c))
       out += c;
     else
-      cp437::appendUtf8(out, cp437::toUnicode(b));
+      cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "cli/find_command.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "cli/catalog_reading.h"
@@ -30,25 +32,21 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
-// Whether `text`, in upper case, holds `word` (upper case already): the
-// text is compared a character at a time, not copied.
-bool holdsWord(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < word.size() && asciiUpper(text[at + i]) == word[i]) ++i;
-    if (i == word.size()) return true;
-  }
-  return false;
-}
-
-// Whether every word stands in one of the four user fields.
+// Whether every word stands in one of the four user fields, without regard to
+// case. The fields (the record's annotation) are upper-cased once, in place.
 bool userFieldsHold(const CatalogRecord& r, const std::vector<std::string>& words) {
-  const std::string_view fields[] = {r.view(field::categoryCode), r.view(field::description),
-                                     r.view(field::partOf), r.view(field::origin)};
+  std::array<char, field::annotation.width> upper;
+  const std::string_view annotation = r.view(field::annotation);
+  std::transform(annotation.begin(), annotation.end(), upper.begin(), asciiUpper);
+  const std::string_view all(upper.data(), upper.size());
+  auto inField = [&](Field f) {
+    return all.substr(static_cast<size_t>(f.offset - field::annotation.offset), static_cast<size_t>(f.width));
+  };
+  const std::string_view fields[] = {inField(field::categoryCode), inField(field::description),
+                                     inField(field::partOf), inField(field::origin)};
   for (const std::string& w : words) {
     bool found = false;
-    for (std::string_view f : fields) found = found || holdsWord(f, w);
+    for (std::string_view f : fields) found = found || f.find(w) != std::string_view::npos;
     if (!found) return false;
   }
   return true;

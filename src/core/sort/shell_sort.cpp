@@ -39,12 +39,36 @@ long estimatedSortSeconds(int indexCount) {
   return static_cast<long>(static_cast<double>(product) / 100.0 + 1.0);
 }
 
+namespace {
+
+// A key as three numbers that compare as its bytes do (unsigned, first byte
+// first): the sort's every comparison is then three integer comparisons.
+struct PackedKey {
+  uint64_t high = 0, middle = 0, low = 0;
+  bool operator<=(const PackedKey& other) const {
+    if (high != other.high) return high < other.high;
+    if (middle != other.middle) return middle < other.middle;
+    return low <= other.low;
+  }
+};
+
+PackedKey packed(const SortKey& key) {
+  static_assert(kSortKeyLength <= 24);
+  uint64_t words[3] = {0, 0, 0};
+  for (size_t i = 0; i < kSortKeyLength; ++i) words[i / 8] |= uint64_t{key[i]} << (56 - 8 * (i % 8));
+  return {words[0], words[1], words[2]};
+}
+
+}  // namespace
+
 bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
                     const BetweenPasses& betweenPasses) {
   const int indexCount = static_cast<int>(keys.size()) - 1;
   for (int n = 1; n <= indexCount; ++n) index[static_cast<size_t>(n)] = static_cast<int16_t>(n);
   int16_t* at = index.data();
-  const SortKey* key = keys.data();
+  std::vector<PackedKey> packedKeys(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) packedKeys[k] = packed(keys[k]);
+  const PackedKey* key = packedKeys.data();
   int gap = indexCount;
   for (int passesDone = 0;; ++passesDone) {
     gap /= 2;
@@ -54,7 +78,7 @@ bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
     for (int j = 1; j <= indexCount - gap; ++j) {
       for (int i = j; i > 0; i -= gap) {
         const int16_t low = at[i], high = at[i + gap];
-        if (std::memcmp(key[low].data(), key[high].data(), kSortKeyLength) <= 0) break;
+        if (key[low] <= key[high]) break;
         at[i] = high;
         at[i + gap] = low;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -77,6 +78,43 @@ TEST(ShellSort, EqualKeysStayWhereThePassesLeaveThem) {
   // The second key breaks a tie of the first.
   EXPECT_EQ(sorted(keysOf({"", "A          L2", "A          L1", "B          L0"})),
             (std::vector<int16_t>{1, 3, 2, 4}));
+}
+
+// The passes compared with memcmp of the 22 bytes, as the sort always did:
+// the order any faster comparison must give, equal keys included.
+std::vector<int16_t> sortedByMemcmp(const std::vector<SortKey>& keys) {
+  const int count = static_cast<int>(keys.size()) - 1;
+  std::vector<int16_t> index(keys.size());
+  for (int n = 1; n <= count; ++n) index[static_cast<size_t>(n)] = static_cast<int16_t>(n);
+  for (int gap = count / 2; gap > 0; gap /= 2) {
+    gap |= 1;
+    for (int j = 1; j <= count - gap; ++j) {
+      for (int i = j; i > 0; i -= gap) {
+        int16_t& low = index[static_cast<size_t>(i)];
+        int16_t& high = index[static_cast<size_t>(i + gap)];
+        if (std::memcmp(keys[static_cast<size_t>(low)].data(), keys[static_cast<size_t>(high)].data(),
+                        kSortKeyLength) <= 0)
+          break;
+        std::swap(low, high);
+      }
+    }
+    if (gap == 1) break;
+  }
+  return index;
+}
+
+TEST(ShellSort, GivesTheOrderOfAByteByByteComparison) {
+  std::mt19937 random(87);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // Few distinct bytes, at every one of the 22 places: many equal keys and
+    // keys that differ only in their last bytes or above 0x7F.
+    std::vector<SortKey> keys(1 + 50 + random() % 400);
+    for (size_t k = 1; k < keys.size(); ++k)
+      for (unsigned char& b : keys[k]) b = static_cast<unsigned char>("A \x80\xff"[random() % 4]);
+    std::vector<int16_t> want = sortedByMemcmp(keys);
+    EXPECT_EQ(sorted(keys), std::vector<int16_t>(want.begin() + 1, want.end()));
+  }
 }
 
 TEST(ShellSort, ComparesByteCodesAboveTheAsciiRangeAsHigh) {
