@@ -81,7 +81,7 @@ for row in $rows; do
         "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \
         "$session --cat '$fx/lines.txt'" ;;
     read-directories)
-      # Per diskette: (50 diskettes - none) / 50, against the floor's 50 / 50.
+      # Per diskette: (50 diskettes - none) / 50, the program's and the floor's.
       local_r="--data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
       for size in 100 9300; do
         pair "R of 50 diskettes on $size | floor" \
@@ -91,13 +91,14 @@ for row in $rows; do
         cp "$fx/out/b" "$fx/out/f50-$size"
         pair "R of no diskette on $size | floor" \
           "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories_none.txt' -- '$prog' $local_r" \
-          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/rstack'"
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/empty'"
         r50=$(median <"$fx/out/r50-$size")
         r0=$(median <"$fx/out/a")
         f50=$(median <"$fx/out/f50-$size")
+        f0=$(median <"$fx/out/b")
         printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "R per diskette on $size entries" \
-          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "$f50 * 1000 / 50" | bc -l)" \
-          "$(echo "($r50 - $r0) / $f50" | bc -l)"
+          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($f50 - $f0) * 1000 / 50" | bc -l)" \
+          "$(echo "($r50 - $r0) / ($f50 - $f0)" | bc -l)"
       done ;;
     memory)
       for what in scan list; do

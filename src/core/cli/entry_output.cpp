@@ -43,7 +43,10 @@ void EntryOutput::entry(const CatalogRecord& r, int number, std::string_view tex
 }
 
 void EntryOutput::textOnly(std::string_view textLine) {
-  if (format_ == OutputFormat::Text) out_.write(trimRight(textLine) + "\n");
+  if (format_ != OutputFormat::Text) return;
+  const size_t last = textLine.find_last_not_of(' ');
+  out_.write(textLine.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  out_.write("\n");
 }
 
 void EntryOutput::end() {

@@ -43,12 +43,31 @@ std::string timeColumn(const CatalogRecord& r) {
 
 std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form) {
   const bool label = r.isVolumeLabelRecord();
-  std::string text = r.text(field::fileName) + (label ? " " : ".") + r.text(field::fileExt) + " " +
-                     sizeColumn(r) + " " + dateColumn(r) + " " + timeColumn(r) + " " +
-                     r.text(field::volumeLabel) + " " + r.text(field::categoryCode) + " " +
-                     r.text(field::description);
-  const std::string tail = r.text(field::partOf) + " " + r.text(field::origin);
-  if (form == LineForm::Paper) return {ListingLine{text + tail, LineKind::Entry, {}, {r}}};
+  // Built in one string, a field at a time: a line of every listing goes through here.
+  std::string text;
+  text.reserve(kRecordLength + 8);
+  text.append(r.view(field::fileName))
+      .append(label ? " " : ".")
+      .append(r.view(field::fileExt))
+      .append(" ")
+      .append(sizeColumn(r))
+      .append(" ")
+      .append(dateColumn(r))
+      .append(" ")
+      .append(timeColumn(r))
+      .append(" ")
+      .append(r.view(field::volumeLabel))
+      .append(" ")
+      .append(r.view(field::categoryCode))
+      .append(" ")
+      .append(r.view(field::description));
+  std::string tail;
+  tail.reserve(field::partOf.width + 1 + field::origin.width);
+  tail.append(r.view(field::partOf)).append(" ").append(r.view(field::origin));
+  if (form == LineForm::Paper) {
+    text += tail;
+    return {ListingLine{std::move(text), LineKind::Entry, {}, {r}}};
+  }
 
   const bool marked = r.bytes[0] == 'D';
   ListingLine first{text + " ", LineKind::Entry, {}, {r}};
