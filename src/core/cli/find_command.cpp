@@ -35,8 +35,10 @@ std::vector<std::string> wordsOf(const std::string& text) {
 // Whether every word stands in one of the four user fields, without regard to
 // case. The fields (the record's annotation) are upper-cased once, in place.
 bool userFieldsHold(const CatalogRecord& r, const std::vector<std::string>& words) {
-  std::array<char, field::annotation.width> upper;
   const std::string_view annotation = r.view(field::annotation);
+  // Most entries carry no annotation, and blanks hold no word.
+  if (annotation.find_first_not_of(' ') == std::string_view::npos) return false;
+  std::array<char, field::annotation.width> upper;
   std::transform(annotation.begin(), annotation.end(), upper.begin(), asciiUpper);
   const std::string_view all(upper.data(), upper.size());
   auto inField = [&](Field f) {
