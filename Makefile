@@ -1,10 +1,11 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run   builds DIRKEEP and starts it on the bundled sample diskettes
 #   make test  builds and runs every test
+#   make check builds and runs the unit tests alone (the loop to run on every change)
 BUILD ?= build
 RUN_DATA ?= $(BUILD)/run-data
 
-.PHONY: all build run test clean deps package
+.PHONY: all build run test check clean deps test-deps package
 all: build
 
 deps:
@@ -20,6 +21,11 @@ run: build
 
 test:
 	scripts/test.sh
+
+check: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)
+	ctest --test-dir $(BUILD) -L unit -j $$(nproc) --output-on-failure
 
 # The Debian package: build-pkg/dirkeep_<version>_<arch>.deb
 package: deps
