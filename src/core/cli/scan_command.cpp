@@ -28,12 +28,28 @@ constexpr int kRefuseAtTotal = 9999 - 113;
 constexpr size_t kBarFromImages = 20;
 constexpr auto kBarRedraw = std::chrono::milliseconds(100);
 
+// "A:" (any case): the letter of a drive, which stands for the image, device
+// or stack of images the drive map gives it.
+bool isDriveLetterArgument(std::string_view arg) {
+  return arg.size() == 2 && arg[1] == ':' && DriveMap::validLetter(asciiUpper(arg[0]));
+}
+
+// "1 diskette", "2 diskettes"; "1 entry", "2 entries".
+std::string counted(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+std::string counted(size_t n, std::string_view one, std::string_view many) {
+  return counted(static_cast<long>(n), one, many);
+}
+
 // The images named: files as given, folders as the images they hold, in
-// name order. Folders that hold none go to `empty`.
-std::vector<std::string> expandImages(const std::vector<std::string>& given,
+// name order, a drive letter as the path its drive stands for. Folders that
+// hold none go to `empty`.
+std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& empty) {
   std::vector<std::string> images;
-  for (const std::string& path : given) {
+  for (const std::string& arg : given) {
+    const std::string& path = isDriveLetterArgument(arg) ? drives.pathFor(asciiUpper(arg[0])) : arg;
     std::error_code ec;
     if (!fs::is_directory(path, ec)) {
       images.push_back(path);
@@ -195,7 +211,7 @@ class Scan {
     pending_.insert(pending_.end(), records.begin(), records.end());
     const std::string shownLabel = trimRight(label).empty() ? "(no label)" : utf8FromCp437(trimRight(label));
     reads_.push_back({printableHostText(image) + ": " + shownLabel + ", " +
-                          std::to_string(listing.entries.size()) + " files, " +
+                          counted(listing.entries.size(), "file", "files") + ", " +
                           std::to_string(byteTotal(listing)) + " bytes" +
                           (hadLabel || !labelFromName_ ? "" : " (label from the file name)") + "\n",
                       records.size()});
@@ -230,15 +246,23 @@ class Scan {
     return true;
   }
 
+  // Two lines, each within 80 columns for any count a catalog can reach
+  // (the second names the catalog, so a long path may take more):
+  //   Catalogued 3 diskettes (10 entries); 1 failed, 1 bypassed (no files).
+  //   B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.
   void summary() {
     const HeaderCounts& c = catalog_.counts();
-    std::string line = "Catalogued " + std::to_string(tally_.catalogued) + " diskettes (" +
-                       std::to_string(tally_.entriesAdded) + " entries) into " + printableHostText(shown_);
-    if (tally_.failed > 0) line += "; " + std::to_string(tally_.failed) + " failed";
-    if (tally_.bypassed > 0) line += "; " + std::to_string(tally_.bypassed) + " bypassed (no files)";
-    if (tally_.notRead > 0) line += "; " + std::to_string(tally_.notRead) + " not catalogued";
-    line += ". It holds " + std::to_string(c.labelCount) + " diskettes, " + std::to_string(c.filenameCount) +
-            " files, " + std::to_string(c.totalCount) + " entries.\n";
+    std::string line = "Catalogued " + counted(tally_.catalogued, "diskette", "diskettes") + " (" +
+                       counted(tally_.entriesAdded, "entry", "entries") + ")";
+    std::vector<std::string> notes;
+    if (tally_.failed > 0) notes.push_back(std::to_string(tally_.failed) + " failed");
+    if (tally_.bypassed > 0) notes.push_back(std::to_string(tally_.bypassed) + " bypassed (no files)");
+    if (tally_.notRead > 0) notes.push_back(std::to_string(tally_.notRead) + " not catalogued");
+    for (size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? "; " : ", ") + notes[i];
+    line += ".\n" + printableHostText(shown_) + " holds " +
+            counted(long{c.labelCount}, "diskette", "diskettes") + ", " +
+            counted(long{c.filenameCount}, "file", "files") + ", " +
+            counted(long{c.totalCount}, "entry", "entries") + ".\n";
     ctx_.out.write(line);
     ctx_.out.flush();
   }
@@ -264,7 +288,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   bool labelFromName = false;
   app.add_option("CATALOG", catalogArg, "B:XYZ (drive B, DKEEPFIL.XYZ) or a path to a DKEEPFIL.XYZ file")
       ->required();
-  app.add_option("IMAGE", given, "Diskette images, or folders of images (taken in name order)")->required();
+  app.add_option("IMAGE", given, "Diskette images, folders of images (taken in name order), or a drive letter such as A: for the "
+                 "image or stack --drive gives it")->required();
   app.add_flag("--label-from-name", labelFromName,
                "A diskette without a volume label gets the image's file name as its label");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
@@ -272,6 +297,12 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
+  // A path names a folder that is there: a typing mistake makes no folders.
+  // (A drive's own default folder is made when first used, as everywhere.)
+  if (std::error_code ec; !name.folder.empty() && !fs::is_directory(name.folder, ec)) {
+    reportProblem(ctx, kName, printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
+    return exitcode::kFailure;
+  }
   OpenedCatalog opened;
   Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened);
   if (s.isOk()) s = opened.catalog->checkAppendable();
@@ -280,7 +311,7 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> images = expandImages(given, emptyFolders);
+  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders);
   for (const std::string& folder : emptyFolders)
     reportProblem(ctx, kName, printableHostText(folder) + ": no diskette images in this folder");
   Scan scan(ctx, *opened.catalog, name.shown, labelFromName, images.size());
