@@ -21,10 +21,16 @@ int usageProblem(CliContext& ctx, std::string_view name, std::string_view messag
 }
 
 void addFormatFlags(CLI::App& app, FormatFlags& flags) {
-  CLI::Option* csv = app.add_flag("--csv", flags.csv, "CSV (RFC 4180) with a header row, names in UTF-8");
+  CLI::Option* csv = app.add_flag("--csv", flags.csv,
+                                  "CSV (RFC 4180) with a header row, names in UTF-8; a cell beginning with "
+                                  "= + - @ or a tab gets a ' before it, so a spreadsheet shows it as text");
+  CLI::Option* raw =
+      app.add_flag("--csv-raw", flags.csvRaw, "CSV as --csv, every cell exactly as stored (for programs)");
   CLI::Option* json =
-      app.add_flag("--json", flags.json, "A JSON array of objects, one a line, names in UTF-8");
+      app.add_flag("--json", flags.json, "A JSON array of objects, one a line, names in UTF-8, exact");
   csv->excludes(json);
+  csv->excludes(raw);
+  raw->excludes(json);
 }
 
 std::optional<int> parseArguments(CLI::App& app, const std::vector<std::string>& args, CliContext& ctx) {

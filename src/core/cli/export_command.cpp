@@ -19,7 +19,8 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
   addFormatFlags(app, format);
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
-  if (format.format() == OutputFormat::Text) return usageProblem(ctx, kName, "--csv or --json is required");
+  if (format.format() == OutputFormat::Text)
+    return usageProblem(ctx, kName, "--csv, --csv-raw or --json is required");
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
@@ -27,13 +28,13 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
   const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
-  if (format.csv) {
+  if (format.format() == OutputFormat::Csv) {
     ctx.out.write(csvLine(entryFieldNames()));
     for (const NumberedRecord& e : entries) {
       if (!ctx.out.ok()) break;
       std::vector<std::string> values;
       for (FieldValue& f : entryFields(e.record, e.number)) values.push_back(std::move(f.text));
-      ctx.out.write(csvLine(values));
+      ctx.out.write(csvLine(values, format.cells()));
     }
     return exitcode::kOk;
   }

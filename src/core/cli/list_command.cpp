@@ -53,8 +53,8 @@ class IndexHost : public ListingHost {
 // the entry lines as CSV or JSON rows.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, OutputFormat format, const IndexHost& host)
-      : out_(out), entries_(out, format), format_(format), host_(host) {}
+  CliListingSink(TextOutput& out, const FormatFlags& flags, const IndexHost& host)
+      : out_(out), entries_(out, flags.format(), {}, flags.cells()), format_(flags.format()), host_(host) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -127,7 +127,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  CliListingSink sink(ctx.out, format.format(), host);
+  CliListingSink sink(ctx.out, format, host);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {

@@ -288,8 +288,11 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   bool labelFromName = false;
   app.add_option("CATALOG", catalogArg, "B:XYZ (drive B, DKEEPFIL.XYZ) or a path to a DKEEPFIL.XYZ file")
       ->required();
-  app.add_option("IMAGE", given, "Diskette images, folders of images (taken in name order), or a drive letter such as A: for the "
-                 "image or stack --drive gives it")->required();
+  app.add_option(
+         "IMAGE", given,
+         "Diskette images, folders of images (taken in name order), or a drive letter such as A: for the "
+         "image or stack --drive gives it")
+      ->required();
   app.add_flag("--label-from-name", labelFromName,
                "A diskette without a volume label gets the image's file name as its label");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
@@ -300,7 +303,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   // A path names a folder that is there: a typing mistake makes no folders.
   // (A drive's own default folder is made when first used, as everywhere.)
   if (std::error_code ec; !name.folder.empty() && !fs::is_directory(name.folder, ec)) {
-    reportProblem(ctx, kName, printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
+    reportProblem(ctx, kName,
+                  printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
     return exitcode::kFailure;
   }
   OpenedCatalog opened;
