@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/cli_text.h"
 #include "version.h"
 
 namespace dk {
@@ -17,7 +18,8 @@ CommandLine failure(std::string message) {
     if (ch == '\n' || ch == '\r') ch = ' ';
   }
   while (!message.empty() && message.back() == ' ') message.pop_back();
-  c.text = "dirkeep: " + message + " (see dirkeep --help)";
+  // The message echoes the arguments: their control characters are escaped.
+  c.text = "dirkeep: " + printableHostText(message) + " (see dirkeep --help)";
   c.exitCode = 2;
   return c;
 }

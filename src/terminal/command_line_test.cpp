@@ -85,6 +85,8 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
       {{"--colour"}, kEnv, "--colour"},
       {{"stray"}, kEnv, "stray"},
       {{}, {"", ""}, "HOME"},
+      {{"--drive", "A\x1b[2J=/x"}, kEnv, "--drive A\\x1b[2J=/x"},  // echoed escaped
+      {{"--\x1b]0;x\x07"}, kEnv, "\\x1b]0;x\\x07"},
   };
   for (const Case& k : cases) {
     CommandLine c = parseCommandLine(k.args, k.env);
@@ -92,6 +94,7 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
     EXPECT_EQ(c.exitCode, 2) << joined(k.args);
     EXPECT_NE(c.text.find(k.mentions), std::string::npos) << joined(k.args) << " gave: " << c.text;
     EXPECT_EQ(c.text.find('\n'), std::string::npos) << joined(k.args) << " gave: " << c.text;
+    EXPECT_EQ(c.text.find('\x1b'), std::string::npos) << joined(k.args) << " gave: " << c.text;
   }
 }
 

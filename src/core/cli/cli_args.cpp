@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include "cli/cli_text.h"
+
 namespace dk {
 
 void prepareParser(CLI::App& app) {
@@ -8,8 +10,10 @@ void prepareParser(CLI::App& app) {
 }
 
 void reportProblem(CliContext& ctx, std::string_view name, std::string_view message) {
-  std::string line = "dirkeep " + std::string(name) + ": ";
-  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+  std::string text;
+  for (char c : message) text += (c == '\n' || c == '\r') ? ' ' : c;
+  // Messages echo what came from outside: a pattern, an option, a process name.
+  std::string line = "dirkeep " + std::string(name) + ": " + printableHostText(text);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   ctx.err.write(line + "\n");
   ctx.err.flush();
