@@ -288,10 +288,32 @@ void TerminalPlatform::flushIfStale() {
   }
 }
 
+// Held bytes (a lone ESC, most often) wait out the rest of their short delay
+// here, at most 25 ms: a poll then sees an Esc that has arrived, even when it
+// came in the same read as the key before it and the caller (a sort that
+// takes microseconds) polls only a few times. Bytes that arrive meanwhile
+// complete the sequence as usual.
+void TerminalPlatform::settleHeldBytes() {
+  while (decoder_.pending()) {
+    const int left = escapeWaitLeftMs();
+    if (left == 0) break;
+    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
+    const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (p[1].fd >= 0 && (p[1].revents & POLLIN))) break;  // the time is up, or a signal
+    if (p[0].revents & POLLIN) {
+      readBytes();
+    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw Interrupted{SIGHUP};
+    }
+  }
+  flushIfStale();
+}
+
 std::optional<PcKey> TerminalPlatform::poll() {
   checkSignals();
   readAvailable();
-  flushIfStale();
+  settleHeldBytes();
   checkSignals();  // a Ctrl+C among the bytes just read
   if (keys_.empty()) return std::nullopt;
   PcKey k = keys_.front();

@@ -79,7 +79,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   void setTitle(const std::string& title) override;
 
   // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
-  // once no further byte came within 25 ms. Keys typed while the window is
+  // once no further byte came within 25 ms (a poll that finds one held waits
+  // out the rest of that time, so it never misses an Esc that has arrived).
+  // Keys typed while the window is
   // too small to show the screen are dropped. Throw Interrupted on an end
   // request, and when the terminal is gone (as SIGHUP).
   std::optional<PcKey> poll() override;
@@ -110,6 +112,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   void readAvailable();
   void readBytes();
   void flushIfStale();
+  void settleHeldBytes();
   void takeKeys(const std::vector<PcKey>& keys);
   int escapeWaitLeftMs() const;
   void writeAll(std::string_view bytes) const;

@@ -194,6 +194,23 @@ TEST_F(PtyTerminal, LeavesTheKeyWaitThePollAndThePauseOnASignal) {
   EXPECT_EQ(after.c_cc[VSUSP], modeBefore_.c_cc[VSUSP]);
 }
 
+// Enter and Esc in one read: the Esc is held to tell it from a key sequence,
+// and the first poll after the Enter already gets it (a short sort polls a
+// few times within microseconds and must see it). A sequence is still one key.
+TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
+  start();
+  const std::string bytes = "\r\x1b";
+  ASSERT_EQ(write(master_, bytes.data(), bytes.size()), 2);
+  EXPECT_EQ(terminal_->wait(), charKey(13));
+  EXPECT_EQ(terminal_->poll(), charKey(27)) << "the Esc was not seen by the first poll";
+  EXPECT_EQ(terminal_->poll(), std::nullopt);
+
+  const std::string f5 = "x\x1b[15~";
+  ASSERT_EQ(write(master_, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
+  EXPECT_EQ(terminal_->wait(), charKey('x'));
+  EXPECT_EQ(terminal_->poll(), extKey(63)) << "F5 split by the poll";
+}
+
 TEST_F(PtyTerminal, CtrlZAndCtrlBackslashDoNothing) {
   start();
   type("\x1a\x1c\x1b[27;5;122~\x1b[92;5u\x1b[122;69ux");
