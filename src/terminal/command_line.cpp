@@ -60,8 +60,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
       ->type_name("X=PATH")
       ->allow_extra_args(false);
   app.add_option("--printer", printer,
-                 "Where printed listings go: a file (appended to), a device, or '|command' to pipe "
-                 "into. Default: LPT1.PRN in the data folder.")
+                 "Where printed listings go: a file (appended to), a device, '|command' to pipe "
+                 "into, or pdf:FILE.pdf for a PDF of the printed paper. Default: LPT1.PRN in the data "
+                 "folder.")
       ->type_name("TARGET");
   app.add_option("--data", data,
                  "Data folder holding the default drive folders A to F and LPT1.PRN. Default: "

@@ -102,7 +102,7 @@ TEST(CommandLine, ShowsHelpAndVersion) {
   CommandLine help = parseCommandLine({"--help"}, kEnv);
   EXPECT_EQ(help.action, CommandLine::Action::ShowText);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"--drive", "--printer", "--data", "--version", "X=PATH"}) {
+  for (const char* word : {"--drive", "--printer", "--data", "--version", "X=PATH", "pdf:FILE.pdf"}) {
     EXPECT_NE(help.text.find(word), std::string::npos) << word;
   }
   CommandLine version = parseCommandLine({"--drive", "A=x", "--version"}, kEnv);
