@@ -8,7 +8,9 @@
 // as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
 // the terminal sends) follow the process policy (process_policy.h): the key
 // wait, the poll and the pause throw Interrupted, and main gives the terminal
-// back and ends with 128 + the signal number.
+// back and ends with 128 + the signal number. A stop from outside (SIGTSTP)
+// gives the terminal back while stopped; once continued, the screen is drawn
+// afresh at the next key wait, poll, pause or draw.
 #include <termios.h>
 
 #include <chrono>
@@ -108,6 +110,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
  private:
   TerminalPlatform() = default;
   bool applyResize();
+  bool takeBackAfterStop();
   void checkSignals();
   void readAvailable();
   void readBytes();
@@ -127,6 +130,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   termios savedMode_{};
   ScreenBuffer last_;
   bool haveLast_ = false;
+  std::string title_;  // the title last set, sent again after a stop
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   std::chrono::steady_clock::time_point lastByte_{};
