@@ -1,9 +1,5 @@
 #include "listing/entry_line.h"
 
-#include "listing/program_listing.h"
-#include "listing/screen_sink.h"
-#include "sort/sort_index.h"
-
 namespace dk {
 
 namespace {
@@ -71,15 +67,6 @@ void writeEntry(Listing& l, const CatalogRecord& r) {
   l.state.previousEntryName = name;
   for (const ListingLine& line : entryLines(r, l.out.form())) emit(l, line);
   keepGoing(l);
-}
-
-void printEntryLine(Program& p, const CatalogRecord& record) {
-  ScreenSink screen(p);
-  ProgramListingHost host(p);
-  ListingSink& out = p.listing.listingOutput ? *p.listing.listingOutput : screen;
-  Listing l = listingFor(p, host, out);
-  l.describing = currentMenuKey(p) == 'D';
-  writeEntry(l, record);
 }
 
 }  // namespace dk

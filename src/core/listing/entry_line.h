@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
-#include "frame/program.h"
 #include "listing/listing.h"
 
 namespace dk {
@@ -39,11 +38,5 @@ std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form);
 // name. Unless describing, the keys are polled afterwards (listingAborted
 // tells whether the user abandoned the listing).
 void writeEntry(Listing& l, const CatalogRecord& r);
-
-// The entry just read, on the listing output while a listing runs, else on
-// the screen at the cursor. For the listings and for description entry (menu
-// command D), which gets no same-label line and no key poll.
-// Failure: a printer that fails raises ProgramError (place::kListingOutput).
-void printEntryLine(Program& p, const CatalogRecord& record);
 
 }  // namespace dk

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "frame/listing_state.h"
 #include "listing/listing_sink.h"
-#include "listing/listing_state.h"
 
 namespace dk {
 

@@ -4,6 +4,9 @@
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
+#include "listing/entry_line.h"
+#include "listing/screen_sink.h"
+#include "sort/sort_index.h"
 
 namespace dk {
 
@@ -51,6 +54,14 @@ bool pollListingKeys(Program& p) {
   newLine(p);
   newLine(p);
   return true;
+}
+
+void printEntryLine(Program& p, const CatalogRecord& record) {
+  ScreenSink screen(p);
+  ProgramListingHost host(p);
+  Listing l = listingFor(p, host, screen);
+  l.describing = currentMenuKey(p) == 'D';
+  writeEntry(l, record);
 }
 
 }  // namespace dk

@@ -35,4 +35,8 @@ Listing listingFor(Program& p, ListingHost& host, ListingSink& out);
 // ABORTED" and an empty line on the screen. Returns true when abandoned.
 bool pollListingKeys(Program& p);
 
+// One entry on the screen at the cursor, in the one-wide layout; for
+// description entry (menu command D) without a same-label line or a key poll.
+void printEntryLine(Program& p, const CatalogRecord& record);
+
 }  // namespace dk
