@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools valgrind man-db dpkg-dev poppler-utils
-  clang libclang-rt-14-dev clang-tidy clang-format python3
+  clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
 )
 
 packages=("${run_packages[@]}")

@@ -16,11 +16,21 @@ test_jobs=$((jobs * 4 > 16 ? jobs * 4 : 16))
 started=$SECONDS
 stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
 
+# Compiles go through ccache, shared by every checkout of the project on this
+# machine: paths inside the checkout are made relative, so another clone hits
+# the same cache. clang-tidy keeps its own cache the same way (scripts/tidy.sh).
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 stage "clang-format"
 find src tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
 stage "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON -DDIRKEEP_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON -DDIRKEEP_BUILD_TESTS=ON \
+  "${launcher[@]}" >/dev/null
 cmake --build build -j "$jobs"
 
 stage "clang-tidy (bugprone, performance) beside the test suite"
@@ -39,7 +49,7 @@ scripts/valgrind.sh catalogue_samples
 
 stage "sanitizer build (clang: ASan, UBSan, fuzzer coverage)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON \
-  -DDIRKEEP_SANITIZE=ON -DDIRKEEP_FUZZ=ON -DDIRKEEP_BUILD_TESTS=ON >/dev/null
+  -DDIRKEEP_SANITIZE=ON -DDIRKEEP_FUZZ=ON -DDIRKEEP_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 
 stage "fuzz (short)"

@@ -15,6 +15,7 @@
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
 #include "peer_tools.h"
+#include "test_paths.h"
 
 namespace dk::fat {
 namespace {
@@ -239,7 +240,7 @@ TEST(FatPeers, BuilderImagesAreCleanForFsckAndListedByMdir) {
 TEST(FatPeers, TheBuiltSampleDiskettesAreCleanForFsck) {
   const Tools t;
   REQUIRE_TOOLS(t.dosfstools());
-  const std::string folder = std::string(DK_BINARY_DIR) + "/samples";
+  const std::string folder = binaryDir() + "/samples";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "samples not built";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
