@@ -29,14 +29,15 @@ std::string dateColumn(const CatalogRecord& r);
 std::string timeColumn(const CatalogRecord& r);
 
 // The lines of one entry in the one-wide layout: one for paper, two for the
-// screen (marked entries with their reverse-video spans).
-std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form);
+// screen (marked entries with their reverse-video spans). The lines carry the
+// record with `number`, its record number.
+std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form, int number = 0);
 
 // Writes one entry to the listing's output: first the same-label line when a
 // volume-label record follows another (not while describing; it counts one
 // printed line), then the entry lines; previousEntryName becomes the entry's
 // name. Unless describing, the keys are polled afterwards (listingAborted
 // tells whether the user abandoned the listing).
-void writeEntry(Listing& l, const CatalogRecord& r);
+void writeEntry(Listing& l, const ListedRecord& entry);
 
 }  // namespace dk

@@ -18,11 +18,12 @@ bool isEsc(const PcKey& k) { return k.code == kEsc; }
 
 }  // namespace
 
-CatalogRecord ProgramListingHost::recordAt(int position) {
+ListedRecord ProgramListingHost::recordAt(int position) {
   const std::vector<int16_t>& index = p_.sort.sortIndex;
   if (position < 1 || position >= static_cast<int>(index.size()))
     raiseError(errcode::kSubscriptOutOfRange, place::kListingOutput);
-  return readCatalogRecord(p_, index[static_cast<size_t>(position)]);
+  const int number = index[static_cast<size_t>(position)];
+  return {readCatalogRecord(p_, number), number};
 }
 
 bool ProgramListingHost::keepGoing() { return !pollListingKeys(p_); }
@@ -61,7 +62,7 @@ void printEntryLine(Program& p, const CatalogRecord& record) {
   ProgramListingHost host(p);
   Listing l = listingFor(p, host, screen);
   l.describing = currentMenuKey(p) == 'D';
-  writeEntry(l, record);
+  writeEntry(l, {record, 0});
 }
 
 }  // namespace dk

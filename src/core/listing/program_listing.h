@@ -15,7 +15,7 @@ class ProgramListingHost : public ListingHost {
  public:
   explicit ProgramListingHost(Program& p) : p_(p) {}
   // Failure: a position outside the index or a record that cannot be read raises ProgramError.
-  CatalogRecord recordAt(int position) override;
+  ListedRecord recordAt(int position) override;
   bool keepGoing() override;
   void screenLine(std::string_view text) override;
   void showStatus() override;
