@@ -8,11 +8,15 @@ RUN_DATA ?= $(BUILD)/run-data
 .PHONY: all build run test check clean deps test-deps package
 all: build
 
+# What building and running needs; make test and make check install the test tools too.
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh run
+
+test-deps:
+	scripts/install-deps.sh test
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_BUILD_TESTS=OFF
 	cmake --build $(BUILD)
 
 run: build
@@ -22,8 +26,8 @@ run: build
 test:
 	scripts/test.sh
 
-check: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+check: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_BUILD_TESTS=ON
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) -L unit -j $$(nproc) --output-on-failure
 

@@ -29,7 +29,8 @@ std::string environment(const char* name) {
 // The length of the program's pauses in percent of the PC's, from the
 // environment: the tests shorten them. Anything but a number 0-100 is 100.
 int pausePercent(const std::string& text) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return 100;
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return 100;
   int percent = std::stoi(text);
   return percent <= 100 ? percent : 100;
 }

@@ -34,18 +34,6 @@ std::string ask(Program& p, const char* question, const char* answer) {
   return p.prompt.promptValue;
 }
 
-// The sink the entry line writes to while the listing runs.
-class ActiveOutput {
- public:
-  ActiveOutput(Program& p, ListingSink& out) : p_(p) { p_.listing.listingOutput = &out; }
-  ~ActiveOutput() { p_.listing.listingOutput = nullptr; }
-  ActiveOutput(const ActiveOutput&) = delete;
-  ActiveOutput& operator=(const ActiveOutput&) = delete;
-
- private:
-  Program& p_;
-};
-
 // What the keys do at "Printer NOT Ready", on row 25, which nothing else
 // uses until the listing shows its status line there.
 constexpr std::string_view kNotReadyKeys = " Press Esc to give up printing, or any other key to try again ";
@@ -135,7 +123,6 @@ void listingCommand(Program& p) {
     preparePrinter(p, *printer);
   }
   ListingSink& out = printer ? static_cast<ListingSink&>(*printer) : screen;
-  ActiveOutput active(p, out);
 
   const LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
   s.listingDate = listingDateText(now);
