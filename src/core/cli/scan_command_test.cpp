@@ -67,14 +67,14 @@ std::vector<Diskette> pile() {
   };
 }
 
-// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file.
+// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file of its own.
 std::vector<Diskette> alike(int n) {
-  const std::vector<uint8_t> bytes =
-      fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1, 0, 0));
   std::vector<Diskette> disks;
   disks.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    disks.push_back({"d" + std::to_string(100 + i) + ".img", bytes, Diskette::Labelled});
+    disks.push_back({"d" + std::to_string(100 + i) + ".img",
+                     fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1 + i, 0, 0)),
+                     Diskette::Labelled});
   return disks;
 }
 
@@ -296,7 +296,7 @@ TEST(Scan, TheEntryLimitStopsTheScan) {
     SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
     ScanMachine m;
     spit(m.catalogPath(), catalogOf(c.filenames));
-    std::vector<std::string> args{m.catalogPath()};
+    std::vector<std::string> args{m.catalogPath(), "--again"};  // the same diskette more than once
     std::vector<Diskette> named = c.disks;
     for (size_t i = 0; i < named.size(); ++i) named[i].name = "d" + std::to_string(i) + ".img";
     const std::string folder = m.pileFolder(named);
