@@ -174,7 +174,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   std::string problem;
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
   OpenedCatalog opened;
-  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened);
+  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened,
+                              ctx.openFiles);
   if (s.isOk()) s = opened.catalog->checkAppendable();
   if (!s.isOk()) {
     reportProblem(ctx, kName, describeFailure(s, name.shown));

@@ -29,5 +29,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/find_command_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_update_test.cpp
   src/core/cli/subcommands_test.cpp
 )

@@ -68,7 +68,7 @@ class Verify {
     }
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
       ++tally_.unchanged;
-      write(head + ", " + where(*same) + ": unchanged");
+      write(head + ", " + where(*same, read) + ": unchanged");
       return;
     }
     if (trimRight(read.label).empty()) {
@@ -93,7 +93,7 @@ class Verify {
     }
     const DisketteChanges c = compareFiles(diskettes_.at(holders.front()), read.diskette);
     ++tally_.changed;
-    write(head + ", " + where(holders.front()) + ": " + std::to_string(c.added.size()) + " added, " +
+    write(head + ", " + where(holders.front(), read) + ": " + std::to_string(c.added.size()) + " added, " +
           std::to_string(c.removed.size()) + " removed, " + std::to_string(c.changed.size()) + " changed");
     for (const CatalogRecord& r : c.added) write("  added   " + shownFileName(r) + " (" + fileFacts(r) + ")");
     for (const CatalogRecord& r : c.removed)
@@ -114,9 +114,12 @@ class Verify {
   }
 
  private:
-  std::string where(size_t d) const {
-    return "record " + std::to_string(diskettes_.lastRecordOf(d)) + " (" +
-           shownLabel(diskettes_.at(d).label()) + ")";
+  // "record 12", and the label it has in the catalog where that is another.
+  std::string where(size_t d, const ImageRead& read) const {
+    std::string text = "record " + std::to_string(diskettes_.lastRecordOf(d));
+    if (diskettes_.at(d).label() != read.label)
+      text += " (catalogued as " + shownLabel(diskettes_.at(d).label()) + ")";
+    return text;
   }
   void write(const std::string& line) { ctx_.out.write(line + "\n"); }
 
