@@ -27,6 +27,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/entry_fields_test.cpp
   src/core/cli/export_command_test.cpp
   src/core/cli/find_command_test.cpp
+  src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
   src/core/cli/scan_update_test.cpp
