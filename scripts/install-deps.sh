@@ -9,6 +9,7 @@ packages=(
   tmux mtools dosfstools valgrind man-db dpkg-dev
   libcairo2-dev fonts-dejavu-core poppler-utils
   clang libclang-rt-14-dev clang-tidy clang-format python3
+  chromium
 )
 
 missing=()
