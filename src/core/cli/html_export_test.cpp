@@ -61,8 +61,7 @@ TEST(HtmlExport, OneRowPerFileUnderItsDisketteAndNothingFetched) {
   EXPECT_LT(first, second);
   EXPECT_LT(second, next);
   EXPECT_NE(page.find("data-e=\"LETTER  DOC\""), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"s\">&lt;/td&gt;&lt;script&gt;x()&lt;/script&gt;</td>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"s\">&lt;/td&gt;&lt;script&gt;x()&lt;/script&gt;</td>"), std::string::npos);
   EXPECT_NE(page.find("<td class=\"p\">&quot;PART&quot;&#39;1</td>"), std::string::npos);
   EXPECT_NE(page.find("<td class=\"o\">caf\xc3\xa9</td>"), std::string::npos);
   EXPECT_NE(page.find("data-e=\"\xc3\xbc"

@@ -150,7 +150,10 @@ class Scan {
 }  // namespace
 
 int runScan(CliContext& ctx, const std::vector<std::string>& args) {
-  CLI::App app{"Append diskette images to a catalog, as the R command reads diskettes.", "dirkeep scan"};
+  CLI::App app{
+      "Append diskette images to a catalog, as the R command reads diskettes. A diskette already in "
+      "the catalog (the same label and files) is skipped.",
+      "dirkeep scan"};
   prepareParser(app);
   std::string catalogArg;
   std::vector<std::string> given;

@@ -429,5 +429,27 @@ TEST(Verify, UsageAndHelp) {
   EXPECT_NE(scanHelp.out.find("--again"), std::string::npos);
 }
 
+// --help of each command and the man page name what is new.
+TEST(Verify, TheHelpAndTheManPageDescribeTheNewCommandsAndOptions) {
+  Machine m;
+  const struct {
+    std::string command;
+    std::vector<std::string> words;
+  } helps[] = {
+      {"scan", {"--again", "--update"}},
+      {"verify", {"CATALOG", "IMAGE", "--label-from-name"}},
+      {"export", {"--html"}},
+  };
+  for (const auto& h : helps) {
+    const CliRun r = m.run(h.command, {"--help"});
+    EXPECT_EQ(r.status, exitcode::kOk) << h.command;
+    for (const std::string& w : h.words) EXPECT_NE(r.out.find(w), std::string::npos) << h.command << " " << w;
+  }
+  const std::string page = slurp(std::string(DK_SOURCE_DIR) + "/docs/dirkeep.1");
+  for (const char* w : {".SS verify", ".B \\-\\-again", ".B \\-\\-update", ".SS export \\-\\-html",
+                        ".BI \\-\\-write\\-protect", "#q=*.COM"})
+    EXPECT_NE(page.find(w), std::string::npos) << w;
+}
+
 }  // namespace
 }  // namespace dk
