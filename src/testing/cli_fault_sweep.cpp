@@ -120,7 +120,7 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
         for (size_t i = 0; i < s.catalogs.size(); ++i) {
           std::string problem;
           const std::string state = stateOf(dir.path() + "/" + s.catalogs[i], s.shape, problem);
-          if (!problem.empty()) fail(what + ": " + s.catalogs[i] + ": " + problem);
+          if (!problem.empty()) fail(what + ": " + s.catalogs[i] + ": " += problem);
           if (std::find(states[i].begin(), states[i].end(), state) == states[i].end())
             fail(what + ": " + s.catalogs[i] + " holds a state the clean run never passed through");
           asBefore = asBefore && state == before[i];

@@ -63,7 +63,7 @@ struct Machine {
     fs::create_directories(dir.path() + "/img");
   }
   std::string image(const std::string& name, const ImageBuilder& b) const {
-    const std::string path = dir.path() + "/img/" + name;
+    std::string path = dir.path() + "/img/" + name;
     fat::writeFile(path, fat::mustBuild(b));
     return path;
   }
@@ -296,9 +296,9 @@ TEST(ScanUpdate, NewLabelsAreAppendedAndAnAmbiguousLabelIsRefused) {
   EXPECT_NE(r.out.find("catalogued 1 diskettes (2 entries) in B:DKEEPFIL.ABC; 1 failed."), std::string::npos)
       << r.out;
   const std::string now = m.catalog();
-  ASSERT_EQ(now.size(), before.size() + 2 * kRecordLength);
-  EXPECT_EQ(now.substr(kRecordLength, before.size() - 2 * kRecordLength),
-            before.substr(kRecordLength, before.size() - 2 * kRecordLength))
+  const size_t two = size_t{2} * kRecordLength;
+  ASSERT_EQ(now.size(), before.size() + two);
+  EXPECT_EQ(now.substr(kRecordLength, before.size() - two), before.substr(kRecordLength, before.size() - two))
       << "every diskette that was there is untouched";
 }
 

@@ -52,7 +52,7 @@ struct Tally {
 
 class Verify {
  public:
-  Verify(CliContext& ctx, const Catalog& catalog, std::string shown, bool labelFromName)
+  Verify(CliContext& ctx, const Catalog& catalog, const std::string& shown, bool labelFromName)
       : ctx_(ctx),
         shown_(printableHostText(shown)),
         labelFromName_(labelFromName),
