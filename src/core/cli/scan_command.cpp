@@ -81,20 +81,20 @@ class Scan {
       ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
       return true;
     }
+    // A diskette already there is skipped even when the catalog is full.
+    std::optional<size_t> same;
+    if (!options_.again && (same = known_.findSame(read.diskette, read.ownLabel))) {
+      ++tally_.already;
+      if (!progress_.showsBar())
+        ctx_.out.write(alreadyLine(image, read, shown_, known_.lastRecordOf(*same)) + "\n");
+      return true;
+    }
     const long total = catalog_.counts().totalCount + static_cast<long>(pending_.size());
     if (!roomFor(total, read.diskette.records.size())) {
       problem(image, limitProblem(shown_));
       return false;
     }
-    if (!options_.again) {
-      if (std::optional<size_t> same = known_.findSame(read.diskette, read.ownLabel)) {
-        ++tally_.already;
-        if (!progress_.showsBar())
-          ctx_.out.write(alreadyLine(image, read, shown_, known_.lastRecordOf(*same)) + "\n");
-        return true;
-      }
-      known_.append(read.diskette);
-    }
+    if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) groupStart_ = Clock::now();
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});
