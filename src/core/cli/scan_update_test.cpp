@@ -201,6 +201,30 @@ TEST(ScanDuplicates, TwoCopiesInOneBatchAreCataloguedOnce) {
   EXPECT_EQ(recordsOf(m.catalog()).size(), 4u);  // header, ROGUE.EXE, its label record, the end record
 }
 
+// A full catalog still says of a diskette it holds that it is there, instead
+// of stopping the scan at its limit.
+TEST(ScanDuplicates, AFullCatalogStillSaysADisketteIsThere) {
+  Machine m;
+  const std::string game = m.image("games.img", games());
+  std::string bytes;
+  auto add = [&bytes](const CatalogRecord& r) { bytes.append(r.bytes.data(), kRecordLength); };
+  add(headerRecord({2, 9885, 9887}));
+  for (int i = 0; i < 9884; ++i) add(fileRecord("FILL", "DAT", 1, 0, 0, "FILL"));
+  add(volumeLabelRecord(9884, 9884, "FILL"));
+  add(fileRecord("ROGUE", "EXE", 60000, kDate, kTime, "GAMES 85"));
+  add(volumeLabelRecord(1, 60000, "GAMES 85"));
+  add(endRecord());
+  spit(m.dir.path() + "/B/DKEEPFIL.ABC", bytes);
+  const CliRun r = m.run("scan", {"B:ABC", game});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("already in B:DKEEPFIL.ABC (record 9888)"), std::string::npos) << r.out;
+  EXPECT_EQ(m.catalog(), bytes);
+  const CliRun other = m.run("scan", {"B:ABC", m.image("work.img", workBefore())});
+  EXPECT_EQ(other.status, exitcode::kFailure);
+  EXPECT_NE(other.err.find("scan stopped"), std::string::npos) << other.err;
+}
+
 // --- scan --update -----------------------------------------------------------
 
 struct UpdateCase : Machine {
