@@ -8,7 +8,9 @@
 #   the descriptions typed in the catalog survive the update byte for byte;
 # - two programs: while the interactive program holds the catalog (reading
 #   directories), scan --update is refused with the holder's name and the
-#   catalog does not change.
+#   catalog does not change;
+# - --write-protect A: a label written to a diskette in drive A gives
+#   ERROR 70 and the image stays as it was.
 #
 #   follow_diskettes.sh PATH/TO/dirkeep PATH/TO/build/samples
 set -u
@@ -129,6 +131,34 @@ cmp -s "$catalog" "$work/held" || fail "the refused update changed the catalog"
 keys Escape
 wait_for "Enter letter for function"
 keys x
+wait_for "END PROGRAM"
+pass
+
+# --- The write-protect tab: a label written to the diskette gives ERROR 70 ------
+mkdir -p "$work/tabbed"
+cp "$samples/02-letters.img" "$work/tabbed/" || fail "no unlabelled sample diskette"
+cp "$work/tabbed/02-letters.img" "$work/letters-before"
+keys -l "clear; '$program' --data '$work/tabdata' --write-protect a --drive 'A=$work/tabbed'; clear"
+keys Enter
+answer_startup
+keys r
+wait_for "Enter file extension for DKEEPFIL.***"
+keys -l tst
+wait_for "Read directories from drive A or B?"
+keys a
+wait_for "else put a diskette in Drive A and press Enter key"
+keys Enter
+wait_for "Enter Volume Label for diskette"
+keys -l LETTERS
+keys Enter
+wait_for "Do you want to write this label to diskette? y/N"
+keys y
+wait_for "ERROR  70  AT LINE"
+cmp -s "$work/tabbed/02-letters.img" "$work/letters-before" || fail "the write-protected diskette was written"
+keys Space
+wait_for "Enter letter for function"
+keys x
+wait_for "END PROGRAM"
 pass
 
 echo "$checks passed, 0 failed"
