@@ -10,6 +10,7 @@
 #include "cli_test_support.h"
 #include "fixture_support.h"
 #include "test_machine.h"
+#include "test_paths.h"
 #include "test_support.h"
 
 namespace dk {
@@ -276,10 +277,10 @@ TEST(ScanUpdate, ReplacesTheDisketteWhereItStandsKeepingWhatWasTyped) {
   // What was typed survives byte for byte, the mark too; the other diskettes are untouched.
   const std::vector<std::string> before = recordsOf(m.described), after = recordsOf(now);
   auto find = [](const std::vector<std::string>& records, std::string_view name, std::string_view label) {
-    for (const std::string& r : records)
-      if (std::string_view(r).substr(1, 11) == name &&
-          std::string_view(r).substr(29, 11) == fitLeft(label, 11))
-        return r;
+    for (const std::string& record : records)
+      if (std::string_view(record).substr(1, 11) == name &&
+          std::string_view(record).substr(29, 11) == fitLeft(label, 11))
+        return record;
     return std::string();
   };
   for (std::string_view name : {"COMMAND COM", "LETTER  DOC", "TAX85   WKS", "    DISK   "}) {
@@ -469,7 +470,7 @@ TEST(Verify, TheHelpAndTheManPageDescribeTheNewCommandsAndOptions) {
     EXPECT_EQ(r.status, exitcode::kOk) << h.command;
     for (const std::string& w : h.words) EXPECT_NE(r.out.find(w), std::string::npos) << h.command << " " << w;
   }
-  const std::string page = slurp(std::string(DK_SOURCE_DIR) + "/docs/dirkeep.1");
+  const std::string page = slurp(sourceDir() + "/docs/dirkeep.1");
   for (const char* w : {".SS verify", ".B \\-\\-again", ".B \\-\\-update", ".SS export \\-\\-html",
                         ".BI \\-\\-write\\-protect", "#q=*.COM"})
     EXPECT_NE(page.find(w), std::string::npos) << w;
