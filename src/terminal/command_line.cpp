@@ -120,7 +120,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     if (letter >= 'a' && letter <= 'f') letter = static_cast<char>(letter - 'a' + 'A');
     if (!DriveMap::validLetter(letter))
       return failure("--write-protect " + given + ": expected a drive letter A to F");
-    c.drives.writeProtected[letter - 'A'] = true;
+    c.drives.writeProtected[static_cast<size_t>(letter - 'A')] = true;
   }
   if (app.count("--printer") && printer.empty()) return failure("--printer: the target is empty");
   if (printer == "|") return failure("--printer |: the command is missing");

@@ -68,7 +68,7 @@ TEST(CommandLine, RunsWithDrivesPrinterAndDataFolder) {
 
 TEST(CommandLine, WriteProtectTabsPerDrive) {
   const CommandLine none = parseCommandLine({}, kEnv);
-  for (char d = 'A'; d <= 'F'; ++d) EXPECT_FALSE(none.drives.writeProtected[d - 'A']) << d;
+  for (size_t d = 0; d < 6; ++d) EXPECT_FALSE(none.drives.writeProtected[d]) << d;
   const CommandLine c = parseCommandLine(
       {"--write-protect", "a", "--drive", "A=/x.img", "--write-protect=C", "scan"}, kEnv, {{"scan", ""}});
   ASSERT_EQ(c.action, CommandLine::Action::Run) << c.text;

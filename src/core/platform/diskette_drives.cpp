@@ -153,7 +153,7 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   if (image.empty()) return disk;
   // A drive with the write-protect tab opens its diskettes for reading only:
   // every write to the medium is then refused.
-  const bool tab = map_.writeProtected[letter - 'A'];
+  const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
   fat::MediumOpen open =
       fat::openDiskMedium(image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, hook_);
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
