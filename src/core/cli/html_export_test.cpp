@@ -76,6 +76,7 @@ TEST(HtmlExport, OneRowPerFileUnderItsDisketteAndNothingFetched) {
     EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
   EXPECT_NE(page.find("<form id=\"search\" role=\"search\" hidden>"), std::string::npos)
       << "without script the box does not show";
+  EXPECT_EQ(count(page, " hidden"), 1u) << "without script every row shows";
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 
