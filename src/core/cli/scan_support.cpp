@@ -37,8 +37,7 @@ void ScanProgress::clear() {
 }
 
 bool roomFor(long total, size_t entries) {
-  constexpr long kRefuseAtTotal = 9999 - 113;
-  return total < kRefuseAtTotal && total + static_cast<long>(entries) <= kMaxTotalCount;
+  return total < kRefuseDisketteAtTotal && total + static_cast<long>(entries) <= kMaxTotalCount;
 }
 
 std::string limitProblem(const std::string& shownCatalog) {

@@ -20,9 +20,9 @@ struct ScanOptions {
 };
 
 // Whether a catalog holding `total` entries takes a diskette of `entries`
-// more, as the read-directories command keeps the limit: at 9,886 it takes
-// none (one diskette of a full 360 KB root directory adds 113 entries), and
-// none may carry it past kMaxTotalCount.
+// more, as the read-directories command keeps the limit: at
+// kRefuseDisketteAtTotal it takes none, and none may carry it past
+// kMaxTotalCount.
 bool roomFor(long total, size_t entries);
 // "another diskette could carry CATALOG past 9998 entries - scan stopped".
 std::string limitProblem(const std::string& shownCatalog);

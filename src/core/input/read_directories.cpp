@@ -17,10 +17,6 @@ namespace dk {
 
 namespace {
 
-// One 360 KB diskette adds at most 113 entries: a full root directory and its
-// volume-label record. A catalog at or past the threshold takes no more.
-constexpr int kRefuseAtTotal = 9999 - 113;
-
 [[noreturn]] void endCommand(Program& p) {
   closeAllFiles(p);
   goToMainMenu();
@@ -73,7 +69,7 @@ void checkCatalogCanGrow(Program& p) {
 // The counts, the label last read and the diskette prompt. True for Enter.
 bool askForDiskette(Program& p) {
   clearScreen(p);
-  if (p.catalog.totalCount >= kRefuseAtTotal) limitReached(p);
+  if (p.catalog.totalCount >= kRefuseDisketteAtTotal) limitReached(p);
   writeNumber(p, p.catalog.labelCount);
   writeNumber(p, p.catalog.filenameCount);
   writeNumber(p, p.catalog.totalCount);
