@@ -15,6 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools valgrind man-db dpkg-dev poppler-utils lintian
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
+  chromium
 )
 
 packages=("${run_packages[@]}")

@@ -68,6 +68,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
                  "Data folder holding the default drive folders A to F and LPT1.PRN. Default: "
                  "$DIRKEEP_DATA, else ~/.local/share/dirkeep.")
       ->type_name("DIR");
+  std::vector<std::string> protectedDrives;
+  app.add_option("--write-protect", protectedDrives,
+                 "The diskettes in drive X (A to F) are write-protected, as with the tab on a real "
+                 "diskette: they are read, and a label is never written to them. Repeatable.")
+      ->type_name("X")
+      ->allow_extra_args(false);
   app.set_version_flag("--version", std::string("DIRKEEP Version ") + kProgramVersion);
   // Each subcommand parses the arguments after its name itself (also its --help).
   for (const SubcommandName& sub : subcommands) {
@@ -111,6 +117,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     std::string path, problem;
     if (!parseDrive(given, index, path, problem)) return failure(problem);
     c.drives.paths[index] = path;
+  }
+  for (const std::string& given : protectedDrives) {
+    char letter = given.size() == 1 ? given[0] : '\0';
+    if (letter >= 'a' && letter <= 'f') letter = static_cast<char>(letter - 'a' + 'A');
+    if (!DriveMap::validLetter(letter))
+      return failure("--write-protect " + given + ": expected a drive letter A to F");
+    c.drives.writeProtected[static_cast<size_t>(letter - 'A')] = true;
   }
   if (app.count("--printer") && printer.empty()) return failure("--printer: the target is empty");
   if (printer == "|") return failure("--printer |: the command is missing");

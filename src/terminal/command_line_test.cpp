@@ -66,6 +66,25 @@ TEST(CommandLine, RunsWithDrivesPrinterAndDataFolder) {
   }
 }
 
+TEST(CommandLine, WriteProtectTabsPerDrive) {
+  const CommandLine none = parseCommandLine({}, kEnv);
+  for (size_t d = 0; d < 6; ++d) EXPECT_FALSE(none.drives.writeProtected[d]) << d;
+  const CommandLine c = parseCommandLine(
+      {"--write-protect", "a", "--drive", "A=/x.img", "--write-protect=C", "scan"}, kEnv, {{"scan", ""}});
+  ASSERT_EQ(c.action, CommandLine::Action::Run) << c.text;
+  EXPECT_TRUE(c.drives.writeProtected[0]);
+  EXPECT_FALSE(c.drives.writeProtected[1]);
+  EXPECT_TRUE(c.drives.writeProtected[2]);
+  EXPECT_EQ(c.drives.pathFor('A'), "/x.img");
+  EXPECT_EQ(c.subcommand, "scan");
+  for (const char* bad : {"G", "AB", "1", ""}) {
+    const CommandLine e = parseCommandLine({"--write-protect", bad}, kEnv);
+    EXPECT_EQ(e.action, CommandLine::Action::Error) << bad;
+    EXPECT_EQ(e.exitCode, 2) << bad;
+  }
+  EXPECT_NE(parseCommandLine({"--help"}, kEnv).text.find("--write-protect"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
   struct Case {
     std::vector<std::string> args;

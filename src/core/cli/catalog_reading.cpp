@@ -47,7 +47,8 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 }
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
-  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out);
+  Status s =
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.openFiles);
   // The check the writing commands make: a header that counts records the
   // file does not hold would have its end record and whatever follows read
   // as entries.

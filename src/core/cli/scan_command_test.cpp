@@ -67,14 +67,14 @@ std::vector<Diskette> pile() {
   };
 }
 
-// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file.
+// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file of its own.
 std::vector<Diskette> alike(int n) {
-  const std::vector<uint8_t> bytes =
-      fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1, 0, 0));
   std::vector<Diskette> disks;
   disks.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    disks.push_back({"d" + std::to_string(100 + i) + ".img", bytes, Diskette::Labelled});
+    disks.push_back({"d" + std::to_string(100 + i) + ".img",
+                     fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1 + i, 0, 0)),
+                     Diskette::Labelled});
   return disks;
 }
 
@@ -201,7 +201,7 @@ TEST(Scan, TheSummaryIsSingularForOneAndFitsEightyColumns) {
   const size_t from = r.out.find("Catalogued");
   ASSERT_NE(from, std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(from),
-            "Catalogued 1 diskette (5 entries); 1 failed, 1 bypassed (no files).\n"
+            "Catalogued 1 diskette (5 entries); 1 failed; 1 bypassed (no files).\n"
             "B:DKEEPFIL.ABC holds 1 diskette, 4 files, 5 entries.\n");
   for (size_t at = from, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
@@ -222,7 +222,7 @@ TEST(Scan, ADriveLetterIsTheImageOrStackOfItsDrive) {
   const CliRun stack = m.cli.run("scan", {"B:ABC", "a:"});
   EXPECT_EQ(stack.status, exitcode::kOk) << stack.err;
   EXPECT_NE(stack.out.find("Catalogued 2 diskettes (8 entries)"), std::string::npos) << stack.out;
-  const CliRun image = m.cli.run("scan", {"B:ABC", "D:"});
+  const CliRun image = m.cli.run("scan", {"B:ABC", "D:", "--again"});
   EXPECT_EQ(image.status, exitcode::kOk) << image.err;
   EXPECT_NE(image.out.find("01-work.img: WORK, 4 files"), std::string::npos) << image.out;
   EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")).labelCount, 3);
@@ -338,7 +338,7 @@ TEST(Scan, TheEntryLimitStopsTheScan) {
     SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
     ScanMachine m;
     spit(m.catalogPath(), catalogOf(c.filenames));
-    std::vector<std::string> args{m.catalogPath()};
+    std::vector<std::string> args{m.catalogPath(), "--again"};  // the same diskette more than once
     std::vector<Diskette> named = c.disks;
     for (size_t i = 0; i < named.size(); ++i) named[i].name = "d" + std::to_string(i) + ".img";
     const std::string folder = m.pileFolder(named);
