@@ -42,12 +42,12 @@ struct FullCatalog {
     std::vector<CatalogRecord> entries;
     while (static_cast<int>(entries.size()) < kMaxTotalCount) {
       const std::string label = randomText(random, 1 + random() % 11);
-      const int files = std::min<int>(1 + static_cast<int>(random() % 112),
-                                      kMaxTotalCount - static_cast<int>(entries.size()) - 1);
-      for (int f = 0; f < files; ++f)
+      const int onDiskette = std::min<int>(1 + static_cast<int>(random() % 112),
+                                           kMaxTotalCount - static_cast<int>(entries.size()) - 1);
+      for (int f = 0; f < onDiskette; ++f)
         entries.push_back(fileRecord(randomText(random, 1 + random() % 8), randomText(random, random() % 4),
                                      static_cast<uint32_t>(random() % 360000), 0, 0, label));
-      entries.push_back(volumeLabelRecord(files, 362496, label));
+      entries.push_back(volumeLabelRecord(onDiskette, 362496, label));
     }
     HeaderCounts c{};
     for (const CatalogRecord& r : entries) (r.isVolumeLabelRecord() ? c.labelCount : c.filenameCount)++;

@@ -8,7 +8,9 @@
 // as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
 // the terminal sends) follow the process policy (process_policy.h): the key
 // wait, the poll and the pause throw Interrupted, and main gives the terminal
-// back and ends with 128 + the signal number.
+// back and ends with 128 + the signal number. A stop from outside (SIGTSTP)
+// gives the terminal back while stopped; once continued, the screen is drawn
+// afresh at the next key wait, poll, pause or draw.
 #include <termios.h>
 
 #include <chrono>
@@ -89,7 +91,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   void setTitle(const std::string& title) override;
 
   // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
-  // once no further byte came within 25 ms. Keys typed while the window is
+  // once no further byte came within 25 ms (a poll that finds one held waits
+  // out the rest of that time, so it never misses an Esc that has arrived).
+  // Keys typed while the window is
   // too small to show the screen are dropped. Throw Interrupted on an end
   // request, and when the terminal is gone (as SIGHUP).
   std::optional<PcKey> poll() override;
@@ -101,6 +105,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // Interrupted on an end request.
   LocalTime now() override;
   void pauseTicks(int ticks) override;
+  // Pauses last `percent` percent of their length (0-100; 100 unless set).
+  // The tests shorten them from the environment (DIRKEEP_PAUSE_PERCENT).
+  void setPausePercent(int percent) { pausePercent_ = percent; }
 
   // --- MachineInfo: the memory the host has available for us, in KB (at
   // most 4 GiB - 1 of them), and DOS 3.30.
@@ -116,10 +123,13 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   void drawLast();
   void drawWhenDue();
   void stopDrawing();
+  bool takeBackAfterStop();
+  void sendTitle();
   void checkSignals();
   void readAvailable();
   void readBytes();
   void flushIfStale();
+  void settleHeldBytes();
   void takeKeys(const std::vector<PcKey>& keys);
   int escapeWaitLeftMs() const;
   void writeAll(std::string_view bytes) const;
@@ -142,9 +152,11 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   std::condition_variable presented_;
   bool stopDrawer_ = false;
   std::thread drawer_;
+  std::string title_;  // the title last set, sent again after a stop
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   std::chrono::steady_clock::time_point lastByte_{};
+  int pausePercent_ = 100;
 };
 
 }  // namespace dk

@@ -2,10 +2,12 @@
 // For the subcommand tests: run one subcommand as main would, with standard
 // output and standard error kept in strings.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "platform/dos_files.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -22,6 +24,7 @@ struct CliRunner {
   std::function<int()> endRequest = [] { return 0; };
   bool readerGone = false;  // standard output's reader closes the pipe before the command runs
   std::string outFailure;   // standard output fails so (a full disk) before the command runs
+  FaultHook fileFaults;     // asked before every open, write, sync and rename of the catalogs' files
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -31,6 +34,13 @@ struct CliRunner {
     if (!outFailure.empty()) out.breakDown(outFailure);
     CliContext ctx{drives, out, err};
     ctx.endRequest = endRequest;
+    if (fileFaults) {
+      ctx.openFiles = [hook = fileFaults](const DriveMap& map) {
+        auto files = std::make_unique<DosFiles>(map);
+        files->setFaultHook(hook);
+        return files;
+      };
+    }
     CliRun r;
     const Subcommand* command = findSubcommand(name);
     if (command == nullptr) return r;

@@ -12,6 +12,16 @@ int lastCountedEntry(const Catalog& catalog) {
   return std::min(catalog.counts().totalCount + 1, catalog.recordCount());
 }
 
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+  std::vector<NumberedRecord> out;
+  out.reserve(static_cast<size_t>(std::max(0, lastCountedEntry(catalog) - 1)));
+  forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+    out.push_back({number, record});
+    return true;
+  });
+  return out;
+}
+
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
                     std::vector<CatalogName>& out, std::string& problem, bool& usage) {
   out.clear();
@@ -39,9 +49,19 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 }
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
-  const Status s = openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out);
+  Status s =
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.openFiles);
+  // The check the writing commands make: a header that counts records the
+  // file does not hold would have its end record and whatever follows read
+  // as entries.
+  if (s.isOk()) s = out.catalog->checkAppendable();
   if (s.isOk()) return true;
-  reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
+  const std::string shown = printableHostText(name.shown);
+  reportProblem(ctx, command,
+                s.code() == Status::Code::CountsDisagree
+                    ? shown + ": the header counts do not agree with the records - catalog not read"
+                    : describeFailure(s, shown));
+  out = OpenedCatalog{};
   return false;
 }
 

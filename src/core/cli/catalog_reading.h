@@ -11,6 +11,11 @@
 
 namespace dk {
 
+struct NumberedRecord {
+  int number = 0;  // record number in the file
+  CatalogRecord record;
+};
+
 // The number of the last record the header counts: records 2 to
 // totalCount + 1 are the entries, as far as the file holds them (a header
 // that counts more records than the file has is read to the file's end).
@@ -28,6 +33,11 @@ void forEachCountedEntry(const Catalog& catalog, Visit visit) {
   }
 }
 
+// The counted entries as a list, for a command that needs them all at once
+// (grouped by diskette, looked up); one that goes through them in order uses
+// forEachCountedEntry.
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+
 // The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
 // catalog drive `drive` of the drive map, in name order. False, with
 // `problem` set, for a name that is neither form (bad usage) or a drive that
@@ -35,8 +45,11 @@ void forEachCountedEntry(const Catalog& catalog, Visit visit) {
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
                     std::vector<CatalogName>& out, std::string& problem, bool& usage);
 
-// Opens one of them for reading (a shared lock). On failure the problem is
-// reported on standard error as "dirkeep NAME: <catalog>: <why>".
+// Opens one of them for reading (a shared lock) and checks it as the writing
+// commands do (Catalog::checkAppendable): a header that counts more entries
+// than the file holds, or counts that disagree, refuse the catalog. On
+// failure the problem is reported on standard error as
+// "dirkeep NAME: <catalog>: <why>".
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out);
 
 }  // namespace dk

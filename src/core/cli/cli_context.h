@@ -3,7 +3,9 @@
 // standard output for data, standard error for messages, and a way to learn
 // that the user asked the program to end.
 #include <functional>
+#include <memory>
 
+#include "platform/dos_files.h"
 #include "platform/drive_map.h"
 #include "platform/text_output.h"
 
@@ -23,6 +25,9 @@ struct CliContext {
   TextOutput& err;  // messages and errors
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
+  // Makes the DOS files a command opens its catalogs through; unset, the
+  // host's own. Tests set it to files that fail where a fault is injected.
+  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> openFiles = nullptr;
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 

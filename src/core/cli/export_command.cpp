@@ -4,6 +4,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "cli/entry_fields.h"
+#include "cli/html_export.h"
 
 namespace dk {
 
@@ -12,14 +13,22 @@ constexpr std::string_view kName = "export";
 }
 
 int runExport(CliContext& ctx, const std::vector<std::string>& args) {
-  CLI::App app{"Every entry of a catalog with every field, as CSV or JSON.", "dirkeep export"};
+  CLI::App app{"Every entry of a catalog with every field, as CSV or JSON, or the catalog as a web page.",
+               "dirkeep export"};
   prepareParser(app);
   std::string given;
   FormatFlags format;
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
   addFormatFlags(app, format);
+  bool html = false;
+  app.add_flag("--html", html,
+               "One self-contained web page: the table of every file under its diskette, with a search box")
+      ->excludes("--csv")
+      ->excludes("--csv-raw")
+      ->excludes("--json");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
-  if (format.format() == OutputFormat::Text) return usageProblem(ctx, kName, "--csv or --json is required");
+  if (format.format() == OutputFormat::Text && !html)
+    return usageProblem(ctx, kName, "--csv, --csv-raw, --json or --html is required");
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
@@ -27,13 +36,17 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
   const Catalog& catalog = *opened.catalog;
-  if (format.csv) {
+  if (html) {
+    writeHtmlPage(ctx.out, printableHostText(name.shown), catalog.counts(), countedEntries(catalog));
+    return exitcode::kOk;
+  }
+  if (format.format() == OutputFormat::Csv) {
     ctx.out.write(csvLine(entryFieldNames()));
     forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
       if (!ctx.out.ok()) return false;
       std::vector<std::string> values;
       for (FieldValue& f : entryFields(record, number)) values.push_back(std::move(f.text));
-      ctx.out.write(csvLine(values));
+      ctx.out.write(csvLine(values, format.cells()));
       return true;
     });
     return exitcode::kOk;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "catalog_fixture.h"
@@ -113,6 +114,32 @@ TEST(List, CsvAndJsonCarryTheListedEntriesInOrder) {
   }
 }
 
+// Every row names the record it shows, byte-equal twins (the same diskette
+// catalogued twice) included: the number travels with the listed entry.
+TEST(List, EachRowCarriesTheNumberOfTheRecordItShows) {
+  CatalogMachine m;
+  std::vector<CatalogRecord> entries;
+  for (int twin = 0; twin < 2; ++twin) {
+    for (const char* name : {"SAME", "OTHER"}) entries.push_back(fileEntry(name, "TXT", "TWIN", 100));
+    entries.push_back(labelEntry("TWIN", 2, 200));
+  }
+  m.put(entries);
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  for (const std::string by : {"name", "label"}) {
+    SCOPED_TRACE(by);
+    const CliRun csv = cli.run("list", {"B:TST", "--by", by, "--csv"});
+    ASSERT_EQ(csv.status, exitcode::kOk) << csv.err;
+    std::vector<std::string> rows = linesOf(csv.out, "\r\n");
+    rows.erase(rows.begin());
+    std::vector<int> numbers;
+    for (const std::string& row : rows) numbers.push_back(std::stoi(row.substr(0, row.find(','))));
+    std::sort(numbers.begin(), numbers.end());
+    const std::vector<int> files = {2, 3, 5, 6}, all = {2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(numbers, by == "name" ? files : all) << csv.out;
+  }
+}
+
 TEST(List, ExitStatuses) {
   CatalogMachine m;
   m.put(tangledCatalog());
@@ -131,16 +158,30 @@ TEST(List, ExitStatuses) {
   EXPECT_EQ(gone.err, "");
 }
 
-// A header that counts more records than the file holds lists what is there.
-TEST(List, AHeaderThatCountsMoreThanTheFileHolds) {
+// A header that counts more records than the file holds is refused by every
+// reading command, as the writing commands refuse it: its end record is no
+// file named END OF F.ILE.
+TEST(ReadingCommands, RefuseAHeaderThatCountsMoreThanTheFileHolds) {
   CatalogMachine m;
-  m.put({fileEntry("A", "TXT", "L"), labelEntry("L", 1)}, HeaderCounts{50, 100, 150});
+  m.put({fileEntry("A", "TXT", "L"), labelEntry("L", 1)}, HeaderCounts{1, 2, 3});
   CliRunner cli;
   cli.drives = DriveMap::defaults(m.dir.path());
-  for (const char* by : {"name", "label"}) {
-    const CliRun r = cli.run("list", {"B:TST", "--by", by, "--json"});
-    EXPECT_EQ(r.status, exitcode::kOk) << r.err;
-    EXPECT_NE(r.out.find("\"name\":\"A\""), std::string::npos) << r.out;
+  const std::vector<std::vector<std::string>> runs = {{"list", "B:TST", "--by", "name", "--json"},
+                                                      {"list", "B:TST", "--by", "label"},
+                                                      {"export", "B:TST", "--csv"},
+                                                      {"export", "B:TST", "--json"},
+                                                      {"find", "*.*", "B:TST"},
+                                                      {"dupes", "B:TST"}};
+  for (const std::vector<std::string>& run : runs) {
+    std::string shown;
+    for (const std::string& a : run) shown += " " + a;
+    const CliRun r = cli.run(run[0], std::vector<std::string>(run.begin() + 1, run.end()));
+    EXPECT_EQ(r.status, exitcode::kFailure) << shown;
+    EXPECT_NE(
+        r.err.find("B:DKEEPFIL.TST: the header counts do not agree with the records - catalog not read"),
+        std::string::npos)
+        << shown << ": " << r.err;
+    EXPECT_EQ(r.out.find("END"), std::string::npos) << shown << ": " << r.out;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
 #include "listing/entry_line.h"
+#include "listing/program_listing.h"
 #include "maintenance/entry_search.h"
 #include "maintenance/held_values.h"
 #include "prompt/prompt_field.h"
@@ -243,15 +244,15 @@ void describeEntries(Program& p) {
   s.fileNameOrder = answer == "F";
   s.searchSubject = s.fileNameOrder ? "Filename" : "Volume Label";
   const SortOrder chosen = s.fileNameOrder ? SortOrder::FilenameOrder : SortOrder::VolumeLabelOrder;
-  const bool indexFits = (answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
-                         (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder);
+  const bool indexFits = ((answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
+                          (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder)) &&
+                         sortIndexStillFitsCatalog(p);
   if (!indexFits) {
     p.sort.sortOrder = chosen;
     newLine(p);
     ensureSortOrder(p);
   }
 
-  p.listing.listingOutput = nullptr;  // entries go to the screen
   ArmedFunctionKeys armed(p, s);
   s.recordInHand.blank();
   for (;;) {
