@@ -57,7 +57,7 @@ std::vector<CatalogRecord> fullCatalog() {
     const int count = d < 88 ? 112 : 53;
     for (int f = 0; f < count; ++f) {
       CatalogRecord r = fileRecord(name(), exts[random() % 8], static_cast<uint32_t>(1000 + random() % 60000),
-                                     0x0A67, 0x6000, label);
+                                   0x0A67, 0x6000, label);
       if (f % 7 == 0) r.setLeft(field::description, "Tax return " + std::to_string(1980 + f % 10));
       entries.push_back(r);
     }
@@ -73,8 +73,7 @@ void makeImages(const std::string& dir) {
   std::vector<std::vector<uint8_t>> kinds;
   const char* names[] = {"01-system", "02-letters", "03-accounts", "04-games"};
   for (const char* sample : names) {
-    const fat::ManifestResult m =
-        fat::parseManifest(slurp(sourceDir() + "/samples/" + sample + ".txt"));
+    const fat::ManifestResult m = fat::parseManifest(slurp(sourceDir() + "/samples/" + sample + ".txt"));
     if (!m.builder) throw std::runtime_error(std::string(sample) + ": " + m.error);
     kinds.push_back(fat::mustBuild(*m.builder));
   }
