@@ -5,6 +5,7 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/command_scenarios.cpp
   src/testing/fake_platform.cpp
   src/testing/fault_sweep.cpp
+  src/testing/faulty_host_files.cpp
   src/testing/test_machine.cpp
   src/testing/image_builder.cpp
   src/testing/manifest.cpp

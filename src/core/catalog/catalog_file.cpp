@@ -69,6 +69,7 @@ int errorCodeFor(FileError error) {
     case FileError::DiskFull:
       return errcode::kDiskFull;
     case FileError::DeviceIo:
+    case FileError::TooLarge:
       return errcode::kDeviceIo;
     case FileError::BadRecordNumber:
       return errcode::kBadRecordNumber;
@@ -105,6 +106,19 @@ void raiseOnFailure(const Status& status, int place) {
 Catalog& currentCatalog(Program& p, int place) {
   if (!p.catalog.handle || !p.catalog.handle->isOpen()) raiseError(errcode::kFileNotOpen, place);
   return *p.catalog.handle;
+}
+
+void showWarning(Program& p, const Status& status) {
+  if (!status.hasWarning()) return;
+  newLine(p);
+  std::string line = kWarningMark + status.warning();
+  if (line.size() > 79) line.resize(79);
+  for (char& c : line)  // a host path may hold anything: the screen shows it as plain ASCII
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
+  writeText(p, line);
+  newLine(p);
+  beep(p);
+  pressAnyKey(p);
 }
 
 void catalogInUse(Program& p, const Status& status) {
@@ -151,11 +165,10 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     if (ext != lastExt)
       p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
     if (use == CatalogUse::MustExist) {
-      FileError found = FileError::BadName;
-      if (validName)
-        found =
-            files(p, place::kCatalogOpen).testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext));
-      if (found != FileError::None) {
+      const bool found = validName && files(p, place::kCatalogOpen)
+                                          .testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext))
+                                          .isOk();
+      if (!found) {
         if (!validName) p.catalog.catalogExt = lastExt;
         missingCatalogDialogue(p);
         continue;

@@ -43,6 +43,15 @@ void raiseOnFailure(const Status& status, int place);
 // The error code the common error handler shows for a failed catalog operation.
 int errorCodeFor(const Status& status);
 
+// The start of the line that tells of a warning: the work is done and is in
+// the catalog, but something after it failed.
+inline constexpr const char* kWarningMark = "WARNING: ";
+
+// When `status` carries a warning: shows it on a line of its own ("WARNING:
+// " and the warning, cut to the screen's width), beeps and waits for a key.
+// Does nothing otherwise.
+void showWarning(Program& p, const Status& status);
+
 // Shows that another program holds the catalog (the status message), then
 // goes back to the menu.
 [[noreturn]] void catalogInUse(Program& p, const Status& status);

@@ -1,11 +1,13 @@
 #include "catalog/catalog_file.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "faulty_host_files.h"
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -20,8 +22,6 @@ namespace fs = std::filesystem;
 
 // A test machine whose drives A-F are folders in its temporary folder.
 struct CatalogMachine : TestMachine {
-  DosFiles files{DriveMap::defaults(dir.path())};
-  CatalogMachine() { p.platform.files = &files; }
   std::string path(char drive, const std::string& name) const {
     return dir.path() + "/" + drive + "/" + name;
   }
@@ -159,8 +159,8 @@ TEST(SelectCatalog, ExtensionsDosWouldRefuseNeverBecomeFiles) {
 
 TEST(SelectCatalog, OpenFailureAfterTheExistenceTestReachesTheErrorHandler) {
   CatalogMachine m;
-  m.files.setFaultHook([](FileOp op, const std::string&) {
-    return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None;
+  m.host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Open ? HostFault::fail(ENOMEDIUM) : HostFault::none();
   });
   m.fake.type("abc");
   EXPECT_EQ(errorRaisedBy([&] { m.run([&] { selectCatalog(m.p, CatalogUse::CreateIfMissing); }); }),

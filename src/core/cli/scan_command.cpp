@@ -219,6 +219,10 @@ class Scan {
       reads_.clear();
       return false;
     }
+    if (s.hasWarning()) {
+      progress_.clear();
+      reportProblem(ctx_, kName, "warning: " + printableHostText(s.warning()));
+    }
     for (const Read& r : reads_) {
       if (!progress_.showsBar()) ctx_.out.write(r.line);
       ++tally_.catalogued;

@@ -39,9 +39,7 @@ std::string chooseForeignFile(Program& p) {
     const char defaultDrive = p.frame.catalogDrive.empty() ? 'A' : p.frame.catalogDrive[0];
     const DtaFileName name = dtaFileNameFor(entry, defaultDrive);
     std::string bytes;
-    FileError e = FileError::BadName;
-    if (name.valid) e = files(p).readWholeFile(name.drive, name.dosName, bytes);
-    if (e == FileError::None) return bytes;
+    if (name.valid && files(p).readWholeFile(name.drive, name.dosName, bytes).isOk()) return bytes;
     newLine(p);
     writeBlanks(p, 27);
     writeLine(p, "NO " + dtaFileName + " ON DRIVE");
@@ -133,7 +131,8 @@ void foreignConversion(Program& p) {
   const DtaCatalog converted = convertDta(bytes);
   for (size_t n = 1; n < converted.records.size(); ++n) showRecord(p, converted.records[n]);
   Catalog& catalog = currentCatalog(p, place::kConversionWrite);
-  raiseOnFailure(catalog.replaceAll(converted.records), place::kConversionWrite);
+  const Status replaced = catalog.replaceAll(converted.records);
+  raiseOnFailure(replaced, place::kConversionWrite);
   p.catalog.labelCount = catalog.counts().labelCount;
   p.catalog.filenameCount = catalog.counts().filenameCount;
   p.catalog.totalCount = catalog.counts().totalCount;
@@ -141,6 +140,7 @@ void foreignConversion(Program& p) {
   showRecord(p, converted.records.front());
   showNotes(p, converted);
   closeAllFiles(p);
+  showWarning(p, replaced);
   returnToMenu(p);
 }
 

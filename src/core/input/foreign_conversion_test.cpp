@@ -1,5 +1,6 @@
 #include "input/foreign_conversion.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "catalog/catalog_record.h"
 #include "dta_fixture.h"
+#include "faulty_host_files.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"
@@ -375,14 +377,14 @@ TEST(ForeignConversion, TheLimitStopsTheConversionAndSaysSo) {
 // failure at any step leaves the old catalog as it was, and no side file.
 TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
   struct Case {
-    FileOp op;
-    InjectedFault fault;
+    HostOp op;
+    HostFault fault;
     int code;
   } cases[] = {
-      {FileOp::Write, InjectedFault::ShortWrite, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::DiskFull, errcode::kDiskFull},
-      {FileOp::Sync, InjectedFault::NotReady, errcode::kDeviceIo},
-      {FileOp::Rename, InjectedFault::NotReady, errcode::kDiskNotReady},
+      {HostOp::Write, HostFault::shortened(), errcode::kDiskFull},
+      {HostOp::Write, HostFault::fail(ENOSPC), errcode::kDiskFull},
+      {HostOp::Sync, HostFault::fail(EIO), errcode::kDeviceIo},
+      {HostOp::Rename, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
   };
   const std::string old = bytesOf({headerRecord({1, 1, 2}), fileRecord("OLD", "DAT", 1, 0, 0, "OLD"),
                                    volumeLabelRecord(1, 1, "OLD"), endRecord()});
@@ -391,8 +393,7 @@ TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
     ConversionMachine m;
     m.put('B', "DKEEPFIL.ABC", old);
     m.put('A', "MYDISKS.DTA", twoDiskettes());
-    m.files.setFaultHook(
-        [&](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
+    m.host.setRule([&](const HostCall& call) { return call.op == c.op ? c.fault : HostFault::none(); });
     m.fake.type("a:mydisks").enter().type("abc");
     try {
       m.runCommand();
@@ -401,7 +402,7 @@ TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.place, place::kConversionWrite);
     }
-    m.files.setFaultHook(nullptr);
+    m.host.clear();
     EXPECT_EQ(m.catalogBytes(), old);
     for (const auto& entry : fs::directory_iterator(m.driveFolder('B')))
       EXPECT_TRUE(entry.path().filename() == "DKEEPFIL.ABC") << entry.path();

@@ -223,6 +223,7 @@ void catalogueDiskette(Program& p, const ScanArrays& scan) {
   p.catalog.totalCount = catalog.counts().totalCount;
   p.input.nextRecord = p.catalog.totalCount + 2;
   newLine(p);
+  showWarning(p, s);
 }
 
 }  // namespace

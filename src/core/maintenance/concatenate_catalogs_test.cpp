@@ -1,9 +1,11 @@
 #include "maintenance/concatenate_catalogs.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "faulty_host_files.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "maintenance_test_support.h"
@@ -175,15 +177,16 @@ TEST(Concatenate, MakingTheCatalogInUseTheOutputMakesTheNextCommandSortAgain) {
 TEST(Concatenate, AFailedWriteLeavesTheOldOutputWhole) {
   JoinMachine m;
   m.putCatalog(firstEntries(), "OUT");
-  m.files.setFaultHook([](FileOp op, const std::string& path) {
-    return op == FileOp::Write && path.find(".dirkeep-") != std::string::npos ? InjectedFault::ShortWrite
-                                                                              : InjectedFault::None;
+  m.host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Write && call.path.find(".dirkeep-") != std::string::npos
+               ? HostFault::shortened()
+               : HostFault::none();
   });
   std::optional<ProgramError> e = errorRaisedBy([&] { m.join("ab\rcd\rout"); });
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->code, errcode::kDiskFull);
   EXPECT_EQ(e->place, place::kConcatenate);
-  m.files.setFaultHook(nullptr);
+  m.host.clear();
   EXPECT_EQ(m.fileBytes("OUT"), catalogBytes(firstEntries()));
   EXPECT_EQ(m.filesOnB(), 3u);
 }

@@ -124,11 +124,15 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     writeLine(p, matchedRecordLine(record));
   }
 
+  Status replaced;
   if (erase) {
     counts.totalCount = static_cast<int16_t>(counts.filenameCount + counts.labelCount);
     compacted.push_back(erasedCatalogEndRecord());
     compacted.front() = headerRecord(counts);
-    raiseOnFailure(catalog.replaceAll(compacted), place::kMarkErase);
+    // Record numbers move: no sort index made before may be used again, whatever happens next.
+    if (changedCount > 0) p.sort.sortOrder = SortOrder::NotSorted;
+    replaced = catalog.replaceAll(compacted);
+    raiseOnFailure(replaced, place::kMarkErase);
   } else {
     syncCatalog(p);
   }
@@ -141,7 +145,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   writeBlanks(p, 27);
   writeText(p, (changedCount == 0 ? std::string("No") : numberToText(changedCount)) + " records " +
                    (erase ? "Erased" : "Marked"));
-  if (erase && changedCount > 0) p.sort.sortOrder = SortOrder::NotSorted;  // record numbers have moved
+  showWarning(p, replaced);
   returnToMenu(p);
 }
 

@@ -1,9 +1,11 @@
 #include "maintenance/mark_erase.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "faulty_host_files.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "maintenance_test_support.h"
@@ -258,25 +260,25 @@ TEST(Erase, MarkThenEraseRemovesAWholeDiskette) {
 
 TEST(Erase, AFailurePartWayLeavesTheOldCatalogWhole) {
   struct Case {
-    FileOp op;
-    InjectedFault fault;
+    HostOp op;
+    HostFault fault;
     int code;
   } cases[] = {
-      {FileOp::Open, InjectedFault::DiskFull, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::ShortWrite, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::NotReady, errcode::kDiskNotReady},
-      {FileOp::Sync, InjectedFault::NotReady, errcode::kDeviceIo},
-      {FileOp::Rename, InjectedFault::NotReady, errcode::kDiskNotReady},
+      {HostOp::Open, HostFault::fail(ENOSPC), errcode::kDiskFull},
+      {HostOp::Write, HostFault::shortened(), errcode::kDiskFull},
+      {HostOp::Write, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
+      {HostOp::Sync, HostFault::fail(EIO), errcode::kDeviceIo},
+      {HostOp::Rename, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
   };
   for (const Case& c : cases) {
     MarkMachine m;
     m.putCatalog(markedForErase());
     const std::string before = m.fileBytes();
     // Opening the catalog works; the new file beside it fails.
-    m.files.setFaultHook([&](FileOp op, const std::string& path) {
-      bool sideFile = path.find(".dirkeep-") != std::string::npos;
-      if (op == c.op && (op == FileOp::Rename || sideFile)) return c.fault;
-      return InjectedFault::None;
+    m.host.setRule([&](const HostCall& call) {
+      const bool sideFile = call.path.find(".dirkeep-") != std::string::npos;
+      if (call.op == c.op && (call.op == HostOp::Rename || sideFile)) return c.fault;
+      return HostFault::none();
     });
     try {
       m.runWith(MarkMode::Erase, {"work"});
@@ -285,13 +287,15 @@ TEST(Erase, AFailurePartWayLeavesTheOldCatalogWhole) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.place, place::kMarkErase);
     }
-    m.files.setFaultHook(nullptr);
+    m.host.clear();
     EXPECT_EQ(m.fileBytes(), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m.dir.path() + "/B"),
                             std::filesystem::directory_iterator{}),
               1)
         << "no side file left";
-    EXPECT_EQ(m.p.sort.sortOrder, SortOrder::FilenameOrder);
+    // The sort order is given up before the rewrite, so that no index of the
+    // old file can outlive it whatever happens.
+    EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "faulty_host_files.h"
 #include "test_machine.h"
 #include "test_support.h"
 
@@ -32,7 +34,8 @@ std::vector<std::string> treeOf(const std::string& top) {
 
 struct DosFilesTest : ::testing::Test {
   TempDir dir;
-  DosFiles files{DriveMap::defaults(dir.path())};
+  FaultyHostFiles host;
+  DosFiles files{DriveMap::defaults(dir.path()), host};
   std::string folder(char d) const { return dir.path() + "/" + d; }
 };
 
@@ -69,15 +72,15 @@ TEST_F(DosFilesTest, NewFilesInCapitalsExistingOnesFoundInAnyCase) {
   EXPECT_TRUE(fs::is_regular_file(folder('B') + "/DKEEPFIL.NEW"));
 
   spit(folder('C') + "/dkeepfil.abc", std::string(87, 'x'));
-  EXPECT_EQ(files.testExists('C', "DKEEPFIL.ABC"), FileError::None);
+  EXPECT_EQ(files.testExists('C', "DKEEPFIL.ABC").fileError(), FileError::None);
   auto found = files.openRecordFile('C', "DKEEPFIL.ABC", true);
   ASSERT_EQ(found.error, FileError::None);
   EXPECT_EQ(found.file->hostPath(), folder('C') + "/dkeepfil.abc");
   EXPECT_EQ(treeOf(folder('C')), std::vector<std::string>{"dkeepfil.abc"});  // no second file
 
-  EXPECT_EQ(files.testExists('C', "DKEEPFIL.XYZ"), FileError::NotFound);
-  EXPECT_EQ(files.testExists('D', "DKEEPFIL.XYZ"), FileError::NotFound);  // folder not there yet
-  EXPECT_FALSE(fs::exists(folder('D')));                                  // and a look does not make it
+  EXPECT_EQ(files.testExists('C', "DKEEPFIL.XYZ").fileError(), FileError::NotFound);
+  EXPECT_EQ(files.testExists('D', "DKEEPFIL.XYZ").fileError(), FileError::NotFound);  // folder not there yet
+  EXPECT_FALSE(fs::exists(folder('D')));  // and a look does not make it
   EXPECT_EQ(files.openRecordFile('D', "DKEEPFIL.XYZ", false).error, FileError::NotFound);
 }
 
@@ -85,9 +88,9 @@ TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   fs::create_directories(folder('B'));
   for (std::string name : {"../DKEEPFIL.ABC", "DKEEPFIL.A/B", "DKEEPFIL..", "DKEEPFIL.\\", "..",
                            "/etc/passwd", "DKEEPFIL.A\nB"}) {
-    EXPECT_EQ(files.testExists('B', name), FileError::BadName) << name;
+    EXPECT_EQ(files.testExists('B', name).fileError(), FileError::BadName) << name;
     EXPECT_EQ(files.openRecordFile('B', name, true).error, FileError::BadName) << name;
-    EXPECT_EQ(files.replaceFile('B', name, "x"), FileError::BadName) << name;
+    EXPECT_EQ(files.replaceFile('B', name, "x").fileError(), FileError::BadName) << name;
   }
   EXPECT_EQ(treeOf(dir.path()), std::vector<std::string>{"B"});
 
@@ -104,9 +107,9 @@ TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
 TEST_F(DosFilesTest, FoldersAndPipesUnderACatalogNameAreRefusedWithoutWaiting) {
   fs::create_directories(folder('B') + "/DKEEPFIL.DIR");
   ASSERT_EQ(::mkfifo((folder('B') + "/DKEEPFIL.PIP").c_str(), 0600), 0);
-  EXPECT_EQ(files.testExists('B', "DKEEPFIL.DIR"), FileError::NotAFile);
+  EXPECT_EQ(files.testExists('B', "DKEEPFIL.DIR").fileError(), FileError::NotAFile);
   EXPECT_EQ(files.openRecordFile('B', "DKEEPFIL.DIR", true).error, FileError::NotAFile);
-  EXPECT_EQ(files.testExists('B', "DKEEPFIL.PIP"), FileError::NotAFile);
+  EXPECT_EQ(files.testExists('B', "DKEEPFIL.PIP").fileError(), FileError::NotAFile);
   EXPECT_EQ(files.openRecordFile('B', "DKEEPFIL.PIP", true).error, FileError::NotAFile);
 }
 
@@ -117,22 +120,22 @@ TEST_F(DosFilesTest, RecordsByNumberPastTheEndAndPartialRecords) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->recordCount(), 3);
   RecordBytes r;
-  ASSERT_EQ(f->read(2, r), FileError::None);
+  ASSERT_EQ(f->read(2, r).fileError(), FileError::None);
   EXPECT_EQ(std::string(r.data(), 87), std::string(87, 'b'));
-  ASSERT_EQ(f->read(3, r), FileError::None);
+  ASSERT_EQ(f->read(3, r).fileError(), FileError::None);
   EXPECT_EQ(std::string(r.data(), 87), "0123456789" + std::string(77, '\0'));
-  ASSERT_EQ(f->read(500, r), FileError::None);
+  ASSERT_EQ(f->read(500, r).fileError(), FileError::None);
   EXPECT_EQ(std::string(r.data(), 87), std::string(87, '\0'));
   for (int bad : {0, -1, kMaxRecordNumber + 1}) {
-    EXPECT_EQ(f->read(bad, r), FileError::BadRecordNumber) << bad;
-    EXPECT_EQ(f->write(bad, recordOf('z')), FileError::BadRecordNumber) << bad;
+    EXPECT_EQ(f->read(bad, r).fileError(), FileError::BadRecordNumber) << bad;
+    EXPECT_EQ(f->write(bad, recordOf('z')).fileError(), FileError::BadRecordNumber) << bad;
   }
   // Writing past the end grows the file; the gap reads as NUL records.
-  ASSERT_EQ(f->write(6, recordOf('f')), FileError::None);
+  ASSERT_EQ(f->write(6, recordOf('f')).fileError(), FileError::None);
   std::string disk = slurp(folder('B') + "/DKEEPFIL.ODD");
   ASSERT_EQ(disk.size(), 6u * 87);
   EXPECT_EQ(disk.substr(size_t{3} * 87, 87), std::string(87, '\0'));
-  ASSERT_EQ(f->read(5, r), FileError::None);
+  ASSERT_EQ(f->read(5, r).fileError(), FileError::None);
   EXPECT_EQ(std::string(r.data(), 87), std::string(87, '\0'));
 }
 
@@ -140,20 +143,20 @@ TEST_F(DosFilesTest, TwoHandlesOnOneFileAgreeAndCloseAllClosesBoth) {
   auto a = files.openRecordFile('B', "DKEEPFIL.ABC", true).file;
   auto b = files.openRecordFile('B', "dkeepfil.abc", false).file;
   ASSERT_TRUE(a && b);
-  ASSERT_EQ(a->write(2, recordOf('A')), FileError::None);
+  ASSERT_EQ(a->write(2, recordOf('A')).fileError(), FileError::None);
   RecordBytes r;
-  ASSERT_EQ(b->read(2, r), FileError::None);
+  ASSERT_EQ(b->read(2, r).fileError(), FileError::None);
   EXPECT_EQ(r, recordOf('A'));
-  ASSERT_EQ(b->write(2, recordOf('B')), FileError::None);
-  ASSERT_EQ(a->read(2, r), FileError::None);
+  ASSERT_EQ(b->write(2, recordOf('B')).fileError(), FileError::None);
+  ASSERT_EQ(a->read(2, r).fileError(), FileError::None);
   EXPECT_EQ(r, recordOf('B'));
-  EXPECT_EQ(a->sync(), FileError::None);
+  EXPECT_EQ(a->sync().fileError(), FileError::None);
 
   files.closeAll();
   EXPECT_FALSE(a->isOpen());
   EXPECT_FALSE(b->isOpen());
-  EXPECT_EQ(a->read(2, r), FileError::Closed);
-  EXPECT_EQ(b->write(2, recordOf('C')), FileError::Closed);
+  EXPECT_EQ(a->read(2, r).fileError(), FileError::Closed);
+  EXPECT_EQ(b->write(2, recordOf('C')).fileError(), FileError::Closed);
   EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC").substr(87), std::string(87, 'B'));
 }
 
@@ -163,17 +166,16 @@ TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnly) {
   auto f = files.openRecordFile('B', "DKEEPFIL.RO", false).file;
   ASSERT_TRUE(f);
   EXPECT_FALSE(f->writable());
-  EXPECT_EQ(f->write(1, recordOf('w')), FileError::WriteProtected);
+  EXPECT_EQ(f->write(1, recordOf('w')).fileError(), FileError::WriteProtected);
 }
 
 TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
   auto f = files.openRecordFile('B', "DKEEPFIL.ABC", true).file;
-  ASSERT_EQ(f->write(1, recordOf('1')), FileError::None);
-  for (InjectedFault fault : {InjectedFault::DiskFull, InjectedFault::ShortWrite, InjectedFault::NotReady}) {
-    files.setFaultHook(
-        [fault](FileOp op, const std::string&) { return op == FileOp::Write ? fault : InjectedFault::None; });
-    EXPECT_NE(f->write(2, recordOf('2')), FileError::None) << static_cast<int>(fault);
-    files.setFaultHook(nullptr);
+  ASSERT_EQ(f->write(1, recordOf('1')).fileError(), FileError::None);
+  for (HostFault fault : {HostFault::fail(ENOSPC), HostFault::shortened(), HostFault::fail(ENOMEDIUM)}) {
+    host.failNth(HostOp::Write, 1, fault);
+    EXPECT_NE(f->write(2, recordOf('2')).fileError(), FileError::None) << fault.error;
+    host.clear();
     std::string disk = slurp(folder('B') + "/DKEEPFIL.ABC");
     std::string copy;
     for (int n = 1; n <= f->recordCount(); ++n) {
@@ -181,28 +183,26 @@ TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
       f->read(n, r);
       copy.append(r.data(), 87);
     }
-    EXPECT_EQ(copy.substr(0, disk.size()), disk) << static_cast<int>(fault);
+    EXPECT_EQ(copy.substr(0, disk.size()), disk) << fault.error;
     EXPECT_EQ(copy.substr(0, 87), std::string(87, '1'));
   }
-  files.setFaultHook([](FileOp op, const std::string&) {
-    return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None;
-  });
+  host.failNth(HostOp::Open, 1, HostFault::fail(ENOMEDIUM), true);
   EXPECT_EQ(files.openRecordFile('B', "DKEEPFIL.ABC", false).error, FileError::NotReady);
-  EXPECT_EQ(files.testExists('B', "DKEEPFIL.ABC"), FileError::NotReady);
+  EXPECT_EQ(files.testExists('B', "DKEEPFIL.ABC").fileError(), FileError::NotReady);
 }
 
 TEST_F(DosFilesTest, ReplaceFileSwapsTheWholeFileAndOpenHandlesFollow) {
   spit(folder('B') + "/dkeepfil.abc", std::string(size_t{87} * 3, 'o'));
   auto f = files.openRecordFile('B', "DKEEPFIL.ABC", false).file;
   ASSERT_TRUE(f);
-  ASSERT_EQ(files.replaceFile('B', "DKEEPFIL.ABC", std::string(87, 'n')), FileError::None);
+  ASSERT_EQ(files.replaceFile('B', "DKEEPFIL.ABC", std::string(87, 'n')).fileError(), FileError::None);
   EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"dkeepfil.abc"});  // same name, no side file
   EXPECT_EQ(slurp(folder('B') + "/dkeepfil.abc"), std::string(87, 'n'));
   RecordBytes r;
   f->read(1, r);
   EXPECT_EQ(r, recordOf('n'));
   EXPECT_EQ(f->recordCount(), 1);
-  ASSERT_EQ(f->write(2, recordOf('w')), FileError::None);  // and writes reach the new file
+  ASSERT_EQ(f->write(2, recordOf('w')).fileError(), FileError::None);  // and writes reach the new file
   EXPECT_EQ(slurp(folder('B') + "/dkeepfil.abc").size(), 2u * 87);
 }
 
@@ -210,21 +210,22 @@ TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
   const std::string old(size_t{87} * 4, 'o');
   spit(folder('B') + "/DKEEPFIL.ABC", old);
   struct Case {
-    FileOp op;
-    InjectedFault fault;
-  } cases[] = {{FileOp::Open, InjectedFault::DiskFull},
-               {FileOp::Write, InjectedFault::ShortWrite},
-               {FileOp::Write, InjectedFault::DiskFull},
-               {FileOp::Sync, InjectedFault::NotReady},
-               {FileOp::Rename, InjectedFault::NotReady}};
+    HostOp op;
+    HostFault fault;
+  } cases[] = {{HostOp::Open, HostFault::fail(ENOSPC)},
+               {HostOp::Write, HostFault::shortened()},
+               {HostOp::Write, HostFault::fail(ENOSPC)},
+               {HostOp::Sync, HostFault::fail(EIO)},
+               {HostOp::Rename, HostFault::fail(ENOMEDIUM)}};
   for (const auto& c : cases) {
-    files.setFaultHook(
-        [c](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
-    EXPECT_NE(files.replaceFile('B', "DKEEPFIL.ABC", std::string(size_t{87} * 9, 'n')), FileError::None)
-        << "op " << static_cast<int>(c.op) << " fault " << static_cast<int>(c.fault);
-    EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old) << "op " << static_cast<int>(c.op);
-    EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"})
-        << "op " << static_cast<int>(c.op);
+    const std::string what = std::string(hostOpName(c.op)) + " fault " + std::to_string(c.fault.error);
+    host.failNth(c.op, 1, c.fault, false, ".dirkeep-");
+    EXPECT_NE(files.replaceFile('B', "DKEEPFIL.ABC", std::string(size_t{87} * 9, 'n')).fileError(),
+              FileError::None)
+        << what;
+    host.clear();
+    EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old) << what;
+    EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"}) << what;
   }
 }
 

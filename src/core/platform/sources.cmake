@@ -2,8 +2,10 @@
 list(APPEND DK_LIB_SOURCES
   src/core/platform/diskette_drives.cpp
   src/core/platform/dos_files.cpp
+  src/core/platform/host_files.cpp
   src/core/platform/record_file.cpp
   src/core/platform/screen_buffer.cpp
+  src/core/platform/status.cpp
   src/core/platform/text_output.cpp
   src/core/platform/write_all.cpp
 )
