@@ -8,4 +8,5 @@ list(APPEND DK_TEST_SOURCES
   src/core/catalog/catalog_record_test.cpp
   src/core/catalog/catalog_file_test.cpp
   src/core/catalog/catalog_test.cpp
+  src/core/catalog/catalog_writers_test.cpp
 )
