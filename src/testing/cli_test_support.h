@@ -20,8 +20,9 @@ struct CliRunner {
   DriveMap drives;
   bool outIsTerminal = false;
   std::function<int()> endRequest = [] { return 0; };
-  bool readerGone = false;  // standard output's reader closes the pipe before the command runs
-  std::string outFailure;   // standard output fails so (a full disk) before the command runs
+  bool readerGone = false;    // standard output's reader closes the pipe before the command runs
+  std::string outFailure;     // standard output fails so (a full disk) before the command runs
+  HostFiles* host = nullptr;  // the host the catalogs and images are reached through; null: the real one
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -31,6 +32,7 @@ struct CliRunner {
     if (!outFailure.empty()) out.breakDown(outFailure);
     CliContext ctx{drives, out, err};
     ctx.endRequest = endRequest;
+    ctx.host = host;
     CliRun r;
     const Subcommand* command = findSubcommand(name);
     if (command == nullptr) return r;

@@ -33,6 +33,8 @@ struct OpenedCatalog {
 // Opens the catalog `name` names, on `drives` for the drive form. Failure:
 // Catalog::open's status, its message naming the catalog as `shown`.
 Status openNamedCatalog(const CatalogName& name, const DriveMap& drives, CatalogUse use, CatalogAccess access,
+                        OpenedCatalog& out, HostFiles& host);
+Status openNamedCatalog(const CatalogName& name, const DriveMap& drives, CatalogUse use, CatalogAccess access,
                         OpenedCatalog& out);
 
 // A status as the subcommands report it: "B:DKEEPFIL.XYZ: no such catalog",

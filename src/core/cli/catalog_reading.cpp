@@ -47,7 +47,8 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 }
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
-  const Status s = openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out);
+  const Status s =
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.hostFiles());
   if (s.isOk()) return true;
   reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
   return false;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/drive_map.h"
+#include "platform/host_files.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -21,12 +22,16 @@ struct CliContext {
   DriveMap drives;
   TextOutput& out;  // data
   TextOutput& err;  // messages and errors
+  // The host file system the catalogs and images are reached through (a
+  // test wraps it); null: the host's own.
+  HostFiles* host = nullptr;
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
+  HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }
 };
 
 }  // namespace dk

@@ -163,7 +163,7 @@ class Scan {
 
   // One image. False when the scan must stop (the catalog's limit).
   bool readOne(const std::string& image) {
-    const DisketteRead disk = readDisketteImage(image);
+    const DisketteRead disk = readDisketteImage(image, ctx_.hostFiles());
     if (disk.status != DisketteStatus::kReady) {
       std::error_code ec;
       const bool exists = fs::exists(image, ec);
@@ -277,7 +277,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   std::string problem;
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
   OpenedCatalog opened;
-  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened);
+  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened,
+                              ctx.hostFiles());
   if (s.isOk()) s = opened.catalog->checkAppendable();
   if (!s.isOk()) {
     reportProblem(ctx, kName, describeFailure(s, name.shown));

@@ -1,11 +1,14 @@
 #include "cli/scan_command.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "catalog/catalog.h"
 #include "cli_test_support.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "input/read_directories.h"
 #include "test_support.h"
@@ -328,6 +331,49 @@ TEST(Scan, AReaderThatClosedThePipeEndsItQuietly) {
   const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder({pile()[0]})});
   EXPECT_EQ(r.status, exitcode::kReaderGone);
   EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after the header that counts a diskette fails: the diskette is in
+// the catalog, and scan says it catalogued it, with a warning; it is never
+// reported as not catalogued (a second scan would add it twice).
+TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  FaultyHostFiles host;
+  m.cli.host = &host;
+  // A new catalog: its header and end record are synced, then the records, then the header.
+  host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  const CliRun r = m.cli.run("scan", {"B:ABC", good});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_NE(r.out.find("Catalogued 1 diskettes"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not catalogued"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("warning: DKEEPFIL.ABC holds the new entries, but the last sync failed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")), (HeaderCounts{1, 4, 5}));
+}
+
+// A catalog is absent or whole: a scan that catalogued nothing into a
+// catalog it had to create leaves no empty file behind.
+TEST(ScanFaults, AScanThatCataloguesNothingLeavesNoEmptyCatalog) {
+  ScanMachine m;
+  const std::string empty = m.pileFolder({pile()[2]}) + "/03-empty.img";
+  for (const std::string& image : {m.dir.path() + "/nonexistent.img", empty}) {
+    SCOPED_TRACE(image);
+    const CliRun r = m.cli.run("scan", {"B:ZZ", image});
+    EXPECT_FALSE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ")) << r.err;
+  }
+  // An empty catalog that was there before is left as it was.
+  fs::create_directories(m.dir.path() + "/B");
+  std::ofstream(m.dir.path() + "/B/DKEEPFIL.ZZ");
+  m.cli.run("scan", {"B:ZZ", m.dir.path() + "/nonexistent.img"});
+  EXPECT_TRUE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ"));
 }
 
 }  // namespace

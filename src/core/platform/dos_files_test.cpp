@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "faulty_host_files.h"
@@ -227,6 +229,165 @@ TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
     EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old) << what;
     EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"}) << what;
   }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// Fails the first call of `op` made after the safe rewrite's rename.
+FaultyHostFiles::Rule afterTheRename(HostOp op, int err, std::string pathPart = "") {
+  auto renamed = std::make_shared<bool>(false);
+  return [=](const HostCall& call) {
+    if (call.op == HostOp::Rename) *renamed = true;
+    if (!*renamed || call.op != op || call.path.find(pathPart) == std::string::npos) return HostFault::none();
+    *renamed = false;  // once
+    return HostFault::fail(err);
+  };
+}
+
+// Once the new file is renamed into place it is the file: whatever fails
+// after that (the folder's sync, opening, locking or reading the new file for
+// the handles open on the old one) is told as the warning of a success, never
+// as "not replaced". A handle whose copy could not be read again refuses to
+// read or write rather than showing an empty file.
+TEST_F(DosFilesTest, AFailureAfterTheRenameIsAWarningOfAReplacedFile) {
+  struct Case {
+    const char* what;
+    HostOp op;
+    int err;
+    std::string pathPart;
+    bool handleBroken;
+  } cases[] = {
+      {"the folder cannot be opened", HostOp::Open, EIO, "/B", false},
+      {"the folder's sync fails", HostOp::Sync, EIO, "/B", false},
+      {"the new file cannot be opened", HostOp::Open, EIO, "DKEEPFIL.ABC", true},
+      {"the new file cannot be locked", HostOp::Lock, EWOULDBLOCK, "DKEEPFIL.ABC", true},
+      {"the new file cannot be read", HostOp::Read, EIO, "DKEEPFIL.ABC", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(folder('B') + "/DKEEPFIL.ABC", std::string(size_t{87} * 3, 'o'));
+    auto f = files.openRecordFile('B', "DKEEPFIL.ABC", false, FileLock::Exclusive).file;
+    ASSERT_TRUE(f);
+    host.setRule(afterTheRename(c.op, c.err, c.pathPart));
+    const Status s = files.replaceFile('B', "DKEEPFIL.ABC", std::string(87, 'n'));
+    host.clear();
+    EXPECT_TRUE(s.isOk()) << s.toString();
+    EXPECT_TRUE(s.hasWarning());
+    EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), std::string(87, 'n'));
+    EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"});
+    RecordBytes r;
+    const Status read = f->read(1, r);
+    EXPECT_EQ(f->broken(), c.handleBroken);
+    if (c.handleBroken) {
+      EXPECT_FALSE(read.isOk()) << "a copy that could not be read again reads as nothing";
+      EXPECT_FALSE(f->write(1, recordOf('w')).isOk());
+    } else {
+      EXPECT_EQ(r, recordOf('n'));
+    }
+    f->close();
+  }
+}
+
+// A write fails and the file cannot be read again: the copy no longer stands
+// for the file. Every later read and write of every handle fails with the
+// error; nothing reads as an empty file, and no header write can put an
+// empty catalog's header over record 1.
+TEST_F(DosFilesTest, ACopyThatCannotBeReadAgainRefusesEveryReadAndWrite) {
+  const std::string old = std::string(87, '1') + std::string(87, '2');
+  spit(folder('B') + "/DKEEPFIL.ABC", old);
+  auto a = files.openRecordFile('B', "DKEEPFIL.ABC", false, FileLock::Exclusive).file;
+  auto b = files.openRecordFile('B', "DKEEPFIL.ABC", false).file;
+  ASSERT_TRUE(a && b);
+  host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Write || call.op == HostOp::Read ? HostFault::fail(EIO) : HostFault::none();
+  });
+  EXPECT_EQ(a->write(3, recordOf('3')).errnoValue(), EIO);
+  host.clear();
+  EXPECT_TRUE(a->broken());
+  for (RecordFile* f : {a.get(), b.get()}) {
+    RecordBytes r;
+    const Status read = f->read(1, r);
+    EXPECT_FALSE(read.isOk());
+    EXPECT_EQ(read.fileError(), FileError::DeviceIo) << read.toString();
+    EXPECT_EQ(read.errnoValue(), EIO);
+    EXPECT_FALSE(f->write(1, recordOf('h')).isOk());
+    EXPECT_FALSE(f->sync().isOk());
+  }
+  EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), old);
+  // A handle opened afresh reads the file again and stands for it.
+  a.reset();
+  b.reset();
+  auto c = files.openRecordFile('B', "DKEEPFIL.ABC", false, FileLock::Exclusive).file;
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->broken());
+  EXPECT_EQ(c->byteLength(), old.size());
+}
+
+TEST_F(DosFilesTest, AFileOverTheWholeFileLimitIsTooLargeNotADeviceError) {
+  fs::create_directories(folder('B'));
+  const std::string path = folder('B') + "/BIG.DTA";
+  { std::ofstream(path, std::ios::binary) << ""; }
+  fs::resize_file(path, DosFiles::kWholeFileLimit + 1);  // sparse: no disk taken
+  std::string out = "left";
+  const Status s = files.readWholeFile('B', "BIG.DTA", out);
+  EXPECT_EQ(s.fileError(), FileError::TooLarge) << s.toString();
+  EXPECT_TRUE(out.empty());
+  fs::resize_file(path, 10);
+  EXPECT_TRUE(files.readWholeFile('B', "BIG.DTA", out).isOk());
+  EXPECT_EQ(out, std::string(10, '\0'));
+}
+
+// The safe rewrite's hidden side file is made afresh (O_EXCL|O_NOFOLLOW). A
+// stale one that the program left is removed first; anything else standing
+// there is refused without blocking (a FIFO) and without writing through it
+// (a hard link or a link to a file outside the folder).
+TEST_F(DosFilesTest, TheSideFileIsMadeAfreshNeverThroughWhatStandsThere) {
+  const std::string side = folder('B') + "/.dirkeep-DKEEPFIL.ABC.new";
+  const std::string outside = dir.path() + "/outside";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool replaced;
+  } cases[] = {
+      {"a stale side file", [&] { spit(side, "half a catalog"); }, true},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); }, false},
+      {"a hard link to a file outside", [&] { fs::create_hard_link(outside, side); }, false},
+      {"a link to a file outside", [&] { fs::create_symlink(outside, side); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder('B'));
+    spit(folder('B') + "/DKEEPFIL.ABC", "old");
+    spit(outside, "precious");
+    c.plant();
+    const Status s = files.replaceFile('B', "DKEEPFIL.ABC", "new");
+    EXPECT_EQ(s.isOk(), c.replaced) << s.toString();
+    EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), c.replaced ? "new" : "old");
+    EXPECT_EQ(slurp(outside), "precious");
+    if (c.replaced) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(side)));
+    }
+  }
+}
+
+// A drive folder whose mode bits allow no write is read only, for root too:
+// its catalogs open for reading only and it takes no new file.
+TEST_F(DosFilesTest, AFolderWithoutWriteBitsIsReadOnlyForRootToo) {
+  spit(folder('B') + "/DKEEPFIL.ABC", std::string(87, 'x'));
+  fs::permissions(folder('B'), fs::perms::owner_read | fs::perms::owner_exec);
+  auto f = files.openRecordFile('B', "DKEEPFIL.ABC", false);
+  ASSERT_TRUE(f.file) << f.status.toString();
+  EXPECT_FALSE(f.file->writable());
+  EXPECT_EQ(f.file->write(1, recordOf('w')).fileError(), FileError::WriteProtected);
+  EXPECT_EQ(files.openRecordFile('B', "DKEEPFIL.NEW", true).error, FileError::WriteProtected);
+  EXPECT_EQ(files.replaceFile('B', "DKEEPFIL.ABC", "new").fileError(), FileError::WriteProtected);
+  fs::permissions(folder('B'), fs::perms::owner_all);
+  EXPECT_EQ(slurp(folder('B') + "/DKEEPFIL.ABC"), std::string(87, 'x'));
+  EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"DKEEPFIL.ABC"});
 }
 
 }  // namespace
