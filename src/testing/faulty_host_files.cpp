@@ -34,6 +34,16 @@ const char* hostOpName(HostOp op) {
   return "?";
 }
 
+std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err, std::string pathPart) {
+  auto renamed = std::make_shared<bool>(false);
+  return [=](const HostCall& call) {
+    if (call.op == HostOp::Rename) *renamed = true;
+    if (!*renamed || call.op != op || call.path.find(pathPart) == std::string::npos) return HostFault::none();
+    *renamed = false;  // once
+    return HostFault::fail(err);
+  };
+}
+
 void FaultyHostFiles::failNth(HostOp op, int n, HostFault fault, bool andAfter, std::string pathPart) {
   auto seen = std::make_shared<int>(0);
   setRule([=](const HostCall& call) {

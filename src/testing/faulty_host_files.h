@@ -39,6 +39,10 @@ struct HostFault {
   bool any() const { return error != 0 || shortWrite; }
 };
 
+// A rule that fails the first call of `op` (whose path contains `pathPart`)
+// made after a rename went through: a failure after a safe rewrite's rename.
+std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err, std::string pathPart = "");
+
 class FaultyHostFiles : public HostFiles {
  public:
   explicit FaultyHostFiles(HostFiles& inner = realHostFiles()) : inner_(inner) {}

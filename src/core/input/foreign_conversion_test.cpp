@@ -10,10 +10,12 @@
 #include "catalog/catalog_record.h"
 #include "dta_fixture.h"
 #include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"
 #include "test_machine.h"
+#include "test_support.h"
 
 namespace dk {
 
@@ -408,6 +410,25 @@ TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
       EXPECT_TRUE(entry.path().filename() == "DKEEPFIL.ABC") << entry.path();
     EXPECT_TRUE(m.transcriptHas("\\END OF FILE")) << "the records were shown before the write";
   }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog file is absent or whole: a conversion into a new catalog that
+// fails leaves no empty file behind.
+TEST(ConversionFaults, AFailedConversionIntoANewCatalogLeavesNoFile) {
+  ConversionMachine m;
+  m.put('A', "MYDISKS.DTA", twoDiskettes());
+  m.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, ".dirkeep-");
+  m.fake.type("a:mydisks").enter().type("abc");
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }),
+            (ProgramError{errcode::kDiskFull, place::kConversionWrite}));
+  closeAllFiles(m.p);  // as the common error handler does
+  EXPECT_FALSE(m.catalogExists());
 }
 
 }  // namespace

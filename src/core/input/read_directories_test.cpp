@@ -698,3 +698,60 @@ TEST(ReadDirectories, ARefusedExtensionNeverBecomesTheDefault) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after the header that counts a diskette fails: the diskette is in
+// the catalog. R says so with a warning and goes on to the next diskette; it
+// does not keep the diskette in the drive to catalogue it a second time.
+TEST(ReadDirectoriesFaults, AFailedLastSyncIsAWarningAndTheDisketteIsNotCataloguedTwice) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.put("02-data", data());
+  // A new catalog: its header and end record are synced, then the records, then the header.
+  m.host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.start().enter().enter().type(" ").enter().enter().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the new entries, but the last sync failed"));
+  EXPECT_EQ(m.header(), (HeaderCounts{2, 5, 7}));
+  EXPECT_EQ(m.record(5).text(field::volumeLabel), "WORK       ");
+  EXPECT_EQ(m.record(8).text(field::volumeLabel), "DATA       ");
+}
+
+// A catalog file is absent or whole: R into a new catalog that is left
+// before any diskette was catalogued leaves no empty file.
+TEST(ReadDirectoriesFaults, ANewCatalogThatGotNoDisketteIsRemoved) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.start().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_FALSE(fs::exists(m.catalogPath()));
+  // The first append fails: nothing is left either.
+  ReadMachine failing;
+  failing.put("01-work", work());
+  failing.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, "DKEEPFIL.ABC");
+  failing.start().enter().enter();
+  EXPECT_EQ(errorRaisedBy([&] { failing.runCommand(); }),
+            (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
+  closeAllFiles(failing.p);  // as the common error handler does
+  EXPECT_FALSE(fs::exists(failing.catalogPath()));
+}
+
+// A drive folder without write bits is read only, for root too: R refuses
+// before it asks anything, and writes nothing.
+TEST(ReadDirectoriesFaults, AReadOnlyDriveFolderIsRefusedBeforeAnyQuestion) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.putCatalog(catalogOf(1, 1));
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+  m.start().enter().enter().esc();
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }),
+            (ProgramError{errcode::kWriteProtected, place::kCatalogOpen}));
+  EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_all);
+  EXPECT_EQ(m.catalogBytes(), catalogOf(1, 1));
+}
+
+}  // namespace
+}  // namespace dk

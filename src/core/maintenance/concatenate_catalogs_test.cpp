@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "maintenance_test_support.h"
+#include "test_support.h"
 
 namespace dk {
 namespace {
@@ -189,6 +191,24 @@ TEST(Concatenate, AFailedWriteLeavesTheOldOutputWhole) {
   m.host.clear();
   EXPECT_EQ(m.fileBytes("OUT"), catalogBytes(firstEntries()));
   EXPECT_EQ(m.filesOnB(), 3u);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog file is absent or whole: a concatenation into a new output that
+// fails leaves no empty output behind.
+TEST(ConcatenateFaults, AFailedJoinIntoANewOutputLeavesNoFile) {
+  JoinMachine m;
+  m.host.failNth(HostOp::Write, 1, HostFault::shortened(), false, ".dirkeep-");
+  EXPECT_EQ(errorRaisedBy([&] { m.join("ab\rcd\rnew"); }),
+            (ProgramError{errcode::kDiskFull, place::kConcatenate}));
+  closeAllFiles(m.p);
+  EXPECT_FALSE(m.catalogExists("NEW"));
+  EXPECT_EQ(m.filesOnB(), 2u);
 }
 
 }  // namespace

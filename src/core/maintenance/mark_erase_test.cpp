@@ -324,3 +324,42 @@ TEST(Erase, RefusesACatalogWhoseCountsDisagreeAndWritesNothing) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+// The erased catalog is renamed into place, then the folder's sync fails: the
+// erase is done. It says so with a warning, not with an error over a changed
+// catalog; the sort order was given up before the rewrite.
+TEST(EraseFaults, AFailureAfterTheRenameIsAWarningOverTheErasedCatalog) {
+  MarkMachine m;
+  std::vector<CatalogRecord> entries = markedForErase();
+  m.putCatalog(entries);
+  m.host.setRule(failingAfterARename(HostOp::Sync, EIO, "/B"));
+  m.fake.type("abc").type("work\rData\r").esc().type("  ");  // the warning's key, then the menu's
+  ASSERT_EQ(m.run([&] { markOrEraseEntries(m.p, MarkMode::Erase); }), RunEnd::BackToMenu);
+  const std::vector<CatalogRecord> survivors = {entries[4], entries[5], entries[6], entries[7]};
+  EXPECT_EQ(m.fileBytes(), catalogBytes({2, 2, 4}, survivors, erasedCatalogEndRecord()));
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC was replaced, but cannot sync the folder"));
+  EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
+}
+
+// A drive folder without write bits is read only, for root too: mark and
+// erase refuse when they open the catalog, before they ask for a label.
+TEST(EraseFaults, AReadOnlyDriveFolderIsRefusedBeforeAnyLabelIsAsked) {
+  for (MarkMode mode : {MarkMode::Mark, MarkMode::Erase}) {
+    MarkMachine m;
+    m.putCatalog(markedForErase());
+    const std::string before = m.fileBytes();
+    std::filesystem::permissions(m.dir.path() + "/B",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(errorRaisedBy([&] { m.runWith(mode, {"work"}); }),
+              (ProgramError{errcode::kWriteProtected, place::kCatalogOpen}));
+    EXPECT_FALSE(m.transcriptHas("Enter Volume Label(s)"));
+    std::filesystem::permissions(m.dir.path() + "/B", std::filesystem::perms::owner_all);
+    EXPECT_EQ(m.fileBytes(), before);
+  }
+}
+
+}  // namespace
+}  // namespace dk

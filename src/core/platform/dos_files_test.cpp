@@ -237,17 +237,6 @@ TEST_F(DosFilesTest, ReplaceFileFailingPartWayLeavesTheOldFileIntact) {
 namespace dk {
 namespace {
 
-// Fails the first call of `op` made after the safe rewrite's rename.
-FaultyHostFiles::Rule afterTheRename(HostOp op, int err, std::string pathPart = "") {
-  auto renamed = std::make_shared<bool>(false);
-  return [=](const HostCall& call) {
-    if (call.op == HostOp::Rename) *renamed = true;
-    if (!*renamed || call.op != op || call.path.find(pathPart) == std::string::npos) return HostFault::none();
-    *renamed = false;  // once
-    return HostFault::fail(err);
-  };
-}
-
 // Once the new file is renamed into place it is the file: whatever fails
 // after that (the folder's sync, opening, locking or reading the new file for
 // the handles open on the old one) is told as the warning of a success, never
@@ -272,7 +261,7 @@ TEST_F(DosFilesTest, AFailureAfterTheRenameIsAWarningOfAReplacedFile) {
     spit(folder('B') + "/DKEEPFIL.ABC", std::string(size_t{87} * 3, 'o'));
     auto f = files.openRecordFile('B', "DKEEPFIL.ABC", false, FileLock::Exclusive).file;
     ASSERT_TRUE(f);
-    host.setRule(afterTheRename(c.op, c.err, c.pathPart));
+    host.setRule(failingAfterARename(c.op, c.err, c.pathPart));
     const Status s = files.replaceFile('B', "DKEEPFIL.ABC", std::string(87, 'n'));
     host.clear();
     EXPECT_TRUE(s.isOk()) << s.toString();
