@@ -18,7 +18,16 @@ struct NumberedRecord {
 
 // Records 2 to totalCount + 1, as far as the file holds them: a header that
 // counts more records than the file has is read to the file's end.
+// Stops at a record that cannot be read, with `status` saying why (ok otherwise).
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status);
+// The same, for a caller that reports nothing: a failed read ends the list.
 std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+
+// countedEntries for a subcommand: false, with the failure reported on
+// standard error as "dirkeep NAME: <catalog>: <why>", when a record could not
+// be read (the command then ends with a failure, whatever it wrote).
+bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
+                        const Catalog& catalog, std::vector<NumberedRecord>& out);
 
 // The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
 // catalog drive `drive` of the drive map, in name order. False, with

@@ -26,7 +26,9 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
   OpenedCatalog opened;
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
-  const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
+  std::vector<NumberedRecord> entries;
+  const int status =
+      readCountedEntries(ctx, kName, name, *opened.catalog, entries) ? exitcode::kOk : exitcode::kFailure;
   if (format.csv) {
     ctx.out.write(csvLine(entryFieldNames()));
     for (const NumberedRecord& e : entries) {
@@ -35,7 +37,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
       for (FieldValue& f : entryFields(e.record, e.number)) values.push_back(std::move(f.text));
       ctx.out.write(csvLine(values));
     }
-    return exitcode::kOk;
+    return status;
   }
   const HeaderCounts& c = opened.catalog->counts();
   ctx.out.write("{" + jsonString("catalog") + ":" + jsonString(printableHostText(name.shown)) + "," +
@@ -50,7 +52,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
     first = false;
   }
   ctx.out.write(first ? "]}\n" : "\n]}\n");
-  return exitcode::kOk;
+  return status;
 }
 
 }  // namespace dk

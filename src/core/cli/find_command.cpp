@@ -106,7 +106,9 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       continue;
     }
     const std::string shown = printableHostText(name.shown);
-    for (const NumberedRecord& e : countedEntries(*opened.catalog)) {
+    std::vector<NumberedRecord> entries;
+    if (!readCountedEntries(ctx, kName, name, *opened.catalog, entries)) status = exitcode::kFailure;
+    for (const NumberedRecord& e : entries) {
       const CatalogRecord& r = e.record;
       const bool hit =
           byText ? userFieldsHold(r, words)

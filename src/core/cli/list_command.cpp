@@ -29,7 +29,11 @@ class IndexHost : public ListingHost {
     lastNumber = position >= 1 && position < static_cast<int>(index_.size())
                      ? index_[static_cast<size_t>(position)]
                      : 0;
-    if (lastNumber < 1 || !catalog_.read(lastNumber, r).isOk()) r = CatalogRecord{};
+    if (lastNumber >= 1)
+      if (Status s = catalog_.read(lastNumber, r); !s.isOk()) {
+        if (failure.isOk()) failure = s;
+        r = CatalogRecord{};
+      }
     lastRecord = r;
     return r;
   }
@@ -40,6 +44,7 @@ class IndexHost : public ListingHost {
   void showStatus() override {}
   [[noreturn]] void outputFailed() override { throw OutputGone{}; }
 
+  Status failure;      // the first read that failed
   int lastNumber = 0;  // the record number read last, and its record
   CatalogRecord lastRecord;
 
@@ -142,6 +147,10 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
     // standard output has gone: runSubcommand says how
   }
   if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
+  if (!host.failure.isOk()) {
+    reportProblem(ctx, kName, describeFailure(host.failure, printableHostText(name.shown)));
+    return exitcode::kFailure;
+  }
   return exitcode::kOk;
 }
 

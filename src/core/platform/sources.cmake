@@ -14,4 +14,5 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/dos_files_test.cpp
   src/core/platform/record_file_test.cpp
   src/core/platform/screen_buffer_test.cpp
+  src/core/platform/write_all_test.cpp
 )
