@@ -49,6 +49,7 @@ class ActiveOutput {
 // Until the printer takes its mode code: "Printer NOT Ready" and a key, again and again.
 void preparePrinter(Program& p, PrinterSink& printer) {
   while (!printer.begin()) {
+    showPrinterProblem(p);
     newLine(p);
     writeBlanks(p, 25);
     writeText(p, "Printer NOT Ready");

@@ -28,7 +28,19 @@ void ProgramListingHost::screenLine(std::string_view text) { writeLine(p_, text)
 
 void ProgramListingHost::showStatus() { showStatusLine(p_); }
 
-void ProgramListingHost::outputFailed() { raiseError(errcode::kPrinterNotReady, place::kListingOutput); }
+void ProgramListingHost::outputFailed() {
+  showPrinterProblem(p_);
+  raiseError(errcode::kPrinterNotReady, place::kListingOutput);
+}
+
+void showPrinterProblem(Program& p) {
+  if (p.platform.printer == nullptr || p.platform.presenter == nullptr) return;
+  std::string why = p.platform.printer->problem();
+  if (why.empty()) return;
+  for (char& c : why)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  p.platform.presenter->setTitle("DIRKEEP - printer not ready: " + why);
+}
 
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out) {
   Listing l{host,
