@@ -376,5 +376,20 @@ TEST(ScanFaults, AScanThatCataloguesNothingLeavesNoEmptyCatalog) {
   EXPECT_TRUE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ"));
 }
 
+// A drive folder without write bits is read only, for root too: scan
+// refuses the catalog and writes nothing.
+TEST(ScanFaults, AReadOnlyDriveFolderIsRefused) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  ASSERT_EQ(m.cli.run("scan", {"B:ABC", good}).status, exitcode::kOk);
+  const std::string before = slurp(m.dir.path() + "/B/DKEEPFIL.ABC");
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+  const CliRun r = m.cli.run("scan", {"B:ABC", good});
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_all);
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_NE(r.err.find("write protected"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), before);
+}
+
 }  // namespace
 }  // namespace dk
