@@ -24,18 +24,17 @@ class IndexHost : public ListingHost {
  public:
   IndexHost(CliContext& ctx, const Catalog& catalog, const std::vector<int16_t>& index)
       : ctx_(ctx), catalog_(catalog), index_(index) {}
-  CatalogRecord recordAt(int position) override {
-    CatalogRecord r;
-    lastNumber = position >= 1 && position < static_cast<int>(index_.size())
-                     ? index_[static_cast<size_t>(position)]
-                     : 0;
-    if (lastNumber >= 1)
-      if (Status s = catalog_.read(lastNumber, r); !s.isOk()) {
-        if (failure.isOk()) failure = s;
-        r = CatalogRecord{};
-      }
-    lastRecord = r;
-    return r;
+  ListedRecord recordAt(int position) override {
+    ListedRecord listed;
+    listed.number = position >= 1 && position < static_cast<int>(index_.size())
+                        ? index_[static_cast<size_t>(position)]
+                        : 0;
+    if (listed.number < 1) return ListedRecord{};
+    if (Status s = catalog_.read(listed.number, listed.record); !s.isOk()) {
+      if (failure.isOk()) failure = s;
+      return ListedRecord{};
+    }
+    return listed;
   }
   bool keepGoing() override { return ctx_.out.ok() && ctx_.endSignal() == 0; }
   void screenLine(std::string_view text) override {
@@ -44,9 +43,7 @@ class IndexHost : public ListingHost {
   void showStatus() override {}
   [[noreturn]] void outputFailed() override { throw OutputGone{}; }
 
-  Status failure;      // the first read that failed
-  int lastNumber = 0;  // the record number read last, and its record
-  CatalogRecord lastRecord;
+  Status failure;  // the first read that failed
 
  private:
   CliContext& ctx_;
@@ -58,8 +55,7 @@ class IndexHost : public ListingHost {
 // the entry lines as CSV or JSON rows.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, OutputFormat format, const IndexHost& host)
-      : out_(out), entries_(out, format), format_(format), host_(host) {}
+  CliListingSink(TextOutput& out, OutputFormat format) : out_(out), entries_(out, format), format_(format) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -70,7 +66,7 @@ class CliListingSink : public ListingSink {
     if (format_ == OutputFormat::Text) {
       entries_.textOnly(utf8FromCp437(line.text));
     } else if (line.kind == LineKind::Entry) {
-      for (const CatalogRecord& r : line.records) entries_.entry(r, numberOf(r), "");
+      for (const ListedRecord& r : line.records) entries_.entry(r.record, r.number, "");
     }
     return out_.ok();
   }
@@ -82,15 +78,9 @@ class CliListingSink : public ListingSink {
   void close() override {}
 
  private:
-  // An entry line shows the record read last.
-  int numberOf(const CatalogRecord& r) const {
-    return host_.lastNumber > 0 && host_.lastRecord.bytes == r.bytes ? host_.lastNumber : 0;
-  }
-
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
-  const IndexHost& host_;
 };
 
 }  // namespace
@@ -132,7 +122,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  CliListingSink sink(ctx.out, format.format(), host);
+  CliListingSink sink(ctx.out, format.format());
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {

@@ -30,18 +30,18 @@ Status SharedFileCopy::reload() {
     return broken = Status::fromErrno(err, "cannot read " + hostPath);
   // The size once, then the whole file in one read (more only if the host
   // hands it over in parts).
-  std::string loaded(static_cast<size_t>(std::min<uint64_t>(now.size, kMaxBytes)), '\0');
+  std::string contents(static_cast<size_t>(std::min<uint64_t>(now.size, kMaxBytes)), '\0');
   size_t have = 0;
-  while (have < loaded.size()) {
+  while (have < contents.size()) {
     size_t got = 0;
-    if (const int err = host->pread(fd, loaded.data() + have, loaded.size() - have, have, got); err != 0)
+    if (const int err = host->pread(fd, contents.data() + have, contents.size() - have, have, got); err != 0)
       return broken = Status::fromErrno(err, "cannot read " + hostPath);
     if (got == 0) break;  // the file is shorter than fstat said
     have += got;
   }
-  loaded.resize(have);
-  bytes = std::move(loaded);
-  this->loaded = now;
+  contents.resize(have);
+  bytes = std::move(contents);
+  loaded = now;
   broken = Status::ok();
   return broken;
 }
