@@ -215,6 +215,31 @@ CatalogRecord readCatalogRecord(Program& p, int n) {
   return record;
 }
 
+void InPlaceChanges::write(int n, const CatalogRecord& record) {
+  Catalog& catalog = currentCatalog(p_, place::kCatalogWrite);
+  const bool seen = std::any_of(before_.begin(), before_.end(), [n](const auto& b) { return b.first == n; });
+  if (!seen) {
+    CatalogRecord old;
+    raiseOnFailure(catalog.read(n, old), place::kCatalogRead);
+    before_.emplace_back(n, old);
+  }
+  const Status s = catalog.write(n, record);
+  if (s.isOk()) return;
+  // Put back what was there, the latest change first.
+  for (auto it = before_.rbegin(); it != before_.rend(); ++it) (void)catalog.write(it->first, it->second);
+  (void)catalog.sync();
+  before_.clear();
+  raiseOnFailure(s, place::kCatalogWrite);
+}
+
+Status InPlaceChanges::sync() {
+  Catalog& catalog = currentCatalog(p_, place::kCatalogWrite);
+  const Status s = catalog.sync();
+  if (s.isOk()) return s;
+  return Status::okWithWarning(catalog.dosName() +
+                               " holds the changes, but the last sync failed: " + s.toString());
+}
+
 void writeCatalogRecord(Program& p, int n, const CatalogRecord& record) {
   raiseOnFailure(currentCatalog(p, place::kCatalogWrite).write(n, record), place::kCatalogWrite);
 }

@@ -4,6 +4,7 @@
 // and record reads and writes through the main catalog handle.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -71,6 +72,26 @@ void writeCatalogRecord(Program& p, int n, const CatalogRecord& record);
 void syncCatalog(Program& p);
 // Reads record 1 into p.catalog's three counts.
 void loadHeaderCounts(Program& p);
+
+// The changes a command makes to records of the main catalog in place (mark,
+// copy descriptions), made one by one and kept together: when one of them
+// fails, every record written through this object is put back first, so the
+// catalog is byte for byte as it was (as far as the disk allows) when the
+// error is shown. Requires: the catalog is open for writing.
+class InPlaceChanges {
+ public:
+  explicit InPlaceChanges(Program& p) : p_(p) {}
+  // Writes record n. Failure: the records written so far are put back, then
+  // ProgramError (place::kCatalogWrite).
+  void write(int n, const CatalogRecord& record);
+  // Makes the changes durable. When the sync fails every change is in the
+  // file already: the result is ok with a warning (for showWarning).
+  Status sync();
+
+ private:
+  Program& p_;
+  std::vector<std::pair<int, CatalogRecord>> before_;  // each record changed, as it was first
+};
 
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);

@@ -103,6 +103,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     compacted.reserve(static_cast<size_t>(std::max(lastEntry, 1)) + 1);
     compacted.emplace_back();
   }
+  InPlaceChanges marks(p);  // mark: undone together when one of them fails
   for (int n = 2; n <= lastEntry; ++n) {
     CatalogRecord record = readCatalogRecord(p, n);
     if (record.isEndRecord()) continue;
@@ -110,7 +111,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     if (!erase) {
       if (!match) continue;
       record.bytes[field::markFlag.offset] = switchedMark(record.bytes[field::markFlag.offset]);
-      writeCatalogRecord(p, n, record);
+      marks.write(n, record);
     } else if (match && record.bytes[field::markFlag.offset] == 'D') {
       if (record.isVolumeLabelRecord())
         --counts.labelCount;
@@ -134,7 +135,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     replaced = catalog.replaceAll(compacted);
     raiseOnFailure(replaced, place::kMarkErase);
   } else {
-    syncCatalog(p);
+    replaced = marks.sync();
   }
   p.catalog.labelCount = catalog.counts().labelCount;
   p.catalog.filenameCount = catalog.counts().filenameCount;

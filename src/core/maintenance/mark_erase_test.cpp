@@ -363,3 +363,34 @@ TEST(EraseFaults, AReadOnlyDriveFolderIsRefusedBeforeAnyLabelIsAsked) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+// Mark changes records in place, one by one. A write that fails part-way
+// puts back the marks already made: the error is shown over a catalog byte
+// for byte as it was. A sync that fails after every mark went in is a
+// warning over the marked catalog, not an error.
+TEST(MarkFaults, AFailedMarkLeavesTheCatalogAsItWasAndAFailedLastSyncIsAWarning) {
+  for (int failAt = 1; failAt <= 3; ++failAt) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " fails");
+    MarkMachine m;
+    m.putCatalog(threeDiskettes());
+    const std::string before = m.fileBytes();
+    m.host.failNth(HostOp::Write, failAt, HostFault::shortened(), false, "DKEEPFIL.ABC");
+    EXPECT_EQ(errorRaisedBy([&] { m.runWith(MarkMode::Mark, {"work"}); }),
+              (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
+    m.host.clear();
+    EXPECT_EQ(m.fileBytes(), before);
+  }
+  MarkMachine m;
+  m.putCatalog(threeDiskettes());
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.fake.type("abc").type("work\r").esc().type("  ");  // the warning's key, then the menu's
+  ASSERT_EQ(m.run([&] { markOrEraseEntries(m.p, MarkMode::Mark); }), RunEnd::BackToMenu);
+  EXPECT_EQ(m.flags(), "DD*D D   ");
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the changes, but the last sync failed"));
+}
+
+}  // namespace
+}  // namespace dk
