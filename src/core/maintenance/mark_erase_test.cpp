@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "catalog/catalog.h"
 #include "faulty_host_files.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -390,6 +391,36 @@ TEST(MarkFaults, AFailedMarkLeavesTheCatalogAsItWasAndAFailedLastSyncIsAWarning)
   ASSERT_EQ(m.run([&] { markOrEraseEntries(m.p, MarkMode::Mark); }), RunEnd::BackToMenu);
   EXPECT_EQ(m.flags(), "DD*D D   ");
   EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the changes, but the last sync failed"));
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// E was started while another program appended a diskette: E's lock came
+// after the other program's append. The erased catalog is made from what the
+// file holds under E's lock, so the other program's diskette stays.
+TEST(EraseFaults, AnEraseThatWaitedForTheLockKeepsTheDisketteAnotherProgramAdded) {
+  MarkMachine m;
+  m.putCatalog(markedForErase());
+  DosFiles other(DriveMap::defaults(m.dir.path()));  // the other program's descriptors
+  bool appended = false;
+  m.host.before = [&](const HostCall& call) {
+    if (call.op != HostOp::Lock || appended) return;
+    appended = true;
+    std::unique_ptr<Catalog> c;
+    ASSERT_TRUE(Catalog::open(other, 'B', "ABC", CatalogUse::MustExist, CatalogAccess::Write, c).isOk());
+    ASSERT_TRUE(c->appendEntries({fileEntry("NEW", "TXT", "OTHER"), diskEntry("OTHER")}).isOk());
+  };
+  ASSERT_EQ(m.runWith(MarkMode::Erase, {"work"}), RunEnd::BackToMenu);
+  ASSERT_TRUE(appended);
+  // WORK's three marked records go; DATA, WORKSHOP and the other program's OTHER stay.
+  EXPECT_EQ(m.header(), (HeaderCounts{3, 4, 7}));
+  EXPECT_EQ(m.record(7).text(field::volumeLabel), "OTHER      ");
+  EXPECT_TRUE(m.record(8).isVolumeLabelRecord());
+  EXPECT_EQ(m.record(8).text(field::volumeLabel), "OTHER      ");
 }
 
 }  // namespace
