@@ -34,7 +34,8 @@ const char* hostOpName(HostOp op) {
   return "?";
 }
 
-std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err, std::string pathPart) {
+std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err,
+                                                              const std::string& pathPart) {
   auto renamed = std::make_shared<bool>(false);
   return [=](const HostCall& call) {
     if (call.op == HostOp::Rename) *renamed = true;
@@ -44,7 +45,7 @@ std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err
   };
 }
 
-void FaultyHostFiles::failNth(HostOp op, int n, HostFault fault, bool andAfter, std::string pathPart) {
+void FaultyHostFiles::failNth(HostOp op, int n, HostFault fault, bool andAfter, const std::string& pathPart) {
   auto seen = std::make_shared<int>(0);
   setRule([=](const HostCall& call) {
     if (call.op != op || call.path.find(pathPart) == std::string::npos) return HostFault::none();
@@ -65,7 +66,7 @@ int FaultyHostFiles::count(HostOp op) const {
   return it == counts_.end() ? 0 : it->second;
 }
 
-HostFault FaultyHostFiles::ask(HostCall call) {
+HostFault FaultyHostFiles::ask(const HostCall& call) {
   ++counts_[call.op];
   HostFault fault = rule_ ? rule_(call) : HostFault::none();
   if (!fault.any() && before) before(call);

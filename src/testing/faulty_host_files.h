@@ -41,7 +41,8 @@ struct HostFault {
 
 // A rule that fails the first call of `op` (whose path contains `pathPart`)
 // made after a rename went through: a failure after a safe rewrite's rename.
-std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err, std::string pathPart = "");
+std::function<HostFault(const HostCall&)> failingAfterARename(HostOp op, int err,
+                                                              const std::string& pathPart = "");
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -52,7 +53,7 @@ class FaultyHostFiles : public HostFiles {
   void setRule(Rule rule) { rule_ = std::move(rule); }
   // The nth call of `op` from now on (1: the next one) whose path contains
   // `pathPart` gets `fault`; with `andAfter` every later one too.
-  void failNth(HostOp op, int n, HostFault fault, bool andAfter = false, std::string pathPart = "");
+  void failNth(HostOp op, int n, HostFault fault, bool andAfter = false, const std::string& pathPart = "");
   // No more faults; counts and short writes pending are forgotten.
   void clear();
   // Runs before each call that the rule lets through: the seam where a test
@@ -77,7 +78,7 @@ class FaultyHostFiles : public HostFiles {
   int makeFolders(const std::string& path) override;
 
  private:
-  HostFault ask(HostCall call);
+  HostFault ask(const HostCall& call);
   HostCall onFd(HostOp op, int fd) const;
 
   HostFiles& inner_;

@@ -234,7 +234,7 @@ void InPlaceChanges::write(int n, const CatalogRecord& record) {
 
 Status InPlaceChanges::sync() {
   Catalog& catalog = currentCatalog(p_, place::kCatalogWrite);
-  const Status s = catalog.sync();
+  Status s = catalog.sync();
   if (s.isOk()) return s;
   return Status::okWithWarning(catalog.dosName() +
                                " holds the changes, but the last sync failed: " + s.toString());

@@ -173,7 +173,7 @@ TEST(Catalog, AFailedAppendLeavesTheFileAsItWasOrReportsSuccess) {
           EXPECT_EQ(now, old) << what;
         } else {
           EXPECT_EQ(again->counts(), (HeaderCounts{3, 5, 8})) << what;
-          EXPECT_EQ(now.size(), old.size() + 3 * 87) << what;
+          EXPECT_EQ(now.size(), old.size() + size_t{3} * 87) << what;
           EXPECT_EQ(s.hasWarning(), reached) << what << ": a fault passed in silence";
         }
         EXPECT_TRUE(again->checkAppendable().isOk()) << what;

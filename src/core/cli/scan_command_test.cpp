@@ -371,7 +371,7 @@ TEST(ScanFaults, AScanThatCataloguesNothingLeavesNoEmptyCatalog) {
   }
   // An empty catalog that was there before is left as it was.
   fs::create_directories(m.dir.path() + "/B");
-  std::ofstream(m.dir.path() + "/B/DKEEPFIL.ZZ");
+  { std::ofstream emptyCatalog(m.dir.path() + "/B/DKEEPFIL.ZZ"); }
   m.cli.run("scan", {"B:ZZ", m.dir.path() + "/nonexistent.img"});
   EXPECT_TRUE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ"));
 }

@@ -319,14 +319,16 @@ Status DosFiles::readWholeFile(char drive, std::string_view dosName, std::string
   const std::string name(dosName);
   HostFileInfo info;
   if (const int err = host_.fstat(fd, info); err != 0) return Status::fromErrno(err, "cannot read " + name);
-  const Status tooLarge = Status::fileFailure(FileError::TooLarge, name + " is larger than 64 MiB");
-  if (info.size > kWholeFileLimit) return tooLarge;
+  auto tooLarge = [&name] {
+    return Status::fileFailure(FileError::TooLarge, name + " is larger than 64 MiB");
+  };
+  if (info.size > kWholeFileLimit) return tooLarge();
   std::string bytes(static_cast<size_t>(info.size), '\0');
   size_t have = 0;
   for (;;) {
     if (have == bytes.size()) {
       // The file may have grown since fstat: look for more, to the limit.
-      if (bytes.size() > kWholeFileLimit) return tooLarge;
+      if (bytes.size() > kWholeFileLimit) return tooLarge();
       bytes.resize(std::min(bytes.size() + 65536, kWholeFileLimit + 1));
     }
     size_t got = 0;
