@@ -219,14 +219,21 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   if (Status s = sync(); !s.isOk()) return undo(s);
   // Then the first entry over the old end record, and the header that counts them all.
   // A failure here puts back what stood before, as far as the disk allows;
-  // where it does not, the records behind stay, ended by their end record.
+  // where the file does not show it back, the records behind stay, ended by
+  // their end record, and the header is the truth.
+  auto holds = [this](int n, const CatalogRecord& want) {
+    CatalogRecord r;
+    return read(n, r).isOk() && r.bytes == want.bytes;
+  };
   if (Status s = write(first, entries[0]); !s.isOk()) {
-    return write(first, endRecord()).isOk() ? undo(s) : s;
+    (void)write(first, endRecord());
+    return holds(first, endRecord()) ? undo(s) : s;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
-    const bool restored = write(first, endRecord()).isOk() && write(1, headerRecord(now)).isOk();
+    (void)write(first, endRecord());
+    (void)write(1, headerRecord(now));
     counts_ = now;
-    return restored ? undo(s) : s;
+    return holds(first, endRecord()) && holds(1, headerRecord(now)) ? undo(s) : s;
   }
   // The header that counts them is written: the entries are in the catalog.
   // A sync that fails now cannot take them out again; it is told as a warning.

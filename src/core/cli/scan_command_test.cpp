@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "catalog/catalog.h"
+#include "catalog_invariants.h"
+#include "cli/cli_text.h"
 #include "cli_test_support.h"
 #include "faulty_host_files.h"
 #include "fixture_support.h"
@@ -389,6 +392,112 @@ TEST(ScanFaults, AReadOnlyDriveFolderIsRefused) {
   EXPECT_EQ(r.status, exitcode::kFailure);
   EXPECT_NE(r.err.find("write protected"), std::string::npos) << r.err;
   EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), before);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The labels of the diskettes a catalog file holds, in record order; `problem` set on a broken invariant.
+std::vector<std::string> labelsIn(const std::string& bytes, std::string& problem, bool leftovers = false) {
+  const CatalogCheck c = checkCatalog(bytes, CatalogShape{.allowLeftovers = leftovers, .diskettes = true});
+  problem = c.problem;
+  std::vector<std::string> labels;
+  for (const std::string& e : c.entries) {
+    CatalogRecord r;
+    e.copy(r.bytes.data(), kRecordLength);
+    if (r.isVolumeLabelRecord()) labels.push_back(utf8FromCp437(trimRight(r.text(field::volumeLabel))));
+  }
+  return labels;
+}
+
+// scan swept: every open, read, write, sync and lock it makes fails in turn
+// (alone, and with every later one of its kind). What it says is what it did:
+// the diskettes standard output reports catalogued are exactly the new ones
+// in the catalog, the catalog keeps its invariants, a run that reports no
+// diskette leaves the file byte for byte as it was, and a fault that was
+// reached never passes with exit status 0 and no word on standard error. A
+// disk that refuses every later write too may keep the records of the append
+// that failed behind the end record the header counts up to (as a kill
+// does): the header is the truth, and only the byte for byte check is off.
+TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
+  const std::vector<Diskette> disks = {pile()[0], pile()[5], pile()[6]};
+  struct Kind {
+    HostOp op;
+    HostFault fault;
+  } kinds[] = {{HostOp::Open, HostFault::fail(EIO)},     {HostOp::Read, HostFault::fail(EIO)},
+               {HostOp::Write, HostFault::fail(ENOSPC)}, {HostOp::Write, HostFault::shortened()},
+               {HostOp::Sync, HostFault::fail(EIO)},     {HostOp::Lock, HostFault::fail(EWOULDBLOCK)}};
+  for (bool fresh : {true, false}) {
+    // The clean run: how many calls of each kind it makes.
+    auto setUp = [&](ScanMachine& m, std::vector<std::string>& args) {
+      const std::string folder = m.pileFolder(disks);
+      args = {"B:ABC"};
+      for (const Diskette& d : disks) args.push_back(folder + "/" + d.name);
+      if (!fresh) {
+        ASSERT_EQ(m.cli.run("scan", {"B:ABC", folder + "/" + disks[0].name}).status, exitcode::kOk);
+      }
+    };
+    std::map<HostOp, int> calls;
+    {
+      ScanMachine m;
+      std::vector<std::string> args;
+      setUp(m, args);
+      FaultyHostFiles host;
+      m.cli.host = &host;
+      ASSERT_EQ(m.cli.run("scan", args).status, exitcode::kOk);
+      for (const Kind& k : kinds) calls[k.op] = host.count(k.op);
+    }
+    for (const Kind& k : kinds) {
+      for (int n = 1; n <= calls[k.op]; ++n) {
+        for (bool persists : {false, true}) {
+          const std::string what = std::string(fresh ? "new catalog, " : "catalog of one diskette, ") +
+                                   hostOpName(k.op) + " errno " + std::to_string(k.fault.error) +
+                                   (k.fault.shortWrite ? " cut short" : "") + " at " + std::to_string(n) +
+                                   (persists ? " and after" : "");
+          SCOPED_TRACE(what);
+          ScanMachine m;
+          std::vector<std::string> args;
+          setUp(m, args);
+          const std::string path = m.dir.path() + "/B/DKEEPFIL.ABC";
+          const bool existed = fs::exists(path);
+          const std::string before = existed ? slurp(path) : "";
+          FaultyHostFiles host;
+          m.cli.host = &host;
+          host.failNth(k.op, n, k.fault, persists);
+          const CliRun r = m.cli.run("scan", args);
+          const bool fired = host.count(k.op) >= n;
+          // The diskettes it reports catalogued, by their labels, in order.
+          std::vector<std::string> reported;
+          for (size_t at = 0; (at = r.out.find(".img: ", at)) != std::string::npos;) {
+            at += 6;
+            reported.push_back(r.out.substr(at, r.out.find(',', at) - at));
+          }
+          std::string problem;
+          const std::vector<std::string> oldLabels = labelsIn(before, problem);
+          const bool exists = fs::exists(path);
+          const std::vector<std::string> now =
+              exists ? labelsIn(slurp(path), problem, persists) : std::vector<std::string>{};
+          EXPECT_EQ(problem, "");
+          std::vector<std::string> expected = oldLabels;
+          expected.insert(expected.end(), reported.begin(), reported.end());
+          EXPECT_EQ(now, expected) << r.out << r.err;
+          // A lock refused: another program holds the file this one just made, and keeps it.
+          if (reported.empty() && !persists && k.op != HostOp::Lock) {
+            EXPECT_EQ(exists, existed) << r.err;
+            if (exists) {
+              EXPECT_EQ(slurp(path), before);
+            }
+          }
+          if (fired) {
+            EXPECT_TRUE(r.status != exitcode::kOk || !r.err.empty()) << "a fault passed in silence";
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
