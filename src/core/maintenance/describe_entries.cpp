@@ -114,14 +114,17 @@ void moveToCurrentPosition(Program& p, DescribeSession& s) {
 void showRecordInHand(Program& p, const DescribeSession& s) { printEntryLine(p, s.recordInHand); }
 
 // Writes the record in hand back at its record number, durably. Only an entry
-// the header counts, and the file holds, is ever written.
+// the header counts, and the file holds, is ever written. A write that fails
+// leaves the record as it was and raises the error; a sync that fails after
+// it is a warning over a change that is in the catalog.
 void writeRecordInHand(Program& p, const DescribeSession& s) {
   const int n = p.sort.sortIndex[static_cast<size_t>(s.currentPosition)];
   const int lastEntry =
       std::min(p.catalog.totalCount + 1, currentCatalog(p, place::kDescribeEntries).wholeRecordCount());
   if (n < 2 || n > lastEntry) raiseError(errcode::kBadRecordNumber, place::kDescribeEntries);
-  writeCatalogRecord(p, n, s.recordInHand);
-  syncCatalog(p);
+  InPlaceChanges change(p);
+  change.write(n, s.recordInHand);
+  showWarning(p, change.sync());
 }
 
 // The search prompt and the search. False when the key was not found (the
