@@ -1,7 +1,10 @@
 #include "cli/scan_command.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/catalog_argument.h"
@@ -164,8 +167,12 @@ class Scan {
     if (disk.status != DisketteStatus::kReady) {
       std::error_code ec;
       const bool exists = fs::exists(image, ec);
+      // The system's words where a call on the image failed (permission, an I/O error).
+      const int err = disk.why.errnoValue();
+      const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
       problem(image, !exists                                     ? "no such file"
-                     : disk.status == DisketteStatus::kReadError ? "read error"
+                     : disk.status == DisketteStatus::kReadError ? "read error" + said
+                     : !said.empty()                             ? "cannot be read" + said
                                                                  : "not a FAT12/FAT16 diskette image");
       ++tally_.failed;
       return true;
@@ -177,7 +184,8 @@ class Scan {
       return true;
     }
     const long total = catalog_.counts().totalCount + static_cast<long>(pendingEntries());
-    if (total >= kRefuseDisketteAtTotal || total + static_cast<long>(listing.entries.size()) + 1 > kMaxTotalCount) {
+    if (total >= kRefuseDisketteAtTotal ||
+        total + static_cast<long>(listing.entries.size()) + 1 > kMaxTotalCount) {
       problem(image, "another diskette could carry " + shown_ + " past " + std::to_string(kMaxTotalCount) +
                          " entries - scan stopped");
       return false;

@@ -502,3 +502,32 @@ TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
 
 }  // namespace
 }  // namespace dk
+
+namespace dk {
+namespace {
+
+// An image that cannot be read says why in the system's words, not "not a
+// FAT12/FAT16 diskette image".
+TEST(ScanFaults, AnImageThatCannotBeReadSaysWhy) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  FaultyHostFiles host;
+  m.cli.host = &host;
+  struct Case {
+    HostOp op;
+    int err;
+    std::string said;
+  } cases[] = {{HostOp::Open, EACCES, "01-work.img: cannot be read (Permission denied)"},
+               {HostOp::Read, EIO, "01-work.img: cannot be read (Input/output error)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hostOpName(c.op));
+    host.failNth(c.op, 1, HostFault::fail(c.err), true, ".img");
+    const CliRun r = m.cli.run("scan", {"B:ABC", good});
+    host.clear();
+    EXPECT_EQ(r.status, exitcode::kFailure);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace dk

@@ -17,15 +17,21 @@ bool isDisketteImageName(const std::string& name) {
 DisketteRead readDisketteImage(const std::string& path, HostFiles& host) {
   DisketteRead r;
   fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host);
-  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  if (open.status != fat::MediumOpenStatus::kOpen) {
+    r.why = open.why;
+    return r;
+  }
   fat::VolumeRead v = fat::readVolume(*open.medium);
   r.image = path;
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
+  } else if (v.status == fat::VolumeStatus::kReadError) {
+    r.status = DisketteStatus::kReadError;
+    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + path);
   } else {
-    r.status =
-        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+    r.status = DisketteStatus::kNotReady;
+    r.why = Status::fileFailure(FileError::NotAFile, path + " is not a FAT12/FAT16 diskette image");
   }
   return r;
 }

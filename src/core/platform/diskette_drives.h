@@ -27,6 +27,8 @@ struct DisketteRead {
   DisketteStatus status = DisketteStatus::kNotReady;
   fat::Volume volume;  // when kReady
   std::string image;   // the image file or device taken; empty when none
+  // Why it is not kReady, with the errno where a system call failed; ok when ready.
+  Status why;
 };
 
 enum class DisketteWrite {

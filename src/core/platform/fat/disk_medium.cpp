@@ -18,16 +18,18 @@ namespace {
 
 bool writeRefused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-// Reads exactly `length` bytes at `offset`; false on an error or a file that ends before.
-bool readAll(const HostFd& fd, uint64_t offset, uint8_t* out, size_t length) {
+// Reads exactly `length` bytes at `offset`: 0, or the errno of the failure
+// (ENODATA for a file that ends before).
+int readAll(const HostFd& fd, uint64_t offset, uint8_t* out, size_t length) {
   size_t done = 0;
   while (done < length) {
     size_t got = 0;
-    if (fd.host().pread(fd.get(), out + done, length - done, offset + done, got) != 0 || got == 0)
-      return false;
+    if (const int err = fd.host().pread(fd.get(), out + done, length - done, offset + done, got); err != 0)
+      return err;
+    if (got == 0) return ENODATA;
     done += got;
   }
-  return true;
+  return 0;
 }
 
 // A raw image file or block device: sector n at byte n * sector size.
@@ -40,7 +42,7 @@ class RawFileMedium : public Medium {
 
   bool read(uint64_t offset, std::span<uint8_t> out) override {
     if (!insideMedium(offset, out.size(), size_)) return false;
-    return readAll(fd_, offset, out.data(), out.size());
+    return readAll(fd_, offset, out.data(), out.size()) == 0;
   }
 
   MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
@@ -166,6 +168,13 @@ HostFd openImage(HostFiles& host, const std::string& path, int flags, HostFileIn
   return fd;
 }
 
+// Why an image could not be opened: the errno, or (ENODEV) what it is instead.
+Status openFailure(const std::string& path, int err) {
+  if (err == ENODEV)
+    return Status::fileFailure(FileError::NotAFile, path + " is neither a file nor a block device");
+  return Status::fromErrno(err, "cannot open " + path);
+}
+
 bool sizeOf(const HostFd& fd, const HostFileInfo& st, uint64_t& size) {
   if (st.isRegular()) {
     size = st.size;
@@ -179,10 +188,13 @@ bool sizeOf(const HostFd& fd, const HostFileInfo& st, uint64_t& size) {
 // after the lock is held: a file renamed over the old one meanwhile is opened
 // again.
 MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd, HostFileInfo& st,
-                            bool& writeProtected) {
+                            bool& writeProtected, Status& why) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     HostFileInfo named;
-    if (host.stat(path, named) != 0) return MediumOpenStatus::kNotReady;
+    if (const int err = host.stat(path, named); err != 0) {
+      why = Status::fromErrno(err, "cannot open " + path);
+      return MediumOpenStatus::kNotReady;
+    }
     // An image file without write permission is a write-protected diskette,
     // also for a user (root) whom the system would let write it.
     writeProtected = named.isRegular() && !named.anyWriteBit();
@@ -192,12 +204,18 @@ MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd
       if (!fd.valid() && writeRefused(err)) writeProtected = true;
     }
     if (writeProtected) fd = openImage(host, path, O_RDONLY, st, err);
-    if (!fd.valid()) return MediumOpenStatus::kNotReady;
-    if (const int locked = host.flock(fd.get(), LOCK_EX | LOCK_NB); locked != 0)
+    if (!fd.valid()) {
+      why = openFailure(path, err);
+      return MediumOpenStatus::kNotReady;
+    }
+    if (const int locked = host.flock(fd.get(), LOCK_EX | LOCK_NB); locked != 0) {
+      why = Status::fromErrno(locked, "cannot lock " + path);
       return locked == EWOULDBLOCK ? MediumOpenStatus::kInUse : MediumOpenStatus::kNotReady;
+    }
     if (host.stat(path, named) == 0 && named.sameFile(st)) return MediumOpenStatus::kOpen;
     fd.reset();
   }
+  why = Status::fileFailure(FileError::Locked, path + " is being replaced by another program");
   return MediumOpenStatus::kInUse;
 }
 
@@ -208,29 +226,50 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   HostFd fd;
   HostFileInfo st;
   if (access == MediumAccess::kWrite) {
-    result.status = openLocked(host, path, fd, st, result.writeProtected);
+    result.status = openLocked(host, path, fd, st, result.writeProtected, result.why);
     if (result.status != MediumOpenStatus::kOpen) return result;
     result.status = MediumOpenStatus::kNotReady;
   } else {
     int err = 0;
     fd = openImage(host, path, O_RDONLY, st, err);
-    if (!fd.valid()) return result;
+    if (!fd.valid()) {
+      result.why = openFailure(path, err);
+      return result;
+    }
   }
   uint64_t size = 0;
-  if (!sizeOf(fd, st, size)) return result;
+  if (!sizeOf(fd, st, size)) {
+    result.why = Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
+    return result;
+  }
   const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
   // What the file holds chooses the medium; a medium that cannot even be
   // read there is no diskette.
   uint8_t start[4] = {};
-  if (size >= sizeof start && !readAll(fd, 0, start, sizeof start)) return result;
+  if (size >= sizeof start)
+    if (const int err = readAll(fd, 0, start, sizeof start); err != 0) {
+      result.why = Status::fromErrno(err, "cannot read " + path);
+      return result;
+    }
   const bool imageDisk = size >= sizeof start && looksLikeImageDisk(start);
   std::unique_ptr<Medium> medium;
   if (imageDisk) {
-    if (!st.isRegular() || size > kMaxImageDiskFile) return result;
+    const Status malformed =
+        Status::fileFailure(FileError::NotAFile, path + " is no ImageDisk file that adds up");
+    if (!st.isRegular() || size > kMaxImageDiskFile) {
+      result.why = malformed;
+      return result;
+    }
     std::vector<uint8_t> file(size);
-    if (!readAll(fd, 0, file.data(), file.size())) return result;
+    if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0) {
+      result.why = Status::fromErrno(err, "cannot read " + path);
+      return result;
+    }
     std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(file));
-    if (!image) return result;
+    if (!image) {
+      result.why = malformed;
+      return result;
+    }
     medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
   } else {
     medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable);

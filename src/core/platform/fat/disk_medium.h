@@ -10,6 +10,7 @@
 
 #include "platform/fat/medium.h"
 #include "platform/host_files.h"
+#include "platform/status.h"
 
 namespace dk::fat {
 
@@ -28,6 +29,9 @@ struct MediumOpen {
   // for root; EACCES, EPERM or EROFS). The medium is open for reading and
   // locked, and every write to it is kReadOnly.
   bool writeProtected = false;
+  // Why it is not open: the failure with the errno of the call behind it, or
+  // what the file is instead; ok when open.
+  Status why;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
