@@ -61,8 +61,18 @@ std::vector<FaultKind> standardFaults() {
 }
 
 // The kinds of call a sweep counts and may fail.
-constexpr HostOp kSweptOps[] = {HostOp::Open, HostOp::Read,   HostOp::Write,
-                                HostOp::Sync, HostOp::Rename, HostOp::Lock};
+const std::vector<HostOp>& sweptOps() {
+  static const std::vector<HostOp> kOps = {HostOp::Open, HostOp::Read,   HostOp::Write,
+                                           HostOp::Sync, HostOp::Rename, HostOp::Lock};
+  return kOps;
+}
+
+FaultTarget faultTargetOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return isDisketteImageName(slash == std::string::npos ? path : path.substr(slash + 1))
+             ? FaultTarget::Diskettes
+             : FaultTarget::Files;
+}
 
 std::string SweepReport::summary() const {
   return std::to_string(cleanOps) + " calls of the swept kinds in the clean run; " + std::to_string(runs) +
@@ -104,7 +114,7 @@ struct FaultCounter {
   std::function<void()> onOperation;        // the clean run's snapshots
 
   HostFault chosen(const HostCall& call) {
-    const FaultTarget target = targetOf(call.path);
+    const FaultTarget target = faultTargetOf(call.path);
     const int count = ++seen[{static_cast<int>(target), static_cast<int>(call.op)}];
     if (onOperation && changes(call.op)) onOperation();
     if (!kind || kind->target != target || kind->op != call.op) return HostFault::none();
@@ -113,12 +123,6 @@ struct FaultCounter {
       return kind->fault;
     }
     return HostFault::none();
-  }
-  static FaultTarget targetOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return isDisketteImageName(slash == std::string::npos ? path : path.substr(slash + 1))
-               ? FaultTarget::Diskettes
-               : FaultTarget::Files;
   }
   // Calls before which a file may pass into a new state.
   static bool changes(HostOp op) {
@@ -293,7 +297,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
     for (auto& [image, states] : disketteStates) byName[image.substr(m.dir.path().size())] = states;
     disketteStates = std::move(byName);
   }
-  for (HostOp op : kSweptOps)
+  for (HostOp op : sweptOps())
     report.cleanOps += clean.count(FaultTarget::Files, op) + clean.count(FaultTarget::Diskettes, op);
 
   for (const FaultKind& kind : kinds) {

@@ -96,6 +96,11 @@ struct FaultKind {
 // sync, opening, locking and reading the new file).
 std::vector<FaultKind> standardFaults();
 
+// The kinds of call a sweep counts and may fail.
+const std::vector<HostOp>& sweptOps();
+// Which a call on `path` is: a diskette (an image's name) or a file of the drives.
+FaultTarget faultTargetOf(const std::string& path);
+
 struct SweepReport {
   int cleanOps = 0;                   // calls of the kinds swept, in the clean run
   int runs = 0;                       // faulted runs made

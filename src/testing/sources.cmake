@@ -4,6 +4,7 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/catalog_invariants.cpp
   src/testing/command_scenarios.cpp
   src/testing/fake_platform.cpp
+  src/testing/cli_fault_sweep.cpp
   src/testing/fault_sweep.cpp
   src/testing/faulty_host_files.cpp
   src/testing/test_machine.cpp

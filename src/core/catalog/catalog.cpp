@@ -243,6 +243,20 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   return Status::ok();
 }
 
+Status Catalog::createWhole(DosFiles& files, char drive, std::string_view ext,
+                            const std::vector<CatalogRecord>& records) {
+  const std::string name = trimRight(ext);
+  const std::string dosName = dosNameFor(name);
+  if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
+  std::string bytes;
+  bytes.reserve(records.size() * kRecordLength);
+  for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());
+  const Status made = files.replaceFile(drive, dosName, bytes);
+  if (!made.isOk()) return failure(made, "cannot write " + dosName);
+  if (made.hasWarning()) return Status::okWithWarning(dosName + " was made, but " + made.warning());
+  return Status::ok();
+}
+
 Status Catalog::replaceAll(const std::vector<CatalogRecord>& records) {
   if (!writable()) return write(1, CatalogRecord{});
   std::string bytes;

@@ -114,6 +114,16 @@ class Catalog {
   // Requires: Write access.
   Status replaceAll(const std::vector<CatalogRecord>& records);
 
+  // Makes a new catalog DKEEPFIL.<ext> on `drive` holding `records` (record 1,
+  // the header, first), safely: written beside it under a name DOS cannot
+  // see, synced, and renamed into place, so that no empty or partial catalog
+  // is ever seen there, whatever stops the program part-way. For a catalog
+  // that is not there yet (open it with MustExist first: NotFound). Failure:
+  // NotFound for an extension DOS would refuse, FileFailure otherwise, and
+  // nothing is left behind.
+  static Status createWhole(DosFiles& files, char drive, std::string_view ext,
+                            const std::vector<CatalogRecord>& records);
+
   // Releases the lock and the file. Later calls fail with FileFailure(Closed).
   void close();
   bool isOpen() const;

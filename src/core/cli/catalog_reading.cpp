@@ -63,10 +63,19 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 }
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
-  const Status s =
-      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.hostFiles());
+  Status s =
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.filesFor());
+  // The check the writing commands make: a header that counts records the
+  // file does not hold would have its end record and whatever follows read
+  // as entries.
+  if (s.isOk()) s = out.catalog->checkAppendable();
   if (s.isOk()) return true;
-  reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
+  const std::string shown = printableHostText(name.shown);
+  reportProblem(ctx, command,
+                s.code() == Status::Code::CountsDisagree
+                    ? shown + ": the header counts do not agree with the records - catalog not read"
+                    : describeFailure(s, shown));
+  out = OpenedCatalog{};
   return false;
 }
 

@@ -36,8 +36,11 @@ bool readCountedEntries(CliContext& ctx, std::string_view command, const Catalog
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
                     std::vector<CatalogName>& out, std::string& problem, bool& usage);
 
-// Opens one of them for reading (a shared lock). On failure the problem is
-// reported on standard error as "dirkeep NAME: <catalog>: <why>".
+// Opens one of them for reading (a shared lock) and checks it as the writing
+// commands do (Catalog::checkAppendable): a header that counts more entries
+// than the file holds, or counts that disagree, refuse the catalog. On
+// failure the problem is reported on standard error as
+// "dirkeep NAME: <catalog>: <why>".
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out);
 
 }  // namespace dk

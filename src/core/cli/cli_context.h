@@ -3,7 +3,9 @@
 // standard output for data, standard error for messages, and a way to learn
 // that the user asked the program to end.
 #include <functional>
+#include <memory>
 
+#include "platform/dos_files.h"
 #include "platform/drive_map.h"
 #include "platform/host_files.h"
 #include "platform/text_output.h"
@@ -27,11 +29,20 @@ struct CliContext {
   HostFiles* host = nullptr;
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
+  // Makes the DOS files a command opens its catalogs through; unset, DOS
+  // files on hostFiles().
+  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> openFiles = nullptr;
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
   HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }
+  // openFiles, or the DOS files on hostFiles() where it is unset.
+  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> filesFor() const {
+    if (openFiles) return openFiles;
+    HostFiles* files = &hostFiles();
+    return [files](const DriveMap& map) { return std::make_unique<DosFiles>(map, *files); };
+  }
 };
 
 }  // namespace dk

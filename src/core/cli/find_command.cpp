@@ -95,7 +95,7 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
   }
 
   int status = exitcode::kOk;
-  EntryOutput out(ctx.out, format.format(), {"catalog"});
+  EntryOutput out(ctx.out, format.format(), {"catalog"}, format.cells());
   out.begin();
   for (const CatalogName& name : catalogs) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;

@@ -55,7 +55,8 @@ class IndexHost : public ListingHost {
 // the entry lines as CSV or JSON rows.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, OutputFormat format) : out_(out), entries_(out, format), format_(format) {}
+  CliListingSink(TextOutput& out, const FormatFlags& flags)
+      : out_(out), entries_(out, flags.format(), {}, flags.cells()), format_(flags.format()) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -122,7 +123,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  CliListingSink sink(ctx.out, format.format());
+  CliListingSink sink(ctx.out, format);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "catalog/catalog.h"
 #include "catalog_invariants.h"
@@ -73,14 +74,14 @@ std::vector<Diskette> pile() {
   };
 }
 
-// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file.
+// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file of its own.
 std::vector<Diskette> alike(int n) {
-  const std::vector<uint8_t> bytes =
-      fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1, 0, 0));
   std::vector<Diskette> disks;
   disks.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    disks.push_back({"d" + std::to_string(100 + i) + ".img", bytes, Diskette::Labelled});
+    disks.push_back({"d" + std::to_string(100 + i) + ".img",
+                     fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1 + i, 0, 0)),
+                     Diskette::Labelled});
   return disks;
 }
 
@@ -123,7 +124,10 @@ std::string catalogWrittenByReadDirectories(const std::vector<Diskette>& disks, 
 struct ScanMachine {
   TempDir dir;
   CliRunner cli;
-  ScanMachine() { cli.drives = DriveMap::defaults(dir.path()); }
+  ScanMachine() {
+    cli.drives = DriveMap::defaults(dir.path());
+    fs::create_directories(dir.path() + "/cat");
+  }
   std::string pileFolder(const std::vector<Diskette>& disks) const {
     std::string folder = dir.path() + "/pile";
     fs::create_directories(folder);
@@ -150,7 +154,6 @@ TEST(Scan, WritesByteForByteWhatReadDirectoriesWrites) {
 
     ScanMachine m;
     const std::string folder = m.pileFolder(disks);
-    fs::create_directories(m.dir.path() + "/cat");
     std::vector<std::string> args{m.catalogPath(), folder};
     if (fromName) args.push_back("--label-from-name");
     const CliRun r = m.cli.run("scan", args);
@@ -188,10 +191,48 @@ TEST(Scan, OneLinePerDisketteAndASummary) {
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_EQ(r.out, folder + "/01-work.img: WORK, 4 files, 95312 bytes\n" +  //
                        folder + "/02-plain.img: 02PLAIN, 2 files, 30 bytes (label from the file name)\n" +
-                       folder + "/07-lower.img: low\u00e9r, 1 files, 3 bytes\n" +
-                       "Catalogued 3 diskettes (10 entries) into B:DKEEPFIL.ABC. It holds 3 diskettes, 7 "
-                       "files, 10 entries.\n");
+                       folder + "/07-lower.img: low\u00e9r, 1 file, 3 bytes\n" +
+                       "Catalogued 3 diskettes (10 entries).\n"
+                       "B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.\n");
   EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")), (HeaderCounts{3, 7, 10}));
+}
+
+// One of a thing is singular, and each line of the summary fits 80 columns
+// even with every kind of trouble to tell.
+TEST(Scan, TheSummaryIsSingularForOneAndFitsEightyColumns) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = pile();
+  const std::string folder = m.pileFolder({disks[0], disks[2], disks[3]});
+  const CliRun r = m.cli.run("scan", {"B:ABC", folder});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  const size_t from = r.out.find("Catalogued");
+  ASSERT_NE(from, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(from),
+            "Catalogued 1 diskette (5 entries); 1 failed; 1 bypassed (no files).\n"
+            "B:DKEEPFIL.ABC holds 1 diskette, 4 files, 5 entries.\n");
+  for (size_t at = from, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+
+  const CliRun one = m.cli.run("scan", {"B:ONE", m.pileFolder({disks[6]}) + "/07-lower.img"});
+  EXPECT_NE(one.out.find(": low\u00e9r, 1 file, 3 bytes\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("B:DKEEPFIL.ONE holds 1 diskette, 1 file, 2 entries.\n"), std::string::npos)
+      << one.out;
+}
+
+// A drive letter stands for what the drive map gives it: an image, or a
+// folder of images read as a stack.
+TEST(Scan, ADriveLetterIsTheImageOrStackOfItsDrive) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = pile();
+  m.cli.drives.paths[0] = m.pileFolder({disks[0], disks[1]});
+  m.cli.drives.paths[3] = m.dir.path() + "/pile/01-work.img";
+  const CliRun stack = m.cli.run("scan", {"B:ABC", "a:"});
+  EXPECT_EQ(stack.status, exitcode::kOk) << stack.err;
+  EXPECT_NE(stack.out.find("Catalogued 2 diskettes (8 entries)"), std::string::npos) << stack.out;
+  const CliRun image = m.cli.run("scan", {"B:ABC", "D:", "--again"});
+  EXPECT_EQ(image.status, exitcode::kOk) << image.err;
+  EXPECT_NE(image.out.find("01-work.img: WORK, 4 files"), std::string::npos) << image.out;
+  EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")).labelCount, 3);
 }
 
 TEST(Scan, AProgressBarOnATerminalForALongBatch) {
@@ -227,6 +268,7 @@ TEST(Scan, ExitStatusesAndMessages) {
       {{"B:ABC", m.dir.path() + "/nothing"},
        exitcode::kFailure,
        "nothing: no diskette images in this folder"},
+      {{m.dir.path() + "/no/such/DKEEPFIL.ABC", good}, exitcode::kFailure, "no such folder"},
       {{"B:ABC", good}, exitcode::kOk, ""},
   };
   for (const Case& c : cases) {
@@ -243,6 +285,7 @@ TEST(Scan, ExitStatusesAndMessages) {
       EXPECT_EQ(r.out, "");
     }
   }
+  EXPECT_FALSE(fs::exists(m.dir.path() + "/no")) << "a catalog path made its folders";
   const CliRun help = m.cli.run("scan", {"--help"});
   EXPECT_EQ(help.status, exitcode::kOk);
   EXPECT_NE(help.out.find("--label-from-name"), std::string::npos);
@@ -302,7 +345,7 @@ TEST(Scan, TheEntryLimitStopsTheScan) {
     SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
     ScanMachine m;
     spit(m.catalogPath(), catalogOf(c.filenames));
-    std::vector<std::string> args{m.catalogPath()};
+    std::vector<std::string> args{m.catalogPath(), "--again"};  // the same diskette more than once
     std::vector<Diskette> named = c.disks;
     for (size_t i = 0; i < named.size(); ++i) named[i].name = "d" + std::to_string(i) + ".img";
     const std::string folder = m.pileFolder(named);
@@ -354,7 +397,7 @@ TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
   host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
   const CliRun r = m.cli.run("scan", {"B:ABC", good});
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
-  EXPECT_NE(r.out.find("Catalogued 1 diskettes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Catalogued 1 diskette ("), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("not catalogued"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("warning: DKEEPFIL.ABC holds the new entries, but the last sync failed"),
             std::string::npos)
@@ -469,11 +512,14 @@ TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
           host.failNth(k.op, n, k.fault, persists);
           const CliRun r = m.cli.run("scan", args);
           const bool fired = host.count(k.op) >= n;
-          // The diskettes it reports catalogued, by their labels, in order.
+          // The diskettes it reports catalogued, by their labels, in order
+          // (not those it found already there).
           std::vector<std::string> reported;
-          for (size_t at = 0; (at = r.out.find(".img: ", at)) != std::string::npos;) {
-            at += 6;
-            reported.push_back(r.out.substr(at, r.out.find(',', at) - at));
+          std::istringstream lines(r.out);
+          for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(".img: ");
+            if (at == std::string::npos || line.find(" - already in ") != std::string::npos) continue;
+            reported.push_back(line.substr(at + 6, line.find(',', at) - at - 6));
           }
           std::string problem;
           const std::vector<std::string> oldLabels = labelsIn(before, problem);

@@ -159,6 +159,34 @@ TEST(VolumeLabelWriter, AWriteProtectedDisketteRaisesError70AndStaysUnchanged) {
   EXPECT_EQ(f.now(), f.image);
 }
 
+// The write-protect tab of a drive (--write-protect A): an image the user
+// could write (and root could write whatever its mode) gets error 70 and
+// stays as it was, as a diskette with its tab does.
+TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlone) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).label("OLD"));
+  DriveMap tabbed = fat::DisketteMachine::mapFor(f.m.dir.path(), "");
+  tabbed.writeProtected[0] = true;
+  DisketteDrives drives(tabbed);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  f.m.p.platform.diskettes = &drives;
+  for (const char* label : {"NEW", "OLD"}) {
+    SCOPED_TRACE(label);
+    try {
+      writeVolumeLabel(f.m.p, 'A', label);
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.code, errcode::kWriteProtected);
+      EXPECT_EQ(e.place, place::kLabelWrite);
+    }
+    EXPECT_EQ(f.now(), f.image);
+  }
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kReadOnly);
+  EXPECT_EQ(f.now(), f.image);
+  f.m.p.platform.diskettes = &f.m.drives;  // without the tab the same image takes the label
+  EXPECT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+  EXPECT_NE(f.now(), f.image);
+}
+
 // Another program writing the same image holds its lock: the drive is not
 // ready for this one, and nothing is written.
 TEST(VolumeLabelWriter, AnImageLockedByAnotherProgramIsNotReady) {

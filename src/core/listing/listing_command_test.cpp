@@ -260,6 +260,37 @@ TEST(ListingCommand, WhyThePrinterIsNotReadyReachesTheUser) {
   EXPECT_EQ(m.fake.title, "DIRKEEP - printer not ready: |lp -o raw: sh: 1: lp: not found?[2J");
 }
 
+// A printer that never becomes ready does not hold the user: row 25 says
+// what the keys do, Esc gives the printout up and goes back to the main
+// menu with the printer closed and nothing printed; other keys try again.
+TEST(ListingCommand, EscAtPrinterNotReadyGivesThePrintoutUp) {
+  auto notReadyShown = [](const ListingMachine& m) {
+    size_t n = 0;
+    for (const std::string& line : m.p.console.transcript) n += line == blanks(25) + "Printer NOT Ready";
+    return n;
+  };
+  {
+    ListingMachine m;
+    m.printer.notReadyOpens = 1000;
+    EXPECT_EQ(m.list('F',
+                     "p1tst"
+                     "a"),
+              RunEnd::ScriptExhausted);
+    EXPECT_EQ(notReadyShown(m), 2u) << "a key other than Esc tries again";
+    EXPECT_EQ(trimRight(m.row(25)),
+              blanks(10) + "Press Esc to give up printing, or any other key to try again");
+  }
+  ListingMachine m;
+  m.printer.notReadyOpens = 1000;
+  m.command('F');
+  m.fake.type("p1tst").type("a").esc();
+  EXPECT_EQ(m.run([&] { listingCommand(m.p); }), RunEnd::BackToMenu);
+  EXPECT_EQ(notReadyShown(m), 2u);
+  EXPECT_EQ(m.printer.printed, "");
+  EXPECT_FALSE(m.printer.isOpen);
+  EXPECT_FALSE(m.p.catalog.handle) << "files closed";
+}
+
 TEST(ListingCommand, APrinterThatTakesNoModeCodeIsNotReady) {
   ListingMachine m;
   m.printer.writesBeforeFailing = 0;

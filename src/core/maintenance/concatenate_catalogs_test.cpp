@@ -176,6 +176,36 @@ TEST(Concatenate, MakingTheCatalogInUseTheOutputMakesTheNextCommandSortAgain) {
   }
 }
 
+// An output name that leads to an input's file (a symbolic or a hard link)
+// is the same file: refused as an equal extension is, both left as they were.
+TEST(Concatenate, AnOutputThatIsALinkToAnInputIsTheSameFile) {
+  for (const bool hard : {false, true}) {
+    JoinMachine m;
+    const std::string link = m.catalogPath("OUT");
+    if (hard)
+      std::filesystem::create_hard_link(m.catalogPath("CD"), link);
+    else
+      std::filesystem::create_symlink("DKEEPFIL.CD", link);
+    m.fake.type("ab\rcd\rout").esc();
+    ASSERT_EQ(m.run([&] { concatenateCatalogs(m.p); }), RunEnd::BackToMenu) << hard;
+    EXPECT_TRUE(m.hasLine(std::string(25, ' ') + "Output ext can't be same as input ext")) << hard;
+    EXPECT_EQ(m.fileBytes("CD"), catalogBytes(secondEntries())) << hard;
+    EXPECT_EQ(m.fileBytes("AB"), catalogBytes(firstEntries())) << hard;
+  }
+}
+
+// A new output appears whole or not at all: a write that fails leaves no
+// file, not an empty one.
+TEST(Concatenate, ANewOutputThatCannotBeWrittenLeavesNothing) {
+  JoinMachine m;
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), true, ".dirkeep-");
+  std::optional<ProgramError> e = errorRaisedBy([&] { m.join("ab\rcd\rout"); });
+  ASSERT_TRUE(e.has_value());
+  m.host.clear();
+  EXPECT_FALSE(m.catalogExists("OUT"));
+  EXPECT_EQ(m.filesOnB(), 2u);
+}
+
 TEST(Concatenate, AFailedWriteLeavesTheOldOutputWhole) {
   JoinMachine m;
   m.putCatalog(firstEntries(), "OUT");

@@ -247,8 +247,9 @@ void describeEntries(Program& p) {
   s.fileNameOrder = answer == "F";
   s.searchSubject = s.fileNameOrder ? "Filename" : "Volume Label";
   const SortOrder chosen = s.fileNameOrder ? SortOrder::FilenameOrder : SortOrder::VolumeLabelOrder;
-  const bool indexFits = (answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
-                         (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder);
+  const bool indexFits = ((answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
+                          (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder)) &&
+                         sortIndexStillFitsCatalog(p);
   if (!indexFits) {
     p.sort.sortOrder = chosen;
     newLine(p);

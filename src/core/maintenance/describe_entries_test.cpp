@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
@@ -291,6 +292,36 @@ TEST(DescribeEntries, TheSequenceAnswerDecidesWhetherToSortAgain) {
     ASSERT_EQ(m.describe(), RunEnd::ScriptExhausted) << c.answer;
     EXPECT_EQ(m.transcriptHas("Sort by"), c.sorts) << c.answer;
     EXPECT_EQ(m.p.sort.sortOrder, c.after) << c.answer;
+  }
+}
+
+// The index D sorted, then another program changed the catalog while this one
+// was at the menu (it had let go of the file): the index is made again, not
+// used to read records that are no longer there (which gave ERROR 63).
+// A catalog nobody touched keeps its index.
+TEST(DescribeEntries, AnIndexMadeBeforeAnotherProgramChangedTheCatalogIsMadeAgain) {
+  struct Case {
+    const char* what;
+    bool changeFromOutside;
+    bool sortsAgain;
+  } cases[] = {{"unchanged", false, false}, {"shortened from outside", true, true}};
+  for (const Case& c : cases) {
+    DescribeMachine m;
+    m.start("f").key(charKey(27));
+    ASSERT_EQ(m.describe(), RunEnd::BackToMenu) << c.what;
+    closeAllFiles(m.p);  // the main menu lets go of the catalog
+    if (c.changeFromOutside) {
+      std::vector<CatalogRecord> fewer = {fileEntry("ZED", "TXT", "ONE"), diskEntry("ONE", ' ', 1)};
+      m.putCatalog(fewer);
+    }
+    m.p.console.transcript.clear();
+    m.start("f").type("zed\r");
+    EXPECT_NO_THROW(m.describe()) << c.what;
+    EXPECT_EQ(m.transcriptHas("Sort by"), c.sortsAgain) << c.what;
+    EXPECT_FALSE(m.transcriptHas("ERROR")) << c.what;
+    if (c.changeFromOutside) {
+      EXPECT_TRUE(m.transcriptHas("ZED")) << c.what;
+    }
   }
 }
 

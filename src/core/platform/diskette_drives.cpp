@@ -151,10 +151,14 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   OpenDiskette disk;
   const std::string image = currentImage(letter);
   if (image.empty()) return disk;
-  fat::MediumOpen open = fat::openDiskMedium(image, fat::MediumAccess::kWrite, host_);
+  // A drive with the write-protect tab opens its diskettes for reading only:
+  // every write to the medium is then refused.
+  const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
+  fat::MediumOpen open =
+      fat::openDiskMedium(image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_);
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
   if (open.status != fat::MediumOpenStatus::kOpen) return disk;
-  disk.status_ = open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
+  disk.status_ = tab || open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
   if (!readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;

@@ -60,6 +60,8 @@ enum class DisketteOpen {
 
 // The diskette last taken into a drive, opened for writing and read again,
 // both under an exclusive lock on the image that lasts as long as the object.
+// On a drive whose diskettes are write-protected (DriveMap::writeProtected)
+// it is opened for reading only, without the lock, and is kWriteProtected.
 class OpenDiskette {
  public:
   DisketteOpen status() const { return status_; }

@@ -3,6 +3,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/platform/diskette_drives.cpp
   src/core/platform/dos_files.cpp
   src/core/platform/host_files.cpp
+  src/core/platform/file_stamp.cpp
   src/core/platform/record_file.cpp
   src/core/platform/screen_buffer.cpp
   src/core/platform/status.cpp
