@@ -20,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
 mkdir -p "$work/data/B" "$work/images"
-# The large catalog: one full root directory (112 files and the label), 62 times.
+# The large catalog: one full root directory (112 files and the label), 62 times
+# (--again: the same diskette catalogued again each time).
 {
   echo "format 360K"
   echo "label BIG"
@@ -29,7 +30,7 @@ mkdir -p "$work/data/B" "$work/images"
 "$mkdiskette" "$work/big.txt" "$work/big.img" || fail "mkdiskette big"
 big=()
 for ((i = 0; i < 62; i++)); do big+=("$work/big.img"); done
-"$program" --data "$work/data" scan B:RAC "${big[@]}" > /dev/null || fail "the large catalog was not made"
+"$program" --data "$work/data" scan --again B:RAC "${big[@]}" > /dev/null || fail "the large catalog was not made"
 start_entries=$(( 62 * 112 ))
 
 # One small diskette per loop and round, labelled Ll-rrr.
