@@ -178,11 +178,12 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     openCatalogFile(p, use == CatalogUse::CreateIfMissing ? CatalogAccess::Write : access);
     writeBlanks(p, 18);
     writeText(p, "Volume Labels");
-    writeNumber(p, p.catalog.labelCount);
+    const HeaderCounts& counts = catalogCounts(p);
+    writeNumber(p, counts.labelCount);
     writeText(p, " Filenames");
-    writeNumber(p, p.catalog.filenameCount);
+    writeNumber(p, counts.filenameCount);
     writeText(p, " Total");
-    writeNumber(p, p.catalog.totalCount);
+    writeNumber(p, counts.totalCount);
     newLine(p);
     timedPause(p);
     return;
@@ -203,11 +204,9 @@ void openCatalogFile(Program& p, CatalogAccess access) {
     raiseError(errcode::kBadFileName, place::kCatalogOpen);
   raiseOnFailure(s, place::kCatalogOpen);
   p.catalog.handle = std::move(opened);
-  const HeaderCounts& c = p.catalog.handle->counts();
-  p.catalog.labelCount = c.labelCount;
-  p.catalog.filenameCount = c.filenameCount;
-  p.catalog.totalCount = c.totalCount;
 }
+
+const HeaderCounts& catalogCounts(Program& p) { return currentCatalog(p, place::kCatalogHeader).counts(); }
 
 CatalogRecord readCatalogRecord(Program& p, int n) {
   CatalogRecord record;
@@ -251,9 +250,6 @@ void syncCatalog(Program& p) {
 void loadHeaderCounts(Program& p) {
   Catalog& catalog = currentCatalog(p, place::kCatalogHeader);
   raiseOnFailure(catalog.reloadCounts(), place::kCatalogHeader);
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
 }
 
 }  // namespace dk

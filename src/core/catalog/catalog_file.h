@@ -37,6 +37,9 @@ void openCatalogFile(Program& p, CatalogAccess access = CatalogAccess::Write);
 
 // The main catalog. Requires: it is open (raises ProgramError kFileNotOpen at `place` otherwise).
 Catalog& currentCatalog(Program& p, int place);
+// The header counts of the main catalog, as it holds them. Requires: it is
+// open (raises ProgramError kFileNotOpen at place::kCatalogHeader otherwise).
+const HeaderCounts& catalogCounts(Program& p);
 
 // Raises the ProgramError a failed catalog operation shows at `place`.
 // Does nothing for success.
@@ -70,7 +73,7 @@ CatalogRecord readCatalogRecord(Program& p, int n);
 void writeCatalogRecord(Program& p, int n, const CatalogRecord& record);
 // Makes every record written so far durable. Failure: raises ProgramError (place::kCatalogWrite).
 void syncCatalog(Program& p);
-// Reads record 1 into p.catalog's three counts.
+// Reads record 1 of the main catalog again into its counts.
 void loadHeaderCounts(Program& p);
 
 // The changes a command makes to records of the main catalog in place (mark,

@@ -63,9 +63,7 @@ TEST(SelectCatalog, FindsAnExistingCatalogWhateverItsCaseAndLoadsTheCounts) {
   m.fake.type("ABC");
   ASSERT_EQ(m.run([&] { selectCatalog(m.p); }), RunEnd::Returned);
   EXPECT_EQ(m.filesOn('B'), std::vector<std::string>{"dkeepfil.abc"});
-  EXPECT_EQ(m.p.catalog.labelCount, 2);
-  EXPECT_EQ(m.p.catalog.filenameCount, 5);
-  EXPECT_EQ(m.p.catalog.totalCount, 7);
+  EXPECT_EQ(catalogCounts(m.p), (HeaderCounts{2, 5, 7}));
   EXPECT_EQ(m.row(1), std::string(18, ' ') + "Volume Labels 2  Filenames 5  Total 7");
 }
 
@@ -194,9 +192,7 @@ TEST(CatalogOpen, OddFilesReadSafely) {
     }),
               RunEnd::Returned)
         << c.what;
-    EXPECT_EQ((HeaderCounts{m.p.catalog.labelCount, m.p.catalog.filenameCount, m.p.catalog.totalCount}),
-              c.counts)
-        << c.what;
+    EXPECT_EQ(catalogCounts(m.p), c.counts) << c.what;
     for (int n : {2, 3, 45, c.counts.totalCount + 2}) {
       CatalogRecord r = readCatalogRecord(m.p, n);
       size_t from = static_cast<size_t>(n - 1) * 87;

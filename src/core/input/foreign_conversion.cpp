@@ -133,9 +133,6 @@ void foreignConversion(Program& p) {
   Catalog& catalog = currentCatalog(p, place::kConversionWrite);
   const Status replaced = catalog.replaceAll(converted.records);
   raiseOnFailure(replaced, place::kConversionWrite);
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
   if (!converted.lastDiskName.empty()) p.input.currentLabel = fitLeft(converted.lastDiskName, 11);
   showRecord(p, converted.records.front());
   showNotes(p, converted);

@@ -106,12 +106,9 @@ TEST(ForeignConversion, ConvertsTheFileIntoACatalog) {
   EXPECT_EQ(record(8), volumeLabelRecord(2, 362500, "DISK02").text(field::recordText));
   EXPECT_EQ(record(9), endRecord().text(field::recordText));
 
-  // The state later commands see.
+  // The state later commands see (the counts they read from the header above).
   EXPECT_EQ(m.p.catalog.catalogExt, "ABC ");
   EXPECT_EQ(m.p.catalog.catalogFileName, "B:DKEEPFIL.ABC ");
-  EXPECT_EQ(m.p.catalog.labelCount, 2);
-  EXPECT_EQ(m.p.catalog.filenameCount, 5);
-  EXPECT_EQ(m.p.catalog.totalCount, 7);
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
   EXPECT_EQ(m.p.input.currentLabel, "DISK02     ");
   EXPECT_FALSE(m.p.catalog.handle);
@@ -312,7 +309,6 @@ TEST(ForeignConversion, AFileWithNoConvertibleLinesGivesAnEmptyCatalog) {
   m.fake.type("a:empty").enter().type("abc").type(" ");
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_EQ(m.catalogBytes(), bytesOf({headerRecord({0, 0, 0}), endRecord()}));
-  EXPECT_EQ(m.p.catalog.totalCount, 0);
 }
 
 // Bad input converts or stops with a message; it never crashes or hangs.

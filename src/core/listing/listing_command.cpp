@@ -112,7 +112,7 @@ void listingCommand(Program& p) {
 
   clearScreen(p);
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Read);
-  if (p.catalog.totalCount == 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount == 0) noRecordsInFile(p);
   ensureSortOrder(p);
 
   ScreenSink screen(p);

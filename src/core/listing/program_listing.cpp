@@ -47,11 +47,7 @@ void showPrinterProblem(Program& p) {
 }
 
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out) {
-  Listing l{host,
-            out,
-            p.listing,
-            {p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount},
-            p.catalog.catalogFileName};
+  Listing l{host, out, p.listing, catalogCounts(p), p.catalog.catalogFileName};
   if (!p.frame.sameLabelNote.empty()) l.sameLabelNote = p.frame.sameLabelNote;
   return l;
 }

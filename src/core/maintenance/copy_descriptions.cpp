@@ -41,14 +41,14 @@ void copyPass(Program& p, InPlaceChanges& changes, int first, int last, int last
 
 void copyDescriptions(Program& p) {
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
-  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount <= 0) noRecordsInFile(p);
   clearScreen(p);
   ensureSortOrder(p);
   newLine(p);
   writeBlanks(p, 33);
   writeLine(p, "Start of Copy");
 
-  const int total = p.catalog.totalCount;
+  const int total = catalogCounts(p).totalCount;
   const int lastEntry = std::min(total + 1, currentCatalog(p, place::kCopyDescriptions).wholeRecordCount());
   InPlaceChanges changes(p);
   copyPass(p, changes, 2, total + 1, lastEntry);

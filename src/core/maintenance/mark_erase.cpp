@@ -77,7 +77,7 @@ CatalogRecord erasedCatalogEndRecord() {
 void markOrEraseEntries(Program& p, MarkMode mode) {
   const bool erase = mode == MarkMode::Erase;
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
-  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount <= 0) noRecordsInFile(p);
   clearScreen(p);
   Catalog& catalog = currentCatalog(p, place::kMarkErase);
 
@@ -95,9 +95,9 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   const std::vector<std::string> chosen = collectLabels(p);
 
   // The entries the header counts, as far as the file holds them whole.
-  const int lastEntry = std::min(p.catalog.totalCount + 1, catalog.wholeRecordCount());
+  const int lastEntry = std::min(catalogCounts(p).totalCount + 1, catalog.wholeRecordCount());
   int changedCount = 0;
-  HeaderCounts counts{p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount};
+  HeaderCounts counts = catalogCounts(p);
   std::vector<CatalogRecord> compacted;  // erase: the new file, header first
   if (erase) {
     compacted.reserve(static_cast<size_t>(std::max(lastEntry, 1)) + 1);
@@ -137,9 +137,6 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   } else {
     replaced = marks.sync();
   }
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
   closeAllFiles(p);
 
   newLine(p);

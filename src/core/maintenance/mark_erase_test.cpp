@@ -220,7 +220,6 @@ TEST(Erase, RemovesTheMarkedEntriesOfTheTypedLabelsAndCompactsTheCatalog) {
   EXPECT_FALSE(m.transcriptHas("    DISK     DATA")) << "an unmarked volume-label record stays";
   EXPECT_TRUE(m.hasLine(std::string(27, ' ') + " 4 records Erased"));
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted) << "record numbers have moved";
-  EXPECT_EQ(m.p.catalog.totalCount, 4);
   const auto& t = m.p.console.transcript;
   auto title = std::find(t.begin(), t.end(), std::string(27, ' ') + "Erase Filenames/Volume Labels");
   ASSERT_GE(t.end() - title, 4);
