@@ -6,9 +6,9 @@
 
 namespace dk {
 
-namespace {
+std::string catalogDosName(std::string_view ext) { return "DKEEPFIL." + trimRight(ext); }
 
-std::string dosNameFor(std::string_view ext) { return "DKEEPFIL." + trimRight(ext); }
+namespace {
 
 // The platform's failure told in the catalog's words (the file error and errno kept).
 Status failure(const Status& s, const std::string& what) {
@@ -50,7 +50,7 @@ Status Catalog::open(DosFiles& files, char drive, std::string_view ext, CatalogU
                      std::unique_ptr<Catalog>& out) {
   out.reset();
   std::string name = trimRight(ext);
-  std::string dosName = dosNameFor(name);
+  std::string dosName = catalogDosName(name);
   if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
   // The lock is taken before the file is read, on the file the name stands
   // for once it is held: two programs never write from an old copy.
@@ -70,7 +70,7 @@ Status Catalog::open(DosFiles& files, char drive, std::string_view ext, CatalogU
   return Status::ok();
 }
 
-std::string Catalog::dosName() const { return dosNameFor(ext_); }
+std::string Catalog::dosName() const { return catalogDosName(ext_); }
 
 bool Catalog::isOpen() const { return file_ && file_->isOpen(); }
 
@@ -101,7 +101,7 @@ Status Catalog::reloadCounts() {
 Status Catalog::read(int n, CatalogRecord& out) const {
   if (!isOpen()) {
     out.bytes.fill('\0');
-    return Status::fileFailure(FileError::Closed, dosNameFor(ext_));
+    return Status::fileFailure(FileError::Closed, catalogDosName(ext_));
   }
   return failure(file_->read(n, out.bytes), "cannot read " + dosName());
 }
@@ -246,7 +246,7 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
 Status Catalog::createWhole(DosFiles& files, char drive, std::string_view ext,
                             const std::vector<CatalogRecord>& records) {
   const std::string name = trimRight(ext);
-  const std::string dosName = dosNameFor(name);
+  const std::string dosName = catalogDosName(name);
   if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
   std::string bytes;
   bytes.reserve(records.size() * kRecordLength);

@@ -18,6 +18,9 @@
 
 namespace dk {
 
+// "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
+std::string catalogDosName(std::string_view ext);
+
 class DosFiles;
 
 enum class CatalogUse {

@@ -13,11 +13,6 @@ namespace {
 
 char driveLetter(const std::string& drive) { return drive.empty() ? '?' : drive[0]; }
 
-DosFiles& files(Program& p, int place) {
-  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place);
-  return *p.platform.files;
-}
-
 // Shown instead of creating a file whose name DOS would refuse.
 void refuseExtension(Program& p, const std::string& entry) {
   locate(p, 12, 18);
@@ -53,6 +48,21 @@ void missingCatalogDialogue(Program& p) {
 }
 
 }  // namespace
+
+DosFiles& dosFiles(Program& p, int place) {
+  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place);
+  return *p.platform.files;
+}
+
+std::string askCatalogExtension(Program& p) {
+  writeText(p, "Enter file extension for DKEEPFIL.***");
+  p.prompt.promptValue = trimRight(p.catalog.catalogExt);
+  p.prompt.promptLength = 3;
+  promptField(p);
+  if (p.prompt.promptEscaped) goToMainMenu();
+  if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) return "";
+  return upcaseEntry(p.prompt.promptValue);
+}
 
 int errorCodeFor(FileError error) {
   switch (error) {
@@ -133,8 +143,6 @@ void catalogInUse(Program& p, const Status& status) {
   goToMainMenu();
 }
 
-std::string catalogDosName(std::string_view catalogExt) { return "DKEEPFIL." + trimRight(catalogExt); }
-
 std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt) {
   return std::string(drive) + ":DKEEPFIL." + std::string(catalogExt);
 }
@@ -143,14 +151,9 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
   for (;;) {
     clearScreen(p);
     locate(p, 12, 18);
-    writeText(p, "Enter file extension for DKEEPFIL.***");
-    p.prompt.promptValue = trimRight(p.catalog.catalogExt);
-    p.prompt.promptLength = 3;
-    promptField(p);
-    if (p.prompt.promptEscaped) goToMainMenu();
-    if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) continue;
+    const std::string entry = askCatalogExtension(p);
+    if (entry.empty()) continue;
 
-    std::string entry = upcaseEntry(p.prompt.promptValue);
     std::string ext = fitLeft(entry, 4);
     bool validName = isValidDosExtension(entry);
     clearScreen(p);
@@ -165,7 +168,7 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     if (ext != lastExt)
       p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
     if (use == CatalogUse::MustExist) {
-      const bool found = validName && files(p, place::kCatalogOpen)
+      const bool found = validName && dosFiles(p, place::kCatalogOpen)
                                           .testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext))
                                           .isOk();
       if (!found) {
@@ -196,7 +199,7 @@ void openCatalogFile(Program& p, CatalogAccess access) {
   p.catalog.handle.reset();
   std::unique_ptr<Catalog> opened;
   const CatalogUse use = access == CatalogAccess::Write ? CatalogUse::CreateIfMissing : CatalogUse::MustExist;
-  Status s = Catalog::open(files(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive),
+  Status s = Catalog::open(dosFiles(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive),
                            p.catalog.catalogExt, use, access, opened);
   if (s.code() == Status::Code::InUse) catalogInUse(p, s);
   if (s.code() == Status::Code::NotFound && s.fileError() == FileError::NotFound &&

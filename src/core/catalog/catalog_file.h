@@ -35,6 +35,16 @@ void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist,
 // the catalog gets the in-use screen and the way back to the menu.
 void openCatalogFile(Program& p, CatalogAccess access = CatalogAccess::Write);
 
+// The program's DOS files. Failure: a machine without them raises ProgramError
+// kDiskNotReady at `place`.
+DosFiles& dosFiles(Program& p, int place);
+
+// Shows "Enter file extension for DKEEPFIL.***" where the cursor stands and
+// takes up to 3 characters in the prompt field, the last accepted extension
+// (catalogExt) as the default. Esc goes back to the main menu. The entry in
+// capitals, or "" when it was empty or too long (the caller asks again).
+std::string askCatalogExtension(Program& p);
+
 // The main catalog. Requires: it is open (raises ProgramError kFileNotOpen at `place` otherwise).
 Catalog& currentCatalog(Program& p, int place);
 // The header counts of the main catalog, as it holds them. Requires: it is
@@ -60,8 +70,6 @@ void showWarning(Program& p, const Status& status);
 // goes back to the menu.
 [[noreturn]] void catalogInUse(Program& p, const Status& status);
 
-// "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
-std::string catalogDosName(std::string_view catalogExt);
 // catalogDrive + ":DKEEPFIL." + catalogExt, the extension with its trailing blanks.
 std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt);
 

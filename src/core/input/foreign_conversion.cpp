@@ -15,11 +15,6 @@ namespace dk {
 
 namespace {
 
-DosFiles& files(Program& p) {
-  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place::kConversion);
-  return *p.platform.files;
-}
-
 // Asks for the .DTA file until one can be read, and returns its
 // bytes. A missing, unreadable or refused file is reported and asked again.
 std::string chooseForeignFile(Program& p) {
@@ -39,7 +34,8 @@ std::string chooseForeignFile(Program& p) {
     const char defaultDrive = p.frame.catalogDrive.empty() ? 'A' : p.frame.catalogDrive[0];
     const DtaFileName name = dtaFileNameFor(entry, defaultDrive);
     std::string bytes;
-    if (name.valid && files(p).readWholeFile(name.drive, name.dosName, bytes).isOk()) return bytes;
+    if (name.valid && dosFiles(p, place::kConversion).readWholeFile(name.drive, name.dosName, bytes).isOk())
+      return bytes;
     newLine(p);
     writeBlanks(p, 27);
     writeLine(p, "NO " + dtaFileName + " ON DRIVE");
@@ -55,13 +51,8 @@ void chooseCatalogExtension(Program& p) {
   for (;;) {
     newLine(p);
     writeBlanks(p, 18);
-    writeText(p, "Enter file extension for DKEEPFIL.***");
-    p.prompt.promptValue = trimRight(p.catalog.catalogExt);
-    p.prompt.promptLength = 3;
-    promptField(p);
-    if (p.prompt.promptEscaped) goToMainMenu();
-    if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) continue;
-    const std::string entry = upcaseEntry(p.prompt.promptValue);
+    const std::string entry = askCatalogExtension(p);
+    if (entry.empty()) continue;
     if (!isValidDosExtension(entry)) {
       writeBlanks(p, 18);
       writeLine(p, "DKEEPFIL." + entry + " is not a valid file name");
