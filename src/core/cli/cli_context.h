@@ -29,17 +29,13 @@ struct CliContext {
   HostFiles* host = nullptr;
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
-  // Makes the DOS files a command opens its catalogs through; unset, DOS
-  // files on hostFiles().
-  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> openFiles = nullptr;
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
   HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }
-  // openFiles, or the DOS files on hostFiles() where it is unset.
+  // Makes the DOS files a command opens its catalogs through, on hostFiles().
   std::function<std::unique_ptr<DosFiles>(const DriveMap&)> filesFor() const {
-    if (openFiles) return openFiles;
     HostFiles* files = &hostFiles();
     return [files](const DriveMap& map) { return std::make_unique<DosFiles>(map, *files); };
   }
