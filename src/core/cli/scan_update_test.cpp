@@ -319,7 +319,7 @@ TEST(ScanUpdate, NewLabelsAreAppendedAndAnAmbiguousLabelIsRefused) {
       std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("fresh.img: FRESH, 1 file, 1 bytes\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("catalogued 1 diskette (2 entries); 1 failed.\nB:DKEEPFIL.ABC holds"),
+  EXPECT_NE(r.out.find("Catalogued 1 diskette (2 entries); 1 failed.\nB:DKEEPFIL.ABC holds"),
             std::string::npos)
       << r.out;
   const std::string now = m.catalog();
