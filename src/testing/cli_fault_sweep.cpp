@@ -28,17 +28,19 @@ struct Counter {
   std::map<int, int> seen;  // op -> count
   std::function<void()> onOperation;
 
-  InjectedFault ask(FileOp op) {
-    const int count = ++seen[static_cast<int>(op)];
-    if (onOperation) onOperation();
-    if (!kind || kind->op != op) return InjectedFault::None;
+  // Calls on the catalogs' files are counted and may fail; the images' are left alone.
+  HostFault ask(const HostCall& call) {
+    if (faultTargetOf(call.path) != FaultTarget::Files) return HostFault::none();
+    const int count = ++seen[static_cast<int>(call.op)];
+    if (onOperation && call.op != HostOp::Stat && call.op != HostOp::Read) onOperation();
+    if (!kind || kind->op != call.op) return HostFault::none();
     if (count == failAt || (persists && count > failAt)) {
       fired = true;
       return kind->fault;
     }
-    return InjectedFault::None;
+    return HostFault::none();
   }
-  int count(FileOp op) const {
+  int count(HostOp op) const {
     auto it = seen.find(static_cast<int>(op));
     return it == seen.end() ? 0 : it->second;
   }
@@ -56,7 +58,7 @@ std::string stateOf(const std::string& path, CatalogShape shape, std::string& pr
 CliRun runOnce(const CliScenario& s, const std::string& data, Counter& counter) {
   CliRunner cli;
   cli.drives = DriveMap::defaults(data);
-  cli.fileFaults = [&counter](FileOp op, const std::string&) { return counter.ask(op); };
+  cli.fileFaults = [&counter](const HostCall& call) { return counter.ask(call); };
   return cli.run(s.command, s.args(data));
 }
 
@@ -96,8 +98,7 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
       if (!problem.empty()) fail("after the clean run " + s.catalogs[i] + ": " + problem);
     }
   }
-  for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Rename})
-    report.cleanOps += clean.count(op);
+  for (HostOp op : sweptOps()) report.cleanOps += clean.count(op);
 
   for (const FaultKind& kind : kinds) {
     const int reached = clean.count(kind.op);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "faulty_host_files.h"
 #include "platform/dos_files.h"
 #include "platform/text_output.h"
 
@@ -22,9 +23,12 @@ struct CliRunner {
   DriveMap drives;
   bool outIsTerminal = false;
   std::function<int()> endRequest = [] { return 0; };
-  bool readerGone = false;  // standard output's reader closes the pipe before the command runs
-  std::string outFailure;   // standard output fails so (a full disk) before the command runs
-  FaultHook fileFaults;     // asked before every open, write, sync and rename of the catalogs' files
+  bool readerGone = false;    // standard output's reader closes the pipe before the command runs
+  std::string outFailure;     // standard output fails so (a full disk) before the command runs
+  HostFiles* host = nullptr;  // the host the catalogs and images are reached through; null: the real one
+  // Asked before every call on the host (catalogs and images) when set: the
+  // faults of a wrapping FaultyHostFiles.
+  FaultyHostFiles::Rule fileFaults;
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -34,12 +38,11 @@ struct CliRunner {
     if (!outFailure.empty()) out.breakDown(outFailure);
     CliContext ctx{drives, out, err};
     ctx.endRequest = endRequest;
+    FaultyHostFiles faulty(host != nullptr ? *host : realHostFiles());
+    ctx.host = host;
     if (fileFaults) {
-      ctx.openFiles = [hook = fileFaults](const DriveMap& map) {
-        auto files = std::make_unique<DosFiles>(map);
-        files->setFaultHook(hook);
-        return files;
-      };
+      faulty.setRule(fileFaults);
+      ctx.host = &faulty;
     }
     CliRun r;
     const Subcommand* command = findSubcommand(name);

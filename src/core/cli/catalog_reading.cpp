@@ -12,14 +12,32 @@ int lastCountedEntry(const Catalog& catalog) {
   return std::min(catalog.counts().totalCount + 1, catalog.recordCount());
 }
 
-std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status) {
   std::vector<NumberedRecord> out;
   out.reserve(static_cast<size_t>(std::max(0, lastCountedEntry(catalog) - 1)));
-  forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+  status = forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
     out.push_back({number, record});
     return true;
   });
   return out;
+}
+
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+  Status ignored;
+  return countedEntries(catalog, ignored);
+}
+
+bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
+                        const Catalog& catalog, std::vector<NumberedRecord>& out) {
+  Status s;
+  out = countedEntries(catalog, s);
+  return entriesWereRead(ctx, command, name, s);
+}
+
+bool entriesWereRead(CliContext& ctx, std::string_view command, const CatalogName& name, const Status& read) {
+  if (read.isOk()) return true;
+  reportProblem(ctx, command, describeFailure(read, printableHostText(name.shown)));
+  return false;
 }
 
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
@@ -50,7 +68,7 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
   Status s =
-      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.openFiles);
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.filesFor());
   // The check the writing commands make: a header that counts records the
   // file does not hold would have its end record and whatever follows read
   // as entries.

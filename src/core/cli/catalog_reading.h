@@ -22,21 +22,37 @@ struct NumberedRecord {
 int lastCountedEntry(const Catalog& catalog);
 
 // Calls visit(number, record) for each counted entry in record order, one
-// record read at a time into the same buffer (the catalog is not copied).
-// Stops when visit returns false or a record cannot be read.
+// record read at a time into the same buffer (the catalog is not copied),
+// until visit returns false. Stops at a record that cannot be read and
+// returns why (ok otherwise).
 template <typename Visit>
-void forEachCountedEntry(const Catalog& catalog, Visit visit) {
+Status forEachCountedEntry(const Catalog& catalog, Visit visit) {
   const int last = lastCountedEntry(catalog);
   CatalogRecord record;
   for (int n = 2; n <= last; ++n) {
-    if (!catalog.read(n, record).isOk() || !visit(n, record)) return;
+    if (Status s = catalog.read(n, record); !s.isOk()) return s;
+    if (!visit(n, record)) break;
   }
+  return Status::ok();
 }
 
-// The counted entries as a list, for a command that needs them all at once
-// (grouped by diskette, looked up); one that goes through them in order uses
-// forEachCountedEntry.
+// Records 2 to totalCount + 1 as a list, for a command that needs them all at
+// once (grouped by diskette, looked up); one that goes through them in order
+// uses forEachCountedEntry. Stops at a record that cannot be read, with
+// `status` saying why (ok otherwise).
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status);
+// The same, for a caller that reports nothing: a failed read ends the list.
 std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+
+// countedEntries for a subcommand: false, with the failure reported on
+// standard error as "dirkeep NAME: <catalog>: <why>", when a record could not
+// be read (the command then ends with a failure, whatever it wrote).
+bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
+                        const Catalog& catalog, std::vector<NumberedRecord>& out);
+
+// True when `read` is ok; otherwise false, with the failure reported as
+// readCountedEntries reports it (for a command that used forEachCountedEntry).
+bool entriesWereRead(CliContext& ctx, std::string_view command, const CatalogName& name, const Status& read);
 
 // The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
 // catalog drive `drive` of the drive map, in name order. False, with

@@ -7,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/drive_map.h"
+#include "platform/host_files.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -23,15 +24,21 @@ struct CliContext {
   DriveMap drives;
   TextOutput& out;  // data
   TextOutput& err;  // messages and errors
+  // The host file system the catalogs and images are reached through (a
+  // test wraps it); null: the host's own.
+  HostFiles* host = nullptr;
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
-  // Makes the DOS files a command opens its catalogs through; unset, the
-  // host's own. Tests set it to files that fail where a fault is injected.
-  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> openFiles = nullptr;
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
+  HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }
+  // Makes the DOS files a command opens its catalogs through, on hostFiles().
+  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> filesFor() const {
+    HostFiles* files = &hostFiles();
+    return [files](const DriveMap& map) { return std::make_unique<DosFiles>(map, *files); };
+  }
 };
 
 }  // namespace dk

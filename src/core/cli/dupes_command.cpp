@@ -63,21 +63,22 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
       status = exitcode::kFailure;
       continue;
     }
+    std::vector<NumberedRecord> entries;
+    if (!readCountedEntries(ctx, kName, catalogs[c], *opened.catalog, entries)) status = exitcode::kFailure;
     // From the end: each file record belongs to the volume-label record after it.
     int disketteRecord = 0;
     std::string label(11, ' ');
-    CatalogRecord r;
-    for (int number = lastCountedEntry(*opened.catalog); number >= 2; --number) {
-      if (!opened.catalog->read(number, r).isOk()) break;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      const CatalogRecord& r = it->record;
       if (r.isVolumeLabelRecord()) {
-        disketteRecord = number;
+        disketteRecord = it->number;
         label = r.text(field::volumeLabel);
-        byLabel[label].push_back({c, r, number});
+        byLabel[label].push_back({c, r, it->number});
         continue;
       }
       if (r.view(field::fileExt) == "...") continue;  // a subdirectory is no file
       const std::string identity = r.text(field::fileIdentity);
-      byIdentity[identity].push_back({c, number, disketteRecord, label});
+      byIdentity[identity].push_back({c, it->number, disketteRecord, label});
       sample.emplace(identity, r);
     }
   }

@@ -37,19 +37,23 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
 
   const Catalog& catalog = *opened.catalog;
   if (html) {
-    writeHtmlPage(ctx.out, printableHostText(name.shown), catalog.counts(), countedEntries(catalog));
-    return exitcode::kOk;
+    std::vector<NumberedRecord> entries;
+    const int status =
+        readCountedEntries(ctx, kName, name, catalog, entries) ? exitcode::kOk : exitcode::kFailure;
+    writeHtmlPage(ctx.out, printableHostText(name.shown), catalog.counts(), entries);
+    return status;
   }
+  // CSV and JSON: a row for each entry as it is read, the catalog never copied.
   if (format.format() == OutputFormat::Csv) {
     ctx.out.write(csvLine(entryFieldNames()));
-    forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+    const Status read = forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
       if (!ctx.out.ok()) return false;
       std::vector<std::string> values;
       for (FieldValue& f : entryFields(record, number)) values.push_back(std::move(f.text));
       ctx.out.write(csvLine(values, format.cells()));
       return true;
     });
-    return exitcode::kOk;
+    return entriesWereRead(ctx, kName, name, read) ? exitcode::kOk : exitcode::kFailure;
   }
   const HeaderCounts& c = catalog.counts();
   ctx.out.write("{" + jsonString("catalog") + ":" + jsonString(printableHostText(name.shown)) + "," +
@@ -58,14 +62,14 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
                 jsonString("totalCount") + ":" + std::to_string(c.totalCount) + "," + jsonString("entries") +
                 ":[");
   bool first = true;
-  forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+  const Status read = forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
     if (!ctx.out.ok()) return false;
     ctx.out.write(std::string(first ? "\n" : ",\n") + jsonObject(entryFields(record, number)));
     first = false;
     return true;
   });
   ctx.out.write(first ? "]}\n" : "\n]}\n");
-  return exitcode::kOk;
+  return entriesWereRead(ctx, kName, name, read) ? exitcode::kOk : exitcode::kFailure;
 }
 
 }  // namespace dk

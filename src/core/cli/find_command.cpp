@@ -117,7 +117,7 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       continue;
     }
     const std::string shown = printableHostText(name.shown);
-    forEachCountedEntry(*opened.catalog, [&](int number, const CatalogRecord& r) {
+    const Status read = forEachCountedEntry(*opened.catalog, [&](int number, const CatalogRecord& r) {
       const bool hit =
           byText ? userFieldsHold(r, words)
                  : !r.isVolumeLabelRecord() && dosPatternMatches(*pattern, r.view(field::entryName));
@@ -126,6 +126,7 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
                   {shown});
       return true;
     });
+    if (!entriesWereRead(ctx, kName, name, read)) status = exitcode::kFailure;
   }
   out.end();
   return status;

@@ -1,6 +1,9 @@
 #include "cli/image_reading.h"
 
+#include <errno.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/cli_text.h"
@@ -56,13 +59,17 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
   return images;
 }
 
-ImageRead readImageForCatalog(const std::string& image, bool labelFromName) {
+ImageRead readImageForCatalog(const std::string& image, bool labelFromName, HostFiles& host) {
   ImageRead read;
-  const DisketteRead disk = readDisketteImage(image);
+  const DisketteRead disk = readDisketteImage(image, host);
   if (disk.status != DisketteStatus::kReady) {
     std::error_code ec;
+    // The system's words where a call on the image failed (permission, an I/O error).
+    const int err = disk.why.errnoValue();
+    const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
     read.problem = !fs::exists(image, ec)                      ? "no such file"
-                   : disk.status == DisketteStatus::kReadError ? "read error"
+                   : disk.status == DisketteStatus::kReadError ? "read error" + said
+                   : !said.empty()                             ? "cannot be read" + said
                                                                : "not a FAT12/FAT16 diskette image";
     return read;
   }

@@ -8,6 +8,7 @@
 
 #include "cli/diskette_match.h"
 #include "platform/drive_map.h"
+#include "platform/host_files.h"
 
 namespace dk {
 
@@ -39,7 +40,10 @@ struct ImageRead {
 // without a label of its own gets blanks, or with `labelFromName` the image's
 // file name without its extension, kept as a typed label is (capitals and
 // digits, at most 11).
-ImageRead readImageForCatalog(const std::string& image, bool labelFromName);
+// The image is read through `host`; one that cannot be read says why in the
+// system's words ("cannot be read (Permission denied)").
+ImageRead readImageForCatalog(const std::string& image, bool labelFromName,
+                              HostFiles& host = realHostFiles());
 
 // "IMAGE: WORK, 4 files, 95312 bytes" and " (label from the file name)" where that is so.
 std::string describeRead(const std::string& image, const ImageRead& read);

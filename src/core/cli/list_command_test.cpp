@@ -133,6 +133,7 @@ TEST(List, EachRowCarriesTheNumberOfTheRecordItShows) {
     std::vector<std::string> rows = linesOf(csv.out, "\r\n");
     rows.erase(rows.begin());
     std::vector<int> numbers;
+    numbers.reserve(rows.size());
     for (const std::string& row : rows) numbers.push_back(std::stoi(row.substr(0, row.find(','))));
     std::sort(numbers.begin(), numbers.end());
     const std::vector<int> files = {2, 3, 5, 6}, all = {2, 3, 4, 5, 6, 7};

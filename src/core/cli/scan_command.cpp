@@ -82,7 +82,7 @@ class Scan {
 
   // One image. False when the scan must stop (the catalog's limit).
   bool readOne(const std::string& image) {
-    const ImageRead read = readImageForCatalog(image, options_.labelFromName);
+    const ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
     if (read.outcome != ImageRead::Outcome::Read) {
       problem(image, read.problem);
       ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
@@ -125,6 +125,10 @@ class Scan {
       pending_.clear();
       reads_.clear();
       return false;
+    }
+    if (s.hasWarning()) {
+      progress_.clear();
+      reportProblem(ctx_, kName, "warning: " + printableHostText(s.warning()));
     }
     for (const Read& r : reads_) {
       if (!progress_.showsBar()) ctx_.out.write(r.line);
@@ -202,7 +206,7 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   }
   OpenedCatalog opened;
   Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened,
-                              ctx.openFiles);
+                              ctx.filesFor());
   if (s.isOk()) s = opened.catalog->checkAppendable();
   if (!s.isOk()) {
     reportProblem(ctx, kName, describeFailure(s, name.shown));

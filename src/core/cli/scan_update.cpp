@@ -74,7 +74,7 @@ class ScanUpdate {
 
   // One image. False when the scan must stop (the catalog's limit).
   bool readOne(const std::string& image) {
-    ImageRead read = readImageForCatalog(image, options_.labelFromName);
+    ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
     if (read.outcome != ImageRead::Outcome::Read) {
       problem(image, read.problem);
       ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
@@ -140,6 +140,11 @@ class ScanUpdate {
       changes_.clear();
       return false;
     }
+    // Replaced: a failure after the rename is told, the work stands.
+    if (s.hasWarning()) {
+      progress_.clear();
+      reportProblem(ctx_, kName, "warning: " + printableHostText(s.warning()));
+    }
     for (const Change& c : changes_) {
       if (c.updated) {
         ++tally_.updated;
@@ -167,7 +172,7 @@ class ScanUpdate {
     ctx_.out.write("Updated " + counted(static_cast<long>(tally_.updated), "diskette", "diskettes") + " (" +
                    counted(static_cast<long>(tally_.filesAdded), "file", "files") + " added, " +
                    std::to_string(tally_.filesRemoved) + " removed, " + std::to_string(tally_.filesKept) +
-                   " kept) and catalogued " +
+                   " kept).\nCatalogued " +
                    counted(static_cast<long>(tally_.catalogued), "diskette", "diskettes") + " (" +
                    counted(static_cast<long>(tally_.entriesAdded), "entry", "entries") + ")" +
                    tallyClauses(tally_) + ".\n" + holdsText(shown_, catalog_.counts()) + "\n");

@@ -255,7 +255,8 @@ TEST(ScanUpdate, ReplacesTheDisketteWhereItStandsKeepingWhatWasTyped) {
       r.out.find("work.img: WORK, 5 files, 39504 bytes - updated at record 7: 1 added, 1 removed, 4 kept\n"),
       std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Updated 1 diskette (1 file added, 1 removed, 4 kept) and catalogued 0 diskettes (0 "
+  // Each line of the summary fits 80 columns.
+  EXPECT_NE(r.out.find("Updated 1 diskette (1 file added, 1 removed, 4 kept).\nCatalogued 0 diskettes (0 "
                        "entries); 2 already in the catalog.\nB:DKEEPFIL.ABC holds 3 diskettes, 8 files, 11 "
                        "entries.\n"),
             std::string::npos)
@@ -318,7 +319,7 @@ TEST(ScanUpdate, NewLabelsAreAppendedAndAnAmbiguousLabelIsRefused) {
       std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("fresh.img: FRESH, 1 file, 1 bytes\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("catalogued 1 diskette (2 entries); 1 failed.\nB:DKEEPFIL.ABC holds"),
+  EXPECT_NE(r.out.find("Catalogued 1 diskette (2 entries); 1 failed.\nB:DKEEPFIL.ABC holds"),
             std::string::npos)
       << r.out;
   const std::string now = m.catalog();

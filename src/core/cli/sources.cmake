@@ -22,6 +22,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/verify_command.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/core/cli/catalog_reading_test.cpp
   src/core/cli/cli_text_test.cpp
   src/core/cli/dos_pattern_test.cpp
   src/core/cli/dupes_command_test.cpp

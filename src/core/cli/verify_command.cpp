@@ -59,7 +59,7 @@ class Verify {
         diskettes_(countedEntries(catalog)) {}
 
   void one(const std::string& image) {
-    const ImageRead read = readImageForCatalog(image, labelFromName_);
+    const ImageRead read = readImageForCatalog(image, labelFromName_, ctx_.hostFiles());
     const std::string head = printableHostText(image) + ": " + shownLabel(read.label);
     if (read.outcome != ImageRead::Outcome::Read) {
       reportProblem(ctx_, kName, printableHostText(image) + ": " + read.problem);

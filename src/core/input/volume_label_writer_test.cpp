@@ -1,5 +1,6 @@
 #include "input/volume_label_writer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -244,7 +246,9 @@ TEST(VolumeLabelWriter, TheBootSectorLabelIsKeptOnlyWhereTheBootSectorHasOne) {
 }
 
 TEST(VolumeLabelWriter, AFailedRootWriteLeavesTheBootSectorAlone) {
-  fat::DisketteMachine m("", [](const DiskAccess& a) { return a.write && a.offset >= kRoot360; });
+  fat::DisketteMachine m("", [](const HostCall& call) {
+    return call.op == HostOp::Write && call.offset >= kRoot360 ? HostFault::fail(EIO) : HostFault::none();
+  });
   const auto image = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("OLD"));
   fat::writeFile(m.imageA(), image);
   const DirectoryScan s = scanDirectory(m.p, std::string("A:*.*") + '\0');

@@ -54,6 +54,7 @@ void showBottomLine(Program& p, std::string_view text) {
 // questions); any other key tries again.
 void preparePrinter(Program& p, PrinterSink& printer) {
   while (!printer.begin()) {
+    showPrinterProblem(p);
     newLine(p);
     writeBlanks(p, 25);
     writeText(p, "Printer NOT Ready");
@@ -111,7 +112,7 @@ void listingCommand(Program& p) {
 
   clearScreen(p);
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Read);
-  if (p.catalog.totalCount == 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount == 0) noRecordsInFile(p);
   ensureSortOrder(p);
 
   ScreenSink screen(p);

@@ -166,16 +166,18 @@ void concatenateCatalogs(Program& p) {
     }
     joined.push_back(endRecord());
     showRecord(p, joined.back());
-    raiseOnFailure(fresh
-                       ? Catalog::createWhole(*p.platform.files, catalogDriveLetter(p), ext.outputExt, joined)
-                       : out->replaceAll(joined),
-                   place::kConcatenate);
-    closeAllFiles(p);
+    // The output is about to change: a sort index of it is not used again, whatever happens next.
     if (output == trimRight(p.catalog.catalogExt)) p.sort.sortOrder = SortOrder::NotSorted;
+    const Status replaced =
+        fresh ? Catalog::createWhole(*p.platform.files, catalogDriveLetter(p), ext.outputExt, joined)
+              : out->replaceAll(joined);
+    raiseOnFailure(replaced, place::kConcatenate);
+    closeAllFiles(p);
 
     newLine(p);
     writeBlanks(p, 30);
     writeText(p, "End of Concantinate");
+    showWarning(p, replaced);
     returnToMenu(p);
   }
 }

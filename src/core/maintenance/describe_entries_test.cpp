@@ -1,7 +1,9 @@
 #include "maintenance/describe_entries.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
+#include "faulty_host_files.h"
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -381,6 +383,23 @@ TEST(DescribeEntries, EmptyCatalogShowsNoRecordsInFile) {
   ASSERT_EQ(m.describe(), RunEnd::BackToMenu);
   EXPECT_TRUE(m.transcriptHas("No records in file B:DKEEPFIL.ABC"));
   EXPECT_FALSE(m.transcriptHas("sequence?"));
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after a description is written fails: the description is in the
+// catalog, and description entry says so with a warning, not an error.
+TEST(DescribeEntriesFaults, AFailedSyncAfterAWrittenDescriptionIsAWarning) {
+  DescribeMachine m;
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.start("\r").type("work\r+").f(2);
+  ASSERT_EQ(m.describe(), RunEnd::ScriptExhausted);  // at the warning's key
+  EXPECT_EQ(m.annotationOf(kEditWork), "  " + X.substr(2));
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the changes, but the last sync failed"));
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 #include "platform/diskette_drives.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -19,24 +14,29 @@ bool isDisketteImageName(const std::string& name) {
   return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
 }
 
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook) {
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host) {
   DisketteRead r;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook);
-  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host);
+  if (open.status != fat::MediumOpenStatus::kOpen) {
+    r.why = open.why;
+    return r;
+  }
   fat::VolumeRead v = fat::readVolume(*open.medium);
   r.image = path;
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
+  } else if (v.status == fat::VolumeStatus::kReadError) {
+    r.status = DisketteStatus::kReadError;
+    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + path);
   } else {
-    r.status =
-        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+    r.status = DisketteStatus::kNotReady;
+    r.why = Status::fileFailure(FileError::NotAFile, path + " is not a FAT12/FAT16 diskette image");
   }
   return r;
 }
 
-DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook)
-    : map_(std::move(map)), hook_(std::move(hook)) {}
+DisketteDrives::DisketteDrives(DriveMap map, HostFiles& host) : map_(std::move(map)), host_(host) {}
 
 bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
@@ -44,9 +44,9 @@ bool DisketteDrives::hasDrive(char letter) const {
 
 std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
   StackListing& stack = stacks_[drive];
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return "";
-  const int64_t changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  HostFileInfo st;
+  if (host_.stat(folder, st) != 0) return "";
+  const int64_t changed = st.modifiedNs;
   if (stack.folder != folder || stack.changed != changed) {
     // Images added or removed since the last take are seen at once.
     stack.folder = folder;
@@ -69,7 +69,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
   return folder + "/" + *next;
 }
 
-DisketteRead DisketteDrives::readImage(const std::string& path) { return readDisketteImage(path, hook_); }
+DisketteRead DisketteDrives::readImage(const std::string& path) { return readDisketteImage(path, host_); }
 
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
@@ -155,7 +155,7 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   // every write to the medium is then refused.
   const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
   fat::MediumOpen open =
-      fat::openDiskMedium(image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, hook_);
+      fat::openDiskMedium(image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_);
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
   if (open.status != fat::MediumOpenStatus::kOpen) return disk;
   disk.status_ = tab || open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;

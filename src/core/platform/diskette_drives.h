@@ -13,11 +13,9 @@
 #include "platform/drive_map.h"
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/host_files.h"
 
 namespace dk {
-
-using DiskAccess = fat::DiskAccess;
-using DiskFaultHook = fat::DiskFaultHook;
 
 enum class DisketteStatus {
   kReady,
@@ -29,6 +27,8 @@ struct DisketteRead {
   DisketteStatus status = DisketteStatus::kNotReady;
   fat::Volume volume;  // when kReady
   std::string image;   // the image file or device taken; empty when none
+  // Why it is not kReady, with the errno where a system call failed; ok when ready.
+  Status why;
 };
 
 enum class DisketteWrite {
@@ -48,7 +48,7 @@ bool isDisketteImageName(const std::string& name);
 
 // Reads the boot sector and root directory of the image file or device at
 // `path`, as a drive does when the diskette is taken (no lock: reading only).
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook = {});
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles());
 
 enum class DisketteOpen {
   kReady,
@@ -84,7 +84,8 @@ class OpenDiskette {
 
 class DisketteDrives {
  public:
-  explicit DisketteDrives(DriveMap map, DiskFaultHook hook = {});
+  // Every system call on the images goes through `host`.
+  explicit DisketteDrives(DriveMap map, HostFiles& host = realHostFiles());
 
   // Whether the letter (A-F) names a drive with a path.
   bool hasDrive(char letter) const;
@@ -131,7 +132,7 @@ class DisketteDrives {
   };
 
   DriveMap map_;
-  DiskFaultHook hook_;
+  HostFiles& host_;
   std::array<StackListing, 6> stacks_;
   std::array<std::string, 6> current_;    // image taken last, per drive
   std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive

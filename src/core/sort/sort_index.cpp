@@ -62,7 +62,7 @@ void ensureSortOrder(Program& p) {
 }
 
 void sortCatalog(Program& p) {
-  const int totalCount = p.catalog.totalCount;
+  const int totalCount = catalogCounts(p).totalCount;
   if (totalCount < 0 || totalCount > kMaxTotalCount)
     raiseError(errcode::kSubscriptOutOfRange, place::kSortIndex);
   const int indexCount = totalCount + 1;

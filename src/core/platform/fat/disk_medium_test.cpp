@@ -1,13 +1,16 @@
 #include "platform/fat/disk_medium.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 
 namespace dk::fat {
@@ -96,25 +99,41 @@ TEST(DiskMedium, ThingsThatAreNoDisketteAreNotReady) {
   }
 }
 
-TEST(DiskMedium, TheFaultHookSeesEveryAccessAndCanFailIt) {
+// Every read and write of the medium goes through the host it was opened on,
+// which can fail it; only the first sector, read once at the open to choose
+// the medium, is served from what was read then (until the first write).
+TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
   MediumFixture f;
-  std::vector<DiskAccess> seen;
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite, [&](const DiskAccess& a) {
-    seen.push_back(a);
-    return a.write;
+  FaultyHostFiles host;
+  std::vector<HostCall> seen;
+  host.setRule([&](const HostCall& call) {
+    if (call.op != HostOp::Read && call.op != HostOp::Write) return HostFault::none();
+    seen.push_back(call);
+    return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite, host);
   ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  ASSERT_EQ(seen.size(), 1u);  // the first sector, which chose the medium
+  EXPECT_EQ(seen[0].offset, 0u);
+  EXPECT_EQ(seen[0].size, 512u);
+  seen.clear();
   std::vector<uint8_t> out(8);
-  EXPECT_TRUE(open.medium->read(100, out));
+  EXPECT_TRUE(open.medium->read(100, out));  // inside the first sector
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 100));
+  EXPECT_TRUE(open.medium->read(1000, out));
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 1000));
   const std::vector<uint8_t> patch = {1, 2};
   EXPECT_EQ(open.medium->write(200, patch), MediumWrite::kFailed);
-  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(open.medium->read(100, out));  // after a write, from the file again
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].path, f.path);
-  EXPECT_EQ(seen[0].offset, 100u);
-  EXPECT_EQ(seen[0].length, 8u);
-  EXPECT_FALSE(seen[0].write);
+  EXPECT_EQ(seen[0].offset, 1000u);
+  EXPECT_EQ(seen[0].size, 8u);
+  EXPECT_EQ(seen[0].op, HostOp::Read);
   EXPECT_EQ(seen[1].offset, 200u);
-  EXPECT_TRUE(seen[1].write);
+  EXPECT_EQ(seen[1].op, HostOp::Write);
+  EXPECT_EQ(seen[2].offset, 100u);
+  EXPECT_EQ(seen[2].op, HostOp::Read);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 
