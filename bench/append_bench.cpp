@@ -23,6 +23,7 @@ using namespace dk;
 std::vector<CatalogRecord> diskette(int n) {
   const std::string label = "D" + std::to_string(n);
   std::vector<CatalogRecord> entries;
+  entries.reserve(12);
   for (int f = 0; f < 11; ++f)
     entries.push_back(fileRecord("FILE" + std::to_string(f), "TXT", 1000, 0x0A67, 0x6000, label));
   entries.push_back(volumeLabelRecord(11, 11000, label));

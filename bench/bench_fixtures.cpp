@@ -87,12 +87,9 @@ void makeImages(const std::string& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bench_fixtures DIR\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
+namespace {
+
+void makeFixtures(const std::string& dir) {
   for (const char* folder : {"/full", "/join", "/rdr", "/data"}) fs::create_directories(dir + folder);
   makeImages(dir);
   const std::vector<CatalogRecord> full = fullCatalog();
@@ -125,5 +122,20 @@ int main(int argc, char** argv) {
   for (size_t k = 1; k < keys.size(); ++k)
     keyLines.append(reinterpret_cast<const char*>(keys[k].data()), keys[k].size()).append("\n");
   spit(dir + "/keys.txt", keyLines);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_fixtures DIR\n");
+    return 2;
+  }
+  try {
+    makeFixtures(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_fixtures: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -104,7 +104,7 @@ class Scan {
     if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
-      pending_.reserve(kGroupEntries + 2 * 113);
+      pending_.reserve(kGroupEntries + size_t{2} * 113);
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});

@@ -91,7 +91,7 @@ std::vector<int16_t> sortedByMemcmp(const std::vector<SortKey>& keys) {
     for (int j = 1; j <= count - gap; ++j) {
       for (int i = j; i > 0; i -= gap) {
         int16_t& low = index[static_cast<size_t>(i)];
-        int16_t& high = index[static_cast<size_t>(i + gap)];
+        int16_t& high = index[static_cast<size_t>(i) + static_cast<size_t>(gap)];
         if (std::memcmp(keys[static_cast<size_t>(low)].data(), keys[static_cast<size_t>(high)].data(),
                         kSortKeyLength) <= 0)
           break;
