@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  tmux mtools dosfstools valgrind man-db dpkg-dev
+  tmux mtools dosfstools libdsk-utils libarchive-dev valgrind man-db dpkg-dev
   libcairo2-dev fonts-dejavu-core poppler-utils
   clang libclang-rt-14-dev clang-tidy clang-format python3
 )

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/fat/image_disk.h"
+#include "platform/fat/read_only_image.h"
 #include "platform/write_all.h"
 
 namespace dk::fat {
@@ -255,7 +257,8 @@ MediumOpenStatus openLocked(const std::string& path, Fd& fd, struct stat& st, bo
 
 }  // namespace
 
-MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook) {
+MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook,
+                          const std::string& member) {
   MediumOpen result;
   Fd fd;
   struct stat st;
@@ -271,11 +274,21 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaul
   if (!sizeOf(fd, st, size)) return result;
   const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
   // What the file holds chooses the medium.
-  uint8_t start[4] = {};
-  const bool imageDisk =
-      size >= sizeof start && readAll(fd, 0, start, sizeof start) && looksLikeImageDisk(start);
+  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
+  if (!readAll(fd, 0, start.data(), start.size())) return result;
+  const bool imageDisk = looksLikeImageDisk(start);
   std::unique_ptr<Medium> medium;
-  if (imageDisk) {
+  if (!imageDisk && (isReadOnlyKind(start) || !member.empty())) {
+    // TeleDisk, CopyQM and packed images are read whole and never written.
+    RawFileMedium file(std::move(fd), size, false);
+    ReadOnlyImage image = openReadOnlyFile(file, member);
+    result.tooLarge = image.status == ReadOnlyStatus::kTooLarge;
+    if (image.status != ReadOnlyStatus::kOpen) return result;
+    result.writeProtected = true;
+    medium = std::move(image.medium);
+  } else if (!member.empty()) {
+    return result;
+  } else if (imageDisk) {
     if (!S_ISREG(st.st_mode) || size > kMaxImageDiskFile) return result;
     std::vector<uint8_t> file(size);
     if (!readAll(fd, 0, file.data(), file.size())) return result;

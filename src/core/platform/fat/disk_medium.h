@@ -1,7 +1,8 @@
 #pragma once
 // Opens the medium behind a drive path: a raw image file, a block device (a
-// USB floppy drive) or an ImageDisk file, chosen by what the file holds (an
-// ImageDisk file starts with "IMD "). A medium opened for
+// USB floppy drive), an ImageDisk, TeleDisk or CopyQM file, or an image
+// packed in an archive, chosen by what the file holds (an ImageDisk file
+// starts with "IMD ", see each reader for the others). A medium opened for
 // writing holds an exclusive advisory lock (flock) on the image until it goes,
 // so that two programs never write one diskette at once.
 #include <cstdint>
@@ -39,12 +40,18 @@ struct MediumOpen {
   // for root; EACCES, EPERM or EROFS). The medium is open for reading and
   // locked, and every write to it is kReadOnly.
   bool writeProtected = false;
+  // kNotReady: the image unpacks past kMaxUnpackedBytes (an archive bomb).
+  bool tooLarge = false;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
 // regular file or a block device is accepted; a FIFO or character device is
 // not ready (it would block, or is no diskette). Every read and write of the
 // medium is shown to `hook` first.
-MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook = {});
+// A TeleDisk or CopyQM file, or an archive, is read whole into memory and is
+// write-protected (see read_only_image.h); `member` names the image inside an
+// archive ("" for a file packed alone, and for every other kind of file).
+MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook = {},
+                          const std::string& member = "");
 
 }  // namespace dk::fat
