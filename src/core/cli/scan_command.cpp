@@ -9,6 +9,7 @@
 #include "cli/cli_text.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
+#include "platform/fat/packed_image.h"
 #include "text/text.h"
 
 namespace dk {
@@ -28,15 +29,31 @@ constexpr int kRefuseAtTotal = 9999 - 113;
 constexpr size_t kBarFromImages = 20;
 constexpr auto kBarRedraw = std::chrono::milliseconds(100);
 
+// One diskette to read: an image file, or an image inside an archive.
+struct ImageName {
+  std::string path;
+  std::string member;  // "" unless `path` is an archive of images
+  std::string shown() const { return member.empty() ? path : path + ":" + member; }
+};
+
+// The diskettes of a file: itself, or each image of an archive in member
+// name order. An archive without images goes to `empty`.
+void addFile(const std::string& path, std::vector<ImageName>& images, std::vector<std::string>& empty) {
+  bool isArchive = false;
+  const auto diskettes = diskettesIn(path, isArchive);
+  if (isArchive && diskettes.empty()) empty.push_back(path);
+  for (const auto& [file, member] : diskettes) images.push_back({file, member});
+}
+
 // The images named: files as given, folders as the images they hold, in
-// name order. Folders that hold none go to `empty`.
-std::vector<std::string> expandImages(const std::vector<std::string>& given,
-                                      std::vector<std::string>& empty) {
-  std::vector<std::string> images;
+// name order, archives as the images they hold. Folders and archives that
+// hold none go to `empty`.
+std::vector<ImageName> expandImages(const std::vector<std::string>& given, std::vector<std::string>& empty) {
+  std::vector<ImageName> images;
   for (const std::string& path : given) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) {
-      images.push_back(path);
+      addFile(path, images, empty);
       continue;
     }
     std::vector<std::string> names;
@@ -48,7 +65,7 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given,
     std::sort(names.begin(), names.end());
     if (names.empty()) empty.push_back(path);
     const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) images.push_back(folder + name);
+    for (const std::string& name : names) addFile(folder + name, images, empty);
   }
   return images;
 }
@@ -59,11 +76,17 @@ uint64_t byteTotal(const DisketteListing& listing) {
   return total;
 }
 
-// The image's file name without its extension, as a label typed for it would be kept.
-std::string labelFromImageName(const std::string& image) {
-  std::string name = fs::path(image).filename().string();
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
+// The image's file name (the member's inside an archive) without its
+// extension, as a label typed for it would be kept. An image packed alone
+// (DISK2.IMG.GZ) loses both extensions.
+std::string labelFromImageName(const ImageName& image) {
+  std::string name = fs::path(image.member.empty() ? image.path : image.member).filename().string();
+  auto dropExtension = [&] {
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  };
+  if (image.member.empty() && fat::hasPackedExtension(name)) dropExtension();
+  dropExtension();
   return fitLeft(filterTypedLabel(name), 11);
 }
 
@@ -121,7 +144,7 @@ class Scan {
         progress_(ctx.out, images) {}
 
   // Reads and catalogues the images in order; the exit status.
-  int run(const std::vector<std::string>& images) {
+  int run(const std::vector<ImageName>& images) {
     int status = exitcode::kOk;
     size_t done = 0;
     for (; done < images.size(); ++done) {
@@ -162,14 +185,16 @@ class Scan {
   }
 
   // One image. False when the scan must stop (the catalog's limit).
-  bool readOne(const std::string& image) {
-    const DisketteRead disk = readDisketteImage(image);
+  bool readOne(const ImageName& name) {
+    const std::string image = name.shown();
+    const DisketteRead disk = readDisketteImage(name.path, {}, name.member);
     if (disk.status != DisketteStatus::kReady) {
       std::error_code ec;
-      const bool exists = fs::exists(image, ec);
+      const bool exists = fs::exists(name.path, ec);
       problem(image, !exists                                     ? "no such file"
                      : disk.status == DisketteStatus::kReadError ? "read error"
-                                                                 : "not a FAT12/FAT16 diskette image");
+                     : disk.tooLarge ? "unpacks to more than 16 MB - not read"
+                                     : "not a FAT12/FAT16 diskette image");
       ++tally_.failed;
       return true;
     }
@@ -187,7 +212,7 @@ class Scan {
     }
     std::string label = catalogLabelOf(listing);
     const bool hadLabel = !label.empty();
-    if (!hadLabel && labelFromName_) label = labelFromImageName(image);
+    if (!hadLabel && labelFromName_) label = labelFromImageName(name);
     label = fitLeft(label, 11);
 
     if (pending_.empty()) groupStart_ = Clock::now();
@@ -280,9 +305,11 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> images = expandImages(given, emptyFolders);
+  const std::vector<ImageName> images = expandImages(given, emptyFolders);
   for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + ": no diskette images in this folder");
+    reportProblem(ctx, kName,
+                  printableHostText(folder) + (fs::is_directory(folder) ? ": no diskette images in this folder"
+                                                                        : ": no diskette images in this archive"));
   Scan scan(ctx, *opened.catalog, name.shown, labelFromName, images.size());
   const int status = scan.run(images);
   return status == exitcode::kOk && !emptyFolders.empty() ? exitcode::kFailure : status;

@@ -12,19 +12,24 @@ namespace dk {
 
 bool isDisketteImageName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
+  return fat::hasImageExtension(name) || fat::hasPackedExtension(name);
 }
 
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook) {
+std::string disketteName(const std::string& image, const std::string& member) {
+  const size_t slash = image.rfind('/');
+  std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
+  return member.empty() ? name : name + ":" + member;
+}
+
+DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook, const std::string& member) {
   DisketteRead r;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook);
-  if (open.status != fat::MediumOpenStatus::kOpen) return r;
-  fat::VolumeRead v = fat::readVolume(*open.medium);
   r.image = path;
+  r.member = member;
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook, member);
+  r.tooLarge = open.tooLarge;
+  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  r.readOnlyKind = open.writeProtected;
+  fat::VolumeRead v = fat::readVolume(*open.medium);
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
@@ -42,7 +47,45 @@ bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
 }
 
-std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
+std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive) {
+  const fat::PackedListing listing = fat::listPackedFile(path);
+  isArchive = listing.status == fat::PackedStatus::kOk && !listing.single;
+  if (!isArchive) return {{path, ""}};
+  std::vector<std::pair<std::string, std::string>> diskettes;
+  for (const std::string& member : listing.images) diskettes.emplace_back(path, member);
+  return diskettes;
+}
+
+const fat::PackedListing& DisketteDrives::membersOf(const std::string& archive, int drive) {
+  MemberListing& m = members_[drive];
+  struct stat st;
+  const bool exists = ::stat(archive.c_str(), &st) == 0;
+  const int64_t changed =
+      exists ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : -1;
+  const uint64_t size = exists ? static_cast<uint64_t>(st.st_size) : 0;
+  if (m.archive != archive || m.changed != changed || m.size != size) {
+    m.archive = archive;
+    m.changed = changed;
+    m.size = size;
+    m.listing = fat::listPackedFile(archive);
+  }
+  return m.listing;
+}
+
+// The member after lastMember_ of the archive; false when there is none
+// (also when it is no archive of images).
+bool DisketteDrives::nextMember(const std::string& archive, int drive, std::string& member) {
+  const fat::PackedListing& listing = membersOf(archive, drive);
+  if (listing.status != fat::PackedStatus::kOk || listing.single) return false;
+  const auto next = std::upper_bound(listing.images.begin(), listing.images.end(), lastMember_[drive]);
+  if (next == listing.images.end()) return false;
+  member = *next;
+  lastMember_[drive] = member;
+  return true;
+}
+
+std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member) {
+  member.clear();
   StackListing& stack = stacks_[drive];
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return "";
@@ -60,16 +103,28 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
     }
     std::sort(stack.names.begin(), stack.names.end());
   }
-  const auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
-  if (next == stack.names.end()) {
-    lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
-    return "";
+  // The next image of the archive taken from last, if any.
+  if (!lastMember_[drive].empty() && nextMember(folder + "/" + lastTaken_[drive], drive, member))
+    return folder + "/" + lastTaken_[drive];
+  lastMember_[drive].clear();
+  for (auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
+       next != stack.names.end(); ++next) {
+    lastTaken_[drive] = *next;
+    const std::string path = folder + "/" + *next;
+    if (!fat::hasPackedExtension(*next)) return path;
+    const fat::PackedListing& listing = membersOf(path, drive);
+    if (listing.status == fat::PackedStatus::kOk && !listing.single && listing.images.empty())
+      continue;  // an archive without images is passed over, as any other file
+    if (!nextMember(path, drive, member)) lastMember_[drive].clear();
+    return path;  // an image packed alone, or an archive that cannot be read (not ready)
   }
-  lastTaken_[drive] = *next;
-  return folder + "/" + *next;
+  lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
+  return "";
 }
 
-DisketteRead DisketteDrives::readImage(const std::string& path) { return readDisketteImage(path, hook_); }
+DisketteRead DisketteDrives::readImage(const std::string& path, const std::string& member) {
+  return readDisketteImage(path, hook_, member);
+}
 
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
@@ -77,21 +132,29 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   const std::string& path = map_.pathFor(letter);
   std::error_code ec;
   std::string image = path;
+  std::string member;
   if (kept_[drive] && !current_[drive].empty()) {
     image = current_[drive];  // the diskette left in the drive is read again
+    member = currentMember_[drive];
   } else if (std::filesystem::is_directory(path, ec)) {
-    image = nextInStack(path, drive);
-    if (image.empty()) {
-      current_[drive].clear();
-      kept_[drive] = false;
-      return {};
+    image = nextInStack(path, drive, member);
+  } else if (const fat::PackedListing& listing = membersOf(path, drive);
+             listing.status == fat::PackedStatus::kOk && !listing.single) {
+    // An archive of images is a pile of its own.
+    if (!nextMember(path, drive, member)) {
+      lastMember_[drive].clear();
+      image.clear();
     }
   }
   kept_[drive] = false;
   current_[drive].clear();
-  DisketteRead r = readImage(image);
-  r.image = image;
-  if (r.status == DisketteStatus::kReady) current_[drive] = image;
+  currentMember_[drive].clear();
+  if (image.empty()) return {};
+  DisketteRead r = readImage(image, member);
+  if (r.status == DisketteStatus::kReady) {
+    current_[drive] = image;
+    currentMember_[drive] = member;
+  }
   return r;
 }
 
@@ -102,11 +165,15 @@ void DisketteDrives::keepCurrent(char letter) {
 DisketteRead DisketteDrives::rereadCurrent(char letter) {
   const std::string image = currentImage(letter);
   if (image.empty()) return {};
-  return readImage(image);
+  return readImage(image, currentMember(letter));
 }
 
 std::string DisketteDrives::currentImage(char letter) const {
   return hasDrive(letter) ? current_[letter - 'A'] : std::string();
+}
+
+std::string DisketteDrives::currentMember(char letter) const {
+  return hasDrive(letter) ? currentMember_[letter - 'A'] : std::string();
 }
 
 namespace {
@@ -151,7 +218,7 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   OpenDiskette disk;
   const std::string image = currentImage(letter);
   if (image.empty()) return disk;
-  fat::MediumOpen open = fat::openDiskMedium(image, fat::MediumAccess::kWrite, hook_);
+  fat::MediumOpen open = fat::openDiskMedium(image, fat::MediumAccess::kWrite, hook_, currentMember(letter));
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
   if (open.status != fat::MediumOpenStatus::kOpen) return disk;
   disk.status_ = open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;

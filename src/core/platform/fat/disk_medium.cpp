@@ -304,4 +304,15 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaul
   return result;
 }
 
+PackedListing listPackedFile(const std::string& path) {
+  struct stat st;
+  Fd fd = openImage(path, O_RDONLY, st);
+  uint64_t size = 0;
+  if (!fd.valid() || !S_ISREG(st.st_mode) || !sizeOf(fd, st, size)) return {};
+  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
+  if (!readAll(fd, 0, start.data(), start.size()) || !looksPacked(start)) return {};
+  RawFileMedium file(std::move(fd), size, false);
+  return listPackedImages(file);
+}
+
 }  // namespace dk::fat

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/fat/medium.h"
+#include "platform/fat/packed_image.h"
 
 namespace dk::fat {
 
@@ -53,5 +54,9 @@ struct MediumOpen {
 // archive ("" for a file packed alone, and for every other kind of file).
 MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook = {},
                           const std::string& member = "");
+
+// The diskette images the archive at `path` holds (see listPackedImages);
+// kBroken with none for a file that is no archive or cannot be read.
+PackedListing listPackedFile(const std::string& path);
 
 }  // namespace dk::fat
