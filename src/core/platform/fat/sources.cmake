@@ -17,4 +17,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/disk_medium_test.cpp
   src/core/platform/fat/image_disk_test.cpp
   src/core/platform/fat/fat_peer_test.cpp
+  src/core/platform/fat/teledisk_test.cpp
+  src/core/platform/fat/dsktrans_peer_test.cpp
 )
