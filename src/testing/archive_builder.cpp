@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 
@@ -26,12 +27,14 @@ void check(int r, struct archive* a) {
 }  // namespace
 
 std::vector<uint8_t> packArchive(ArchiveKind kind,
-                                 const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+                                 const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
+                                 bool stored) {
   std::vector<uint8_t> out;
   struct archive* a = archive_write_new();
   switch (kind) {
     case ArchiveKind::kZip:
       check(archive_write_set_format_zip(a), a);
+      if (stored) check(archive_write_set_options(a, "zip:compression=store"), a);
       break;
     case ArchiveKind::kSevenZip:
       check(archive_write_set_format_7zip(a), a);
@@ -67,17 +70,21 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
   return out;
 }
 
-std::vector<uint8_t> copyQmTwin(std::span<const uint8_t> raw) {
-  const auto geometry = standardGeometry(raw.size());
+std::vector<uint8_t> copyQmTwin(std::span<const uint8_t> whole, uint32_t storedCylinders) {
+  const auto geometry = standardGeometry(whole.size());
   if (!geometry) return {};
   const auto [spt, heads] = *geometry;
+  const size_t cylinderBytes = size_t{spt} * heads * 512;
+  const size_t cylinders = whole.size() / cylinderBytes;
+  const size_t stored = storedCylinders == 0 ? cylinders : std::min<size_t>(storedCylinders, cylinders);
+  const std::span<const uint8_t> raw = whole.first(stored * cylinderBytes);
   std::vector<uint8_t> out(133, 0);
   out[0] = 'C', out[1] = 'Q', out[2] = 0x14;
   out[3] = 0x00, out[4] = 0x02;  // 512 bytes a sector
   out[0x10] = static_cast<uint8_t>(spt);
   out[0x12] = static_cast<uint8_t>(heads);
-  const size_t cylinders = raw.size() / (size_t{spt} * heads * 512);
-  out[0x5A] = out[0x5B] = static_cast<uint8_t>(cylinders);
+  out[0x5A] = static_cast<uint8_t>(stored);
+  out[0x5B] = static_cast<uint8_t>(cylinders);
   out[0x84] = static_cast<uint8_t>(256 - std::accumulate(out.begin(), out.end(), 0u) % 256);
   // Runs of one byte (four or more) repeated, the rest as they are.
   auto put16 = [&](int v) {

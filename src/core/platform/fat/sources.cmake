@@ -19,4 +19,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/fat_peer_test.cpp
   src/core/platform/fat/teledisk_test.cpp
   src/core/platform/fat/dsktrans_peer_test.cpp
+  src/core/platform/fat/copyqm_test.cpp
+  src/core/platform/fat/packed_image_test.cpp
 )
