@@ -61,7 +61,8 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
     archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
     archive_entry_set_mtime(e, 500000000, 0);
     check(archive_write_header(a, e), a);
-    if (!bytes.empty()) check(static_cast<int>(archive_write_data(a, bytes.data(), bytes.size()) < 0 ? -30 : 0), a);
+    if (!bytes.empty())
+      check(static_cast<int>(archive_write_data(a, bytes.data(), bytes.size()) < 0 ? -30 : 0), a);
     archive_entry_free(e);
     if (kind == ArchiveKind::kGzip) break;
   }

@@ -152,7 +152,9 @@ std::optional<std::vector<uint8_t>> teleDiskTwin(std::span<const uint8_t> raw, c
                               0x5A,
                               0x15,
                               static_cast<uint8_t>(spt >= 15 ? 2 : 0),
-                              static_cast<uint8_t>(spt >= 18 ? 4 : spt >= 15 ? 2 : 1),
+                              static_cast<uint8_t>(spt >= 18   ? 4
+                                                   : spt >= 15 ? 2
+                                                               : 1),
                               static_cast<uint8_t>(o.comment.empty() ? 0 : 0x80),
                               0,
                               static_cast<uint8_t>(heads)};

@@ -193,8 +193,8 @@ class Scan {
       const bool exists = fs::exists(name.path, ec);
       problem(image, !exists                                     ? "no such file"
                      : disk.status == DisketteStatus::kReadError ? "read error"
-                     : disk.tooLarge ? "unpacks to more than 16 MB - not read"
-                                     : "not a FAT12/FAT16 diskette image");
+                     : disk.tooLarge                             ? "unpacks to more than 16 MB - not read"
+                                                                 : "not a FAT12/FAT16 diskette image");
       ++tally_.failed;
       return true;
     }
@@ -307,9 +307,10 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> emptyFolders;
   const std::vector<ImageName> images = expandImages(given, emptyFolders);
   for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName,
-                  printableHostText(folder) + (fs::is_directory(folder) ? ": no diskette images in this folder"
-                                                                        : ": no diskette images in this archive"));
+    reportProblem(
+        ctx, kName,
+        printableHostText(folder) + (fs::is_directory(folder) ? ": no diskette images in this folder"
+                                                              : ": no diskette images in this archive"));
   Scan scan(ctx, *opened.catalog, name.shown, labelFromName, images.size());
   const int status = scan.run(images);
   return status == exitcode::kOk && !emptyFolders.empty() ? exitcode::kFailure : status;

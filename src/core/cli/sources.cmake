@@ -22,5 +22,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/find_command_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_archives_test.cpp
   src/core/cli/subcommands_test.cpp
 )

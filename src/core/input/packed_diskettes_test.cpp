@@ -8,13 +8,13 @@
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
+#include "image_disk_builder.h"
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
-#include "image_disk_builder.h"
 #include "platform/fat/root_directory.h"
 #include "platform/fat/sector_image.h"
-#include "test_support.h"
 #include "teledisk_builder.h"
+#include "test_support.h"
 
 namespace dk {
 namespace {
@@ -57,28 +57,30 @@ TEST(PackedDiskettes, AFolderMixesArchivesWithLooseImagesInNameOrder) {
   std::filesystem::create_directories(pile);
   fat::writeFile(pile + "/a.img", disk("LOOSE A"));
   fat::writeFile(pile + "/b.zip", fat::packArchive(ArchiveKind::kZip, {{"Y.IMG", disk("ZIP Y")},
-                                                                        {"README.TXT", {'r'}},
-                                                                        {"SUB/X.IMG", disk("ZIP SUB X")}}));
+                                                                       {"README.TXT", {'r'}},
+                                                                       {"SUB/X.IMG", disk("ZIP SUB X")}}));
   fat::writeFile(pile + "/c.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"c.img", disk("GZ C")}}));
   fat::writeFile(pile + "/d.zip", fat::packArchive(ArchiveKind::kZip, {{"NOTES.TXT", {'n'}}}));
   fat::writeFile(pile + "/e.td0", *fat::teleDiskTwin(disk("TELE E")));
   fat::writeFile(pile + "/f.CQM", fat::copyQmTwin(disk("QM F")));
-  fat::writeFile(pile + "/g.7z", fat::packArchive(ArchiveKind::kSevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
+  fat::writeFile(pile + "/g.7z",
+                 fat::packArchive(ArchiveKind::kSevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
   DisketteDrives drives(driveA(pile));
-  EXPECT_EQ(takes(drives, 9),
-            (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ", "b.zip:Y.IMG ZIP Y      ",
-                                      "c.img.gz GZ C       ", "e.td0 TELE E     ", "f.CQM QM F       ",
-                                      "g.7z:1.TD0 7Z ONE     ", "-", "a.img LOOSE A    "}));
+  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ",
+                                                        "b.zip:Y.IMG ZIP Y      ", "c.img.gz GZ C       ",
+                                                        "e.td0 TELE E     ", "f.CQM QM F       ",
+                                                        "g.7z:1.TD0 7Z ONE     ", "-", "a.img LOOSE A    "}));
 }
 
 TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
   TempDir dir;
   const std::string zip = dir.path() + "/games.zip";
-  fat::writeFile(zip, fat::packArchive(ArchiveKind::kZip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
+  fat::writeFile(
+      zip, fat::packArchive(ArchiveKind::kZip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
   DisketteDrives drives(driveA(zip));
-  EXPECT_EQ(takes(drives, 4), (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ",
-                                                        "games.zip:DISK2.IMG TWO        ", "-",
-                                                        "games.zip:DISK1.IMG ONE        "}));
+  EXPECT_EQ(takes(drives, 4),
+            (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ", "games.zip:DISK2.IMG TWO        ",
+                                      "-", "games.zip:DISK1.IMG ONE        "}));
   // A .gz holds one image, read every time as an image file is.
   const std::string gz = dir.path() + "/one.img.gz";
   fat::writeFile(gz, fat::packArchive(ArchiveKind::kGzip, {{"one.img", disk("GZ")}}));

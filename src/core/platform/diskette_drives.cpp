@@ -21,7 +21,8 @@ std::string disketteName(const std::string& image, const std::string& member) {
   return member.empty() ? name : name + ":" + member;
 }
 
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook, const std::string& member) {
+DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook,
+                               const std::string& member) {
   DisketteRead r;
   r.image = path;
   r.member = member;

@@ -30,9 +30,9 @@ enum class DisketteStatus {
 
 struct DisketteRead {
   DisketteStatus status = DisketteStatus::kNotReady;
-  fat::Volume volume;  // when kReady
-  std::string image;   // the image file or device taken; empty when none
-  std::string member;  // the image inside the archive `image`; empty when it is no archive
+  fat::Volume volume;     // when kReady
+  std::string image;      // the image file or device taken; empty when none
+  std::string member;     // the image inside the archive `image`; empty when it is no archive
   bool tooLarge = false;  // kNotReady: it unpacks past the limit (an archive bomb)
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
@@ -164,11 +164,11 @@ class DisketteDrives {
   const fat::PackedListing& membersOf(const std::string& archive, int drive);
 
   std::array<MemberListing, 6> members_;
-  std::array<std::string, 6> current_;         // image taken last, per drive
-  std::array<std::string, 6> currentMember_;   // its member, when it is an archive
-  std::array<std::string, 6> lastTaken_;       // name in the stack taken last, per drive
-  std::array<std::string, 6> lastMember_;      // member of the archive taken from last; "" none yet
-  std::array<bool, 6> kept_{};            // the current diskette stays for the next read
+  std::array<std::string, 6> current_;        // image taken last, per drive
+  std::array<std::string, 6> currentMember_;  // its member, when it is an archive
+  std::array<std::string, 6> lastTaken_;      // name in the stack taken last, per drive
+  std::array<std::string, 6> lastMember_;     // member of the archive taken from last; "" none yet
+  std::array<bool, 6> kept_{};                // the current diskette stays for the next read
 };
 
 }  // namespace dk

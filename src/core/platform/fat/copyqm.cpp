@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kHeaderBytes = 133;
 
-uint32_t word(std::span<const uint8_t> b, size_t at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t word(std::span<const uint8_t> b, size_t at) {
+  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
+}
 
 }  // namespace
 

@@ -59,7 +59,8 @@ TEST(CopyQm, AFileThatDoesNotAddUpIsNoDiskette) {
     std::vector<uint8_t> bytes;
     CopyQmStatus status;
   } cases[] = {
-      {"a header that does not add up", changed([](auto& b) { b[0x20] ^= 1; }, false), CopyQmStatus::kMalformed},
+      {"a header that does not add up", changed([](auto& b) { b[0x20] ^= 1; }, false),
+       CopyQmStatus::kMalformed},
       {"truncated in a run", std::vector<uint8_t>(good.begin(), good.end() - 1), CopyQmStatus::kMalformed},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 133), CopyQmStatus::kMalformed},
       {"no sectors per track", changed([](auto& b) { b[0x10] = 0; }), CopyQmStatus::kMalformed},

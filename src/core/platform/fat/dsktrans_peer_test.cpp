@@ -21,18 +21,19 @@ namespace {
 const struct {
   const char* name;
   DiskFormat format;
-} kFormats[] = {{"160k", DiskFormat::k160K},  {"180k", DiskFormat::k180K},  {"320k", DiskFormat::k320K},
-                {"360k", DiskFormat::k360K},  {"720k", DiskFormat::k720K},  {"1200k", DiskFormat::k1200K},
+} kFormats[] = {{"160k", DiskFormat::k160K},  {"180k", DiskFormat::k180K}, {"320k", DiskFormat::k320K},
+                {"360k", DiskFormat::k360K},  {"720k", DiskFormat::k720K}, {"1200k", DiskFormat::k1200K},
                 {"1440k", DiskFormat::k1440K}};
 
 std::vector<uint8_t> diskette(DiskFormat format, const std::string& label) {
   ImageBuilder b(format);
   if (!label.empty()) b.label(label);
-  return mustBuild(b.file("COMMAND.COM", 25307, dosDate(1985, 1, 5), dosTime(15, 5))
-                       .file("READ.ME", 1200, dosDate(1986, 2, 14), dosTime(10, 30), attr::kReadOnly)
-                       .dir("GAMES", dosDate(1986, 3, 1), 0)
-                       .file("GAMES/PAC.COM", 35000, dosDate(1984, 11, 2), dosTime(21, 15))
-                       .file("IO.SYS", 22100, dosDate(1985, 3, 7), dosTime(13, 5), attr::kHidden | attr::kSystem));
+  return mustBuild(
+      b.file("COMMAND.COM", 25307, dosDate(1985, 1, 5), dosTime(15, 5))
+          .file("READ.ME", 1200, dosDate(1986, 2, 14), dosTime(10, 30), attr::kReadOnly)
+          .dir("GAMES", dosDate(1986, 3, 1), 0)
+          .file("GAMES/PAC.COM", 35000, dosDate(1984, 11, 2), dosTime(21, 15))
+          .file("IO.SYS", 22100, dosDate(1985, 3, 7), dosTime(13, 5), attr::kHidden | attr::kSystem));
 }
 
 // Runs dsktrans with `args` (quietly) and says whether it succeeded.

@@ -25,7 +25,7 @@ constexpr size_t kRingBytes = 4096;
 constexpr size_t kLongestCopy = 60;
 constexpr size_t kShortestCopy = 3;
 constexpr int kSymbols = 256 + static_cast<int>(kLongestCopy - kShortestCopy) + 1;  // 314
-constexpr int kNodes = 2 * kSymbols - 1;                                              // 627
+constexpr int kNodes = 2 * kSymbols - 1;                                            // 627
 constexpr int kRoot = kNodes - 1;
 
 // The adaptive Huffman tree the coder and the decoder keep in step.

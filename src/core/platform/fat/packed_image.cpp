@@ -56,8 +56,9 @@ la_ssize_t readSource(struct archive* a, void* data, const void** out) {
 
 la_int64_t seekSource(struct archive*, void* data, la_int64_t offset, int whence) {
   Source& s = *static_cast<Source*>(data);
-  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s.at)
-                                                                     : static_cast<int64_t>(s.medium.size());
+  const int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(s.at)
+                                            : static_cast<int64_t>(s.medium.size());
   const int64_t to = base + offset;
   if (to < 0) return ARCHIVE_FATAL;
   s.at = static_cast<uint64_t>(to);
@@ -128,8 +129,12 @@ bool looksPacked(std::span<const uint8_t> b) {
     return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
   };
   using namespace std::string_view_literals;
-  return starts("\x1F\x8B"sv) || starts("BZh"sv) || starts("\xFD" "7zXZ\0"sv) || starts("PK\x03\x04"sv) ||
-         starts("PK\x05\x06"sv) || starts("7z\xBC\xAF\x27\x1C"sv) || starts("ustar"sv, 257);
+  return starts("\x1F\x8B"sv) || starts("BZh"sv) ||
+         starts(
+             "\xFD"
+             "7zXZ\0"sv) ||
+         starts("PK\x03\x04"sv) || starts("PK\x05\x06"sv) || starts("7z\xBC\xAF\x27\x1C"sv) ||
+         starts("ustar"sv, 257);
 }
 
 PackedListing listPackedImages(Medium& medium) {
@@ -188,7 +193,8 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
       if (alone) break;
       continue;
     }
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
+    if (archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
       result.status = PackedStatus::kTooLarge;
       return result;
     }

@@ -56,7 +56,9 @@ TEST(PackedImage, EveryArchiveKindGivesItsImagesInNameOrder) {
   const struct {
     const char* what;
     ArchiveKind kind;
-  } kinds[] = {{"zip", ArchiveKind::kZip}, {"7z", ArchiveKind::kSevenZip}, {"tar", ArchiveKind::kTar},
+  } kinds[] = {{"zip", ArchiveKind::kZip},
+               {"7z", ArchiveKind::kSevenZip},
+               {"tar", ArchiveKind::kTar},
                {"tar.gz", ArchiveKind::kTarGz}};
   for (const auto& k : kinds) {
     const std::vector<uint8_t> archive = packArchive(k.kind, c.members());
@@ -92,7 +94,8 @@ TEST(PackedImage, AGzipHoldsOneImageOfAnyKind) {
     ReadOnlyImage image = openReadOnlyFile(medium, "");
     ASSERT_EQ(image.status, ReadOnlyStatus::kOpen) << name;
     const auto expected = c.expected();
-    const auto raw = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; });
+    const auto raw =
+        std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; });
     EXPECT_TRUE(readWhole(*image.medium) == raw->second) << name;
   }
 }
@@ -102,7 +105,8 @@ TEST(PackedImage, ADamagedMemberIsToldFromItsNeighbours) {
   std::vector<uint8_t> broken = c.a;
   const std::string mark = "THIS MEMBER GETS DAMAGED";
   std::copy(mark.begin(), mark.end(), broken.begin() + 100000);
-  std::vector<uint8_t> zip = packArchive(ArchiveKind::kZip, {{"1.IMG", c.a}, {"2.IMG", broken}, {"3.IMG", c.b}}, true);
+  std::vector<uint8_t> zip =
+      packArchive(ArchiveKind::kZip, {{"1.IMG", c.a}, {"2.IMG", broken}, {"3.IMG", c.b}}, true);
   const auto at = std::search(zip.begin(), zip.end(), mark.begin(), mark.end());
   ASSERT_NE(at, zip.end());
   *at ^= 0x20;  // its CRC no longer matches
@@ -117,7 +121,8 @@ TEST(PackedImage, ABombIsTooLargeAndNeverUnpackedWhole) {
   // A diskette's boot sector, then more zeros than any diskette holds.
   std::vector<uint8_t> zeros = disk(DiskFormat::k360K, "BOMB");
   zeros.resize(kMaxUnpackedBytes + 1, 0);
-  for (ArchiveKind kind : {ArchiveKind::kGzip, ArchiveKind::kZip, ArchiveKind::kTarGz, ArchiveKind::kSevenZip}) {
+  for (ArchiveKind kind :
+       {ArchiveKind::kGzip, ArchiveKind::kZip, ArchiveKind::kTarGz, ArchiveKind::kSevenZip}) {
     const std::vector<uint8_t> bomb = packArchive(kind, {{"BOMB.IMG", zeros}});
     EXPECT_LT(bomb.size(), 100000u);
     MemoryMedium medium(bomb);
@@ -138,14 +143,16 @@ TEST(PackedImage, WhatIsNoArchiveOfImages) {
   MemoryMedium junk(junkZip), inner(nested);
   EXPECT_NE(listPackedImages(junk).status, PackedStatus::kOk);
   EXPECT_EQ(openReadOnlyFile(junk, "A.IMG").status, ReadOnlyStatus::kMalformed);
-  EXPECT_EQ(openReadOnlyFile(inner, "INNER.IMG").status, ReadOnlyStatus::kMalformed) << "an archive in an archive";
+  EXPECT_EQ(openReadOnlyFile(inner, "INNER.IMG").status, ReadOnlyStatus::kMalformed)
+      << "an archive in an archive";
   MemoryMedium raw(c.a);
   EXPECT_FALSE(looksPacked(c.a));
   EXPECT_EQ(listPackedImages(raw).status, PackedStatus::kBroken) << "a raw image is no archive";
 }
 
 TEST(PackedImage, NamesEndLikeImagesOrArchives) {
-  for (const char* name : {"a.img", "B.IMA", "c.dsk", "d.VFD", "e.flp", "f.imd", "g.TD0", "h.cqm", "X/Y/z.img"})
+  for (const char* name :
+       {"a.img", "B.IMA", "c.dsk", "d.VFD", "e.flp", "f.imd", "g.TD0", "h.cqm", "X/Y/z.img"})
     EXPECT_TRUE(hasImageExtension(name)) << name;
   for (const char* name : {"a.zip", "b.7Z", "c.tar", "d.img.gz", "e.tgz", "f.tar.bz2", "g.tar.xz"})
     EXPECT_TRUE(hasPackedExtension(name)) << name;

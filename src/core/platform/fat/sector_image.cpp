@@ -37,7 +37,8 @@ bool SectorPlacer::layOut(SectorImage& image) const {
     if (taken[at] && (image.readable[at] || !p.good)) continue;  // the first good copy stays
     taken[at] = 1;
     image.readable[at] = p.good ? 1 : 0;
-    if (p.data != SIZE_MAX) std::memcpy(image.bytes.data() + at * sectorBytes_, data_.data() + p.data, sectorBytes_);
+    if (p.data != SIZE_MAX)
+      std::memcpy(image.bytes.data() + at * sectorBytes_, data_.data() + p.data, sectorBytes_);
   }
   return true;
 }

@@ -5,8 +5,8 @@
 // refused as to a write-protected diskette.
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/fat/medium.h"
@@ -19,7 +19,7 @@ constexpr uint64_t kMaxUnpackedBytes = 16u << 20;
 
 struct SectorImage {
   uint32_t sectorBytes = 512;
-  std::vector<uint8_t> bytes;    // every sector, in logical order; size is a multiple of sectorBytes
+  std::vector<uint8_t> bytes;     // every sector, in logical order; size is a multiple of sectorBytes
   std::vector<uint8_t> readable;  // per sector: 1 it holds good data, 0 missing or read with an error
 
   uint64_t sectors() const { return readable.size(); }

@@ -47,7 +47,8 @@ class Reader {
 
 // Expands one sector's data block into `out` (sectorBytes long); false when
 // the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes, std::vector<uint8_t>& out) {
+bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes,
+                  std::vector<uint8_t>& out) {
   out.clear();
   Reader in(block);
   switch (method) {
@@ -126,8 +127,7 @@ bool readTracks(Reader& in, SectorPlacer& placer) {
 uint16_t teleDiskCrc(std::span<const uint8_t> bytes, uint16_t crc) {
   for (uint8_t b : bytes) {
     crc ^= static_cast<uint16_t>(b << 8);
-    for (int i = 0; i < 8; ++i)
-      crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
+    for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
   }
   return crc;
 }

@@ -47,8 +47,8 @@ enum class TeleDiskStatus {
 
 struct TeleDiskRead {
   TeleDiskStatus status = TeleDiskStatus::kMalformed;
-  SectorImage image;     // when kOk
-  std::string comment;   // the comment block's text, lines joined by '\n'
+  SectorImage image;    // when kOk
+  std::string comment;  // the comment block's text, lines joined by '\n'
 };
 
 TeleDiskRead parseTeleDisk(std::span<const uint8_t> file);

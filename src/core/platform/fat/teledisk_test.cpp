@@ -56,8 +56,8 @@ TEST(LzssHuffman, DecodesWhatTheCoderMakes) {
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
-  } cases[] = {{"nothing", {}}, {"one byte", {7}}, {"noise", noise}, {"text", text}, {"zeros", zeros},
-               {"mixed", mixed}};
+  } cases[] = {{"nothing", {}}, {"one byte", {7}}, {"noise", noise},
+               {"text", text},  {"zeros", zeros},  {"mixed", mixed}};
   for (const auto& c : cases) {
     const std::vector<uint8_t> coded = lzssHuffmanEncode(c.bytes);
     std::vector<uint8_t> back;
@@ -87,8 +87,7 @@ TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
       {"160K, methods mixed", DiskFormat::k160K, twin(false)},
       {"180K, advanced", DiskFormat::k180K, twin(true)},
       {"320K, raw sectors", DiskFormat::k320K, twin(false, 0)},
-      {"360K, advanced, comment, interleave 3",
-       DiskFormat::k360K,
+      {"360K, advanced, comment, interleave 3", DiskFormat::k360K,
        twin(true, -1, "Sample diskette\nfor the archive", 3)},
       {"720K, repeated patterns", DiskFormat::k720K, twin(false, 1)},
       {"1.2M, runs, comment", DiskFormat::k1200K, twin(false, 2, "x")},
@@ -147,7 +146,11 @@ TEST(TeleDisk, AFileThatDoesNotAddUpIsNoDiskette) {
       {"a size code past 6", changed([](auto& b) { b[19] = 7; }), true},
       {"a sector of another size", changed([](auto& b) { b[19] = 1; }), true},
       {"an unknown data method", changed([](auto& b) { b[24] = 3; }), true},
-      {"a data block shorter than the sector", changed([](auto& b) { b[22] = 0x10; b[23] = 0; }), true},
+      {"a data block shorter than the sector", changed([](auto& b) {
+         b[22] = 0x10;
+         b[23] = 0;
+       }),
+       true},
       {"a head past 1", changed([](auto& b) { b[17] = 2; }), true},
       {"a comment flagged but absent", changed([](auto& b) {
          b[7] = 0x80;
