@@ -1,4 +1,5 @@
-// Any bytes as the diskette in drive A, read by the whole read-directories
+// Any bytes as the diskette in drive A (raw, ImageDisk, TeleDisk, CopyQM or an
+// archive of images, as what the file holds decides), read by the whole read-directories
 // command from the main menu, onto a catalog that already holds a diskette
 // (or none, by the input's last byte), changing and writing the label or not.
 // The command must end back at the menu, and the catalog must keep every
