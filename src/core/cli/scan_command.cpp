@@ -289,9 +289,10 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   bool labelFromName = false;
   app.add_option("CATALOG", catalogArg, "B:XYZ (drive B, DKEEPFIL.XYZ) or a path to a DKEEPFIL.XYZ file")
       ->required();
-  app.add_option("IMAGE", given,
-                 "Diskette images (raw, ImageDisk, TeleDisk, CopyQM), archives of them (.zip .7z .tar .gz), or "
-                 "folders of both (taken in name order)")
+  app.add_option(
+         "IMAGE", given,
+         "Diskette images (raw, ImageDisk, TeleDisk, CopyQM), archives of them (.zip .7z .tar .gz), or "
+         "folders of both (taken in name order)")
       ->required();
   app.add_flag("--label-from-name", labelFromName,
                "A diskette without a volume label gets the image's file name as its label");

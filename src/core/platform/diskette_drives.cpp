@@ -111,7 +111,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive, st
   for (auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
        next != stack.names.end(); ++next) {
     lastTaken_[drive] = *next;
-    const std::string path = folder + "/" + *next;
+    std::string path = folder + "/" + *next;
     if (!fat::hasPackedExtension(*next)) return path;
     const fat::PackedListing& listing = membersOf(path, drive);
     if (listing.status == fat::PackedStatus::kOk && !listing.single && listing.images.empty())

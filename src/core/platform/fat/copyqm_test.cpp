@@ -42,8 +42,8 @@ TEST(CopyQm, CylindersNotStoredReadAsDiskErrors) {
   SectorImageMedium m(r.image);
   EXPECT_EQ(m.size(), raw.size());
   std::vector<uint8_t> sector(512);
-  EXPECT_TRUE(m.read(35 * 512, sector));
-  EXPECT_FALSE(m.read(36 * 512, sector));
+  EXPECT_TRUE(m.read(uint64_t{35} * 512, sector));
+  EXPECT_FALSE(m.read(uint64_t{36} * 512, sector));
 }
 
 TEST(CopyQm, AFileThatDoesNotAddUpIsNoDiskette) {

@@ -32,12 +32,11 @@ constexpr int kRoot = kNodes - 1;
 class AdaptiveTree {
  public:
   AdaptiveTree();
-  // The node at the top (the root's first child is children(kRoot)).
   // For a node: the index of its first child (the second follows it), or,
-  // for a leaf, kNodes + its symbol.
+  // for a leaf, kNodes + its symbol. The root is kRoot.
   int child(int node) const { return son_[static_cast<size_t>(node)]; }
   // The leaf node of a symbol, and the parent of a node.
-  int leafOf(int symbol) const { return parent_[static_cast<size_t>(symbol + kNodes)]; }
+  int leafOf(int symbol) const { return parent_[static_cast<size_t>(symbol) + kNodes]; }
   int parentOf(int node) const { return parent_[static_cast<size_t>(node)]; }
   // Counts one more of `symbol`.
   void update(int symbol);

@@ -19,7 +19,7 @@ namespace {
 // members: a bomb that would take minutes to walk is not read.
 constexpr int64_t kMaxWalkedBytes = int64_t{1} << 30;
 constexpr size_t kMaxMembers = 65536;
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = size_t{64} * 1024;
 
 std::string lowerExtension(std::string_view name) {
   const size_t slash = name.rfind('/');

@@ -94,8 +94,9 @@ TEST(PackedImage, AGzipHoldsOneImageOfAnyKind) {
     ReadOnlyImage image = openReadOnlyFile(medium, "");
     ASSERT_EQ(image.status, ReadOnlyStatus::kOpen) << name;
     const auto expected = c.expected();
+    const std::string wanted = name;
     const auto raw =
-        std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; });
+        std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == wanted; });
     EXPECT_TRUE(readWhole(*image.medium) == raw->second) << name;
   }
 }

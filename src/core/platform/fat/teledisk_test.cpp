@@ -117,11 +117,11 @@ TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
   ASSERT_EQ(r.status, TeleDiskStatus::kOk);
   SectorImageMedium m(r.image);
   std::vector<uint8_t> sector(512);
-  for (uint32_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
+  for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
   std::vector<uint8_t> two(1024);
-  EXPECT_FALSE(m.read(4 * 512 + 100, two)) << "a read that touches a missing sector";
-  ASSERT_TRUE(m.read(8 * 512, sector));
-  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), raw.begin() + 8 * 512));
+  EXPECT_FALSE(m.read(uint64_t{4} * 512 + 100, two)) << "a read that touches a missing sector";
+  ASSERT_TRUE(m.read(uint64_t{8} * 512, sector));
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), raw.begin() + std::ptrdiff_t{8} * 512));
   EXPECT_EQ(m.size(), raw.size());
 }
 
