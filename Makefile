@@ -1,17 +1,22 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run   builds DIRKEEP and starts it on the bundled sample diskettes
 #   make test  builds and runs every test
+#   make check builds and runs the unit tests alone (the loop to run on every change)
 BUILD ?= build
 RUN_DATA ?= $(BUILD)/run-data
 
-.PHONY: all build run test clean deps package
+.PHONY: all build run test check clean deps test-deps package
 all: build
 
+# What building and running needs; make test and make check install the test tools too.
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh run
+
+test-deps:
+	scripts/install-deps.sh test
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_BUILD_TESTS=OFF
 	cmake --build $(BUILD)
 
 run: build
@@ -20,6 +25,11 @@ run: build
 
 test:
 	scripts/test.sh
+
+check: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_BUILD_TESTS=ON
+	cmake --build $(BUILD)
+	ctest --test-dir $(BUILD) -L unit -j $$(nproc) --output-on-failure
 
 # The Debian package: build-pkg/dirkeep_<version>_<arch>.deb
 package: deps

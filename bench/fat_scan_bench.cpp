@@ -60,12 +60,7 @@ struct ScanMachine {
   }
 };
 
-ScanArrays prepared() {
-  ScanArrays s;
-  s.scanSpec.assign("A:*.*\0", 6);
-  s.diskLabel.assign("*           ");
-  return s;
-}
+const std::string kScanSpec("A:*.*\0", 6);
 
 void BM_OurScanOf1000Images(benchmark::State& state) {
   ImageFolder& f = folder();
@@ -78,9 +73,8 @@ void BM_OurScanOf1000Images(benchmark::State& state) {
       map.paths[0] = image;
       DisketteDrives drives(map);
       p.platform.diskettes = &drives;
-      ScanArrays s = prepared();
-      scanDirectory(p, s);
-      entries += s.entryCount;
+      const DirectoryScan s = scanDirectory(p, kScanSpec);
+      entries += static_cast<int>(s.listing.entries.size());
     }
     benchmark::DoNotOptimize(entries);
   }
@@ -100,9 +94,8 @@ void BM_OurScanOf1000ImagesFromAStack(benchmark::State& state) {
     DisketteDrives drives(map);
     p.platform.diskettes = &drives;
     for (int i = 0; i < kImages; ++i) {
-      ScanArrays s = prepared();
-      scanDirectory(p, s);
-      benchmark::DoNotOptimize(s.entryCount);
+      const DirectoryScan s = scanDirectory(p, kScanSpec);
+      benchmark::DoNotOptimize(s.listing.entries.size());
     }
   }
 }

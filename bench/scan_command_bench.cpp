@@ -20,6 +20,7 @@
 #include "manifest.h"
 #include "peer_tools.h"
 #include "test_machine.h"
+#include "test_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -38,8 +39,7 @@ struct SamplePile {
     std::vector<std::string> names;
     std::vector<std::vector<uint8_t>> kinds;
     for (const char* sample : {"01-system", "02-letters", "03-accounts", "04-games"}) {
-      const fat::ManifestResult m =
-          fat::parseManifest(slurp(std::string(DK_SOURCE_DIR) + "/samples/" + sample + ".txt"));
+      const fat::ManifestResult m = fat::parseManifest(slurp(sourceDir() + "/samples/" + sample + ".txt"));
       if (!m.builder) throw std::runtime_error(std::string(sample) + ": " + m.error);
       names.emplace_back(sample);
       kinds.push_back(fat::mustBuild(*m.builder));

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the peers need, when
-# any is missing. Runs apt-get as root (or through sudo).
+# Installs the Debian packages that are missing, with apt-get as root (or
+# through sudo).
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh [test] that, and the tests' tools and peers too
 set -euo pipefail
 
-packages=(
+run_packages=(
   g++ cmake ninja-build make pkg-config
-  libncurses-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  tmux mtools dosfstools libdsk-utils libarchive-dev valgrind man-db dpkg-dev
-  libcairo2-dev fonts-dejavu-core poppler-utils
-  clang libclang-rt-14-dev clang-tidy clang-format python3
+  libncurses-dev libcli11-dev libarchive-dev
+  libcairo2-dev fonts-dejavu-core
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils
+  clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
+)
+
+packages=("${run_packages[@]}")
+case ${1:-test} in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,37 +1,64 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the format check, clang-tidy's checks, the
-# normal build (warnings are errors), a short run of the fuzz targets, the
-# cataloguing of the samples under valgrind's memcheck, and the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer (whose
-# summary closes the output).
+# normal build (warnings are errors) and its whole suite (unit tests, peers,
+# end-to-end sessions), the cataloguing of the samples under valgrind's
+# memcheck, then one clang build with AddressSanitizer, UndefinedBehaviorSanitizer
+# and libFuzzer's coverage: a short run of every fuzz target from it, and the
+# whole suite again under the sanitizers (whose summary closes the output).
+# Each stage prints the seconds gone since the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 jobs=$(nproc)
+# The end-to-end sessions mostly wait for screens: more of them than cores run at once.
+test_jobs=$((jobs * 4 > 16 ? jobs * 4 : 16))
+started=$SECONDS
+stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
 
-echo "== clang-format"
+# Compiles go through ccache, shared by every checkout of the project on this
+# machine: paths inside the checkout are made relative, so another clone hits
+# the same cache. clang-tidy keeps its own cache the same way (scripts/tidy.sh).
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+stage "clang-format"
 find src tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
-echo "== clang-tidy (bugprone, performance)"
-scripts/tidy.sh "$jobs"
-
-echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON >/dev/null
+stage "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON -DDIRKEEP_BUILD_TESTS=ON \
+  "${launcher[@]}" >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== fuzz (short)"
-# From the seeds alone, so the run stays short however much a kept corpus has grown.
-fuzz_corpus=$(mktemp -d)
-FUZZ_CORPUS=$fuzz_corpus scripts/fuzz.sh 4
-rm -rf "$fuzz_corpus"
+stage "clang-tidy (bugprone, performance) beside the test suite"
+mkdir -p build/logs
+scripts/tidy.sh "$jobs" >build/logs/tidy.log 2>&1 &
+tidy=$!
+suite=0
+ctest --test-dir build --output-on-failure -j "$test_jobs" || suite=$?
+tidy_status=0
+wait "$tidy" || tidy_status=$?
+if [ "$tidy_status" -ne 0 ]; then cat build/logs/tidy.log; else tail -1 build/logs/tidy.log; fi
+[ "$suite" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
 
-echo "== valgrind memcheck over the end-to-end cataloguing of the samples"
+stage "valgrind memcheck over the end-to-end cataloguing of the samples"
 scripts/valgrind.sh catalogue_samples
 
-echo "== sanitizers"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON -DDIRKEEP_SANITIZE=ON >/dev/null
+stage "sanitizer build (clang: ASan, UBSan, fuzzer coverage)"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON \
+  -DDIRKEEP_SANITIZE=ON -DDIRKEEP_FUZZ=ON -DDIRKEEP_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
+
+stage "fuzz (short)"
+# From the seeds alone, so the run stays short however much a kept corpus has grown.
+fuzz_corpus=$(mktemp -d)
+FUZZ_BUILD=build-asan FUZZ_CORPUS=$fuzz_corpus FUZZ_PARALLEL=1 scripts/fuzz.sh 4
+rm -rf "$fuzz_corpus"
+
+stage "the suite under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
+stage "done"

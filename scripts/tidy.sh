@@ -6,9 +6,11 @@
 #
 # The compile commands come from a build folder of their own, build-tidy,
 # configured (not built) with clang where it is installed. A file found clean
-# is remembered under build-tidy/tidy-cache by a hash of the clang-tidy
-# version, .clang-tidy, its compile command and its preprocessed text, so a
-# later run checks only what changed; remove build-tidy for a full run.
+# is remembered by a hash of the clang-tidy version, .clang-tidy, its compile
+# command and its preprocessed text, with the checkout's own path left out, so
+# a later run, in this checkout or in another clone, checks only what changed.
+# The cache is DIRKEEP_TIDY_CACHE, else ~/.cache/dirkeep/tidy; remove it for a
+# full run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,9 +48,9 @@ fi
 
 # The files to check: those of src/, tools/, bench/ and fuzz/ whose inputs
 # changed since they were last found clean.
-cache=$build/tidy-cache
+cache=${DIRKEEP_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dirkeep/tidy}
 mkdir -p "$cache"
-ROOT="$root" BUILD="$build" CACHE="$cache" JOBS="$jobs" python3 - >"$cache/stale.txt" <<'PY'
+ROOT="$root" BUILD="$build" CACHE="$cache" JOBS="$jobs" python3 - >"$build/stale.txt" <<'PY'
 import concurrent.futures, hashlib, json, os, re, shlex, subprocess
 
 root, build, cache = os.environ["ROOT"], os.environ["BUILD"], os.environ["CACHE"]
@@ -84,12 +86,12 @@ def key(e):
     if run.returncode != 0:
         return None  # let clang-tidy report it
     h = common.copy()
-    h.update(" ".join(args).encode())
-    h.update(run.stdout)
+    h.update(" ".join(args).replace(root, "<checkout>").encode())
+    h.update(run.stdout.replace(root.encode(), b"<checkout>"))
     return h.hexdigest()
 
 def stamp(path):
-    return os.path.join(cache, hashlib.sha256(path.encode()).hexdigest())
+    return os.path.join(cache, hashlib.sha256(os.path.relpath(path, root).encode()).hexdigest())
 
 def fresh(item):
     path, e = item
@@ -108,9 +110,9 @@ with concurrent.futures.ThreadPoolExecutor(int(os.environ["JOBS"])) as pool:
             print(path)
             if k is not None:
                 pending[path] = (stamp(path), k)
-json.dump({"total": len(entries), "files": pending}, open(os.path.join(cache, "pending.json"), "w"))
+json.dump({"total": len(entries), "files": pending}, open(os.path.join(build, "pending.json"), "w"))
 PY
-mapfile -t stale <"$cache/stale.txt"
+mapfile -t stale <"$build/stale.txt"
 
 log=$build/tidy.log
 : >"$log"
@@ -166,7 +168,7 @@ for block in blocks:
 
 # A file is remembered as clean only when clang-tidy ran on it and said
 # nothing; when it failed without saying where, nothing is remembered.
-pending = json.load(open(os.path.join(cache, "pending.json")))
+pending = json.load(open(os.path.join(build, "pending.json")))
 total_files, pending = pending["total"], pending["files"]
 if os.environ["STATUS"] == "0" or blocks:
     for path in checked:

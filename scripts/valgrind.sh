@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/install-deps.sh installs it)" >&2; exit 2; }
 sessions=("$@")
 [ ${#sessions[@]} -gt 0 ] || sessions=(catalogue_samples)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRKEEP_WERROR=ON -DDIRKEEP_BUILD_TESTS=ON >/dev/null
 cmake --build build >/dev/null
 logs=$(mktemp -d)
 wrapper=$logs/dirkeep

@@ -26,6 +26,15 @@ std::string environment(const char* name) {
   return v ? v : "";
 }
 
+// The length of the program's pauses in percent of the PC's, from the
+// environment: the tests shorten them. Anything but a number 0-100 is 100.
+int pausePercent(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return 100;
+  int percent = std::stoi(text);
+  return percent <= 100 ? percent : 100;
+}
+
 // The interactive program on the terminal.
 int runInteractive(const dk::CommandLine& cl) {
   // The data folder holds the default drive folders and the printer file.
@@ -41,6 +50,7 @@ int runInteractive(const dk::CommandLine& cl) {
     std::cerr << "dirkeep: " << error << "\n";
     return 1;
   }
+  terminal->setPausePercent(pausePercent(environment("DIRKEEP_PAUSE_PERCENT")));
   dk::HostPrinter printer(cl.printerTarget);
   dk::DosFiles files(cl.drives);
   dk::DisketteDrives diskettes(cl.drives);

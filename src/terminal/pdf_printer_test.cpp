@@ -12,6 +12,7 @@
 
 #include "printer.h"
 #include "test_machine.h"
+#include "test_paths.h"
 
 namespace dk {
 namespace {
@@ -169,16 +170,13 @@ TEST(PdfPrinter, Prn2pdfDrawsAPrinterFileTheSameWay) {
   ASSERT_TRUE(lpt.write(bytes));
   lpt.close();
   int status = -1;
-  run(std::string(DK_BINARY_DIR) + "/tools/prn2pdf '" + prn + "' '" + viaTool + "'", &status);
+  run(binaryDir() + "/tools/prn2pdf '" + prn + "' '" + viaTool + "'", &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(pdfPages(viaTool), 2);
   EXPECT_EQ(pdfText(viaTool), pdfText(viaPrinter));
-  run(std::string(DK_BINARY_DIR) + "/tools/prn2pdf --width x '" + prn + "' '" + viaTool + "' 2>/dev/null",
-      &status);
+  run(binaryDir() + "/tools/prn2pdf --width x '" + prn + "' '" + viaTool + "' 2>/dev/null", &status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  run(std::string(DK_BINARY_DIR) + "/tools/prn2pdf '" + dir.path() + "/missing' '" + viaTool +
-          "' 2>/dev/null",
-      &status);
+  run(binaryDir() + "/tools/prn2pdf '" + dir.path() + "/missing' '" + viaTool + "' 2>/dev/null", &status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 

@@ -348,7 +348,7 @@ LocalTime TerminalPlatform::now() {
 }
 
 void TerminalPlatform::pauseTicks(int ticks) {
-  auto end = steady_clock::now() + milliseconds(static_cast<long long>(ticks) * 10000 / 182);
+  auto end = steady_clock::now() + milliseconds(static_cast<long long>(ticks) * 100 * pausePercent_ / 182);
   for (;;) {
     checkSignals();
     auto left = std::chrono::duration_cast<milliseconds>(end - steady_clock::now()).count();

@@ -91,6 +91,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // Interrupted on an end request.
   LocalTime now() override;
   void pauseTicks(int ticks) override;
+  // Pauses last `percent` percent of their length (0-100; 100 unless set).
+  // The tests shorten them from the environment (DIRKEEP_PAUSE_PERCENT).
+  void setPausePercent(int percent) { pausePercent_ = percent; }
 
   // --- MachineInfo: the memory the host has available for us, in KB (at
   // most 4 GiB - 1 of them), and DOS 3.30.
@@ -124,6 +127,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   std::chrono::steady_clock::time_point lastByte_{};
+  int pausePercent_ = 100;
 };
 
 }  // namespace dk

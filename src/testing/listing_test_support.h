@@ -32,12 +32,13 @@ struct TestHost : ListingHost {
     return c;
   }
 
-  CatalogRecord recordAt(int position) override {
+  // The record at `position`, numbered with its position.
+  ListedRecord recordAt(int position) override {
     if (position < 1 || position >= static_cast<int>(positions.size())) {
       ADD_FAILURE() << "read at position " << position;
       return {};
     }
-    return positions[static_cast<size_t>(position)];
+    return {positions[static_cast<size_t>(position)], position};
   }
   bool keepGoing() override { return pollsBeforeAbandon < 0 || ++polls <= pollsBeforeAbandon; }
   void screenLine(std::string_view text) override { screen.emplace_back(text); }

@@ -8,6 +8,7 @@
 
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/root_directory.h"
+#include "test_paths.h"
 
 namespace dk::fat {
 namespace {
@@ -66,7 +67,7 @@ TEST(Manifest, MistakesNameTheirLine) {
 
 TEST(Manifest, EverySampleDisketteBuildsAndReads) {
   int samples = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(DK_SOURCE_DIR) + "/samples")) {
+  for (const auto& entry : std::filesystem::directory_iterator(sourceDir() + "/samples")) {
     if (entry.path().extension() != ".txt") continue;
     SCOPED_TRACE(entry.path().string());
     ++samples;

@@ -6,6 +6,7 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/fake_platform.cpp
   src/testing/fault_sweep.cpp
   src/testing/test_machine.cpp
+  src/testing/test_paths.cpp
   src/testing/image_builder.cpp
   src/testing/manifest.cpp
   src/testing/image_disk_builder.cpp

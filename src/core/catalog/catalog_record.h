@@ -49,6 +49,10 @@ constexpr std::string_view kVolumeRecordMarker = "    DISK   ";
 constexpr std::string_view kEndOfFileName = "END OF FILE";
 // Entries a catalog may hold.
 constexpr int kMaxTotalCount = 9998;
+// A catalog at or past this total takes no further diskette: one 360 KB
+// diskette adds at most 113 entries, a full root directory and its
+// volume-label record.
+constexpr int kRefuseDisketteAtTotal = 9999 - 113;
 
 struct CatalogRecord {
   RecordBytes bytes{};  // a record never written: all NUL

@@ -24,14 +24,13 @@ class IndexHost : public ListingHost {
  public:
   IndexHost(CliContext& ctx, const Catalog& catalog, const std::vector<int16_t>& index)
       : ctx_(ctx), catalog_(catalog), index_(index) {}
-  CatalogRecord recordAt(int position) override {
-    CatalogRecord r;
-    lastNumber = position >= 1 && position < static_cast<int>(index_.size())
-                     ? index_[static_cast<size_t>(position)]
-                     : 0;
-    if (lastNumber < 1 || !catalog_.read(lastNumber, r).isOk()) r = CatalogRecord{};
-    lastRecord = r;
-    return r;
+  ListedRecord recordAt(int position) override {
+    ListedRecord listed;
+    listed.number = position >= 1 && position < static_cast<int>(index_.size())
+                        ? index_[static_cast<size_t>(position)]
+                        : 0;
+    if (listed.number < 1 || !catalog_.read(listed.number, listed.record).isOk()) listed = ListedRecord{};
+    return listed;
   }
   bool keepGoing() override { return ctx_.out.ok() && ctx_.endSignal() == 0; }
   void screenLine(std::string_view text) override {
@@ -39,9 +38,6 @@ class IndexHost : public ListingHost {
   }
   void showStatus() override {}
   [[noreturn]] void outputFailed() override { throw OutputGone{}; }
-
-  int lastNumber = 0;  // the record number read last, and its record
-  CatalogRecord lastRecord;
 
  private:
   CliContext& ctx_;
@@ -53,8 +49,7 @@ class IndexHost : public ListingHost {
 // the entry lines as CSV or JSON rows.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, OutputFormat format, const IndexHost& host)
-      : out_(out), entries_(out, format), format_(format), host_(host) {}
+  CliListingSink(TextOutput& out, OutputFormat format) : out_(out), entries_(out, format), format_(format) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -65,7 +60,7 @@ class CliListingSink : public ListingSink {
     if (format_ == OutputFormat::Text) {
       entries_.textOnly(utf8FromCp437(line.text));
     } else if (line.kind == LineKind::Entry) {
-      for (const CatalogRecord& r : line.records) entries_.entry(r, numberOf(r), "");
+      for (const ListedRecord& r : line.records) entries_.entry(r.record, r.number, "");
     }
     return out_.ok();
   }
@@ -77,15 +72,9 @@ class CliListingSink : public ListingSink {
   void close() override {}
 
  private:
-  // An entry line shows the record read last.
-  int numberOf(const CatalogRecord& r) const {
-    return host_.lastNumber > 0 && host_.lastRecord.bytes == r.bytes ? host_.lastNumber : 0;
-  }
-
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
-  const IndexHost& host_;
 };
 
 }  // namespace
@@ -127,7 +116,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  CliListingSink sink(ctx.out, format.format(), host);
+  CliListingSink sink(ctx.out, format.format());
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {

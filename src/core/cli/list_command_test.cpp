@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "catalog_fixture.h"
@@ -110,6 +111,32 @@ TEST(List, CsvAndJsonCarryTheListedEntriesInOrder) {
     const std::string name = lines[i].substr(0, lines[i].find(' '));
     EXPECT_NE(o.find("\"name\":\"" + name + "\""), std::string::npos) << o << " for " << lines[i];
     EXPECT_EQ(o.back(), i + 1 < 20 ? ',' : '}');
+  }
+}
+
+// Every row names the record it shows, byte-equal twins (the same diskette
+// catalogued twice) included: the number travels with the listed entry.
+TEST(List, EachRowCarriesTheNumberOfTheRecordItShows) {
+  CatalogMachine m;
+  std::vector<CatalogRecord> entries;
+  for (int twin = 0; twin < 2; ++twin) {
+    for (const char* name : {"SAME", "OTHER"}) entries.push_back(fileEntry(name, "TXT", "TWIN", 100));
+    entries.push_back(labelEntry("TWIN", 2, 200));
+  }
+  m.put(entries);
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  for (const std::string by : {"name", "label"}) {
+    SCOPED_TRACE(by);
+    const CliRun csv = cli.run("list", {"B:TST", "--by", by, "--csv"});
+    ASSERT_EQ(csv.status, exitcode::kOk) << csv.err;
+    std::vector<std::string> rows = linesOf(csv.out, "\r\n");
+    rows.erase(rows.begin());
+    std::vector<int> numbers;
+    for (const std::string& row : rows) numbers.push_back(std::stoi(row.substr(0, row.find(','))));
+    std::sort(numbers.begin(), numbers.end());
+    const std::vector<int> files = {2, 3, 5, 6}, all = {2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(numbers, by == "name" ? files : all) << csv.out;
   }
 }
 

@@ -22,9 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed with it.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
-// A catalog at or past this total takes no further diskette: one diskette
-// of a full 360 KB root directory adds 113 entries.
-constexpr int kRefuseAtTotal = 9999 - 113;
 // Batches longer than this get a progress bar on a terminal.
 constexpr size_t kBarFromImages = 20;
 constexpr auto kBarRedraw = std::chrono::milliseconds(100);
@@ -205,7 +202,7 @@ class Scan {
       return true;
     }
     const long total = catalog_.counts().totalCount + static_cast<long>(pendingEntries());
-    if (total >= kRefuseAtTotal || total + static_cast<long>(listing.entries.size()) + 1 > kMaxTotalCount) {
+    if (total >= kRefuseDisketteAtTotal || total + static_cast<long>(listing.entries.size()) + 1 > kMaxTotalCount) {
       problem(image, "another diskette could carry " + shown_ + " past " + std::to_string(kMaxTotalCount) +
                          " entries - scan stopped");
       return false;

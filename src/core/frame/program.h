@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog_state.h"
-#include "input/input_state.h"
-#include "listing/listing_state.h"
+#include "frame/catalog_state.h"
+#include "frame/input_state.h"
+#include "frame/listing_state.h"
+#include "frame/sort_state.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
-#include "sort/sort_state.h"
 
 namespace dk {
 

@@ -24,31 +24,27 @@ using fat::attr::kHidden;
 using fat::attr::kReadOnly;
 using fat::attr::kSystem;
 
-// The arrays as the read-directories command prepares them.
-ScanArrays preparedScan(char drive = 'A') {
-  ScanArrays s;
-  s.scanSpec = std::string(1, drive) + ":*.*" + '\0';
-  s.scanSpec.resize(40, ' ');
-  s.entryNames.assign(113, std::string(12, ' '));
-  s.entrySizes.assign(225, 0);
-  s.entryDates.assign(113, 0);
-  s.entryTimes.assign(113, 0);
-  s.diskLabel = "*" + std::string(11, ' ');
-  return s;
+// The file specification as the read-directories command builds it.
+std::string specFor(char drive = 'A') {
+  std::string spec = std::string(1, drive) + ":*.*" + '\0';
+  spec.resize(40, ' ');
+  return spec;
 }
 
-std::vector<std::string> names(const ScanArrays& s) {
-  return std::vector<std::string>(s.entryNames.begin(), s.entryNames.begin() + s.entryCount);
+std::vector<std::string> names(const DirectoryScan& s) {
+  std::vector<std::string> out;
+  for (const ListedEntry& e : s.listing.entries) out.push_back(e.name);
+  return out;
 }
+
+size_t count(const DirectoryScan& s) { return s.listing.entries.size(); }
 
 // Scans `image` as the diskette in drive A of a fresh machine.
-ScanArrays scanImage(const std::vector<uint8_t>& image, int osVersion = 3) {
+DirectoryScan scanImage(const std::vector<uint8_t>& image, int osVersion = 3) {
   fat::DisketteMachine m;
   fat::writeFile(m.imageA(), image);
   m.fake.osVersion = osVersion;
-  ScanArrays s = preparedScan();
-  scanDirectory(m.p, s);
-  return s;
+  return scanDirectory(m.p, specFor());
 }
 
 const uint16_t kDate = dosDate(1985, 3, 7);
@@ -72,26 +68,22 @@ ImageBuilder mixedDiskette() {
 }
 
 TEST(DirectoryScan, ListsFilesAndSubdirectoriesInDirectoryOrder) {
-  const ScanArrays s = scanImage(fat::mustBuild(mixedDiskette()));
+  const DirectoryScan s = scanImage(fat::mustBuild(mixedDiskette()));
   const std::vector<std::string> want = {"COMMAND .COM", "README  .TXT", "ABCDEFGH.   ", "GAMES   ....",
                                          "OLD     ....", "LETTER~1.DOC", "READ    .   "};
   EXPECT_EQ(names(s), want);
   EXPECT_EQ(s.diskLabel, "WORK DISK   ");
-  // Sizes as low and high halves; date and time words unchanged.
-  EXPECT_EQ(s.entrySizes[0], 23210);
-  EXPECT_EQ(s.entrySizes[1], 0);
-  EXPECT_EQ(s.entrySizes[10], 4464);  // 70,000 bytes
-  EXPECT_EQ(s.entrySizes[11], 1);
-  EXPECT_EQ(s.entryDates[0], kDate);
-  EXPECT_EQ(s.entryTimes[0], kTime);
-  EXPECT_EQ(s.entryDates[1], dosDate(1984, 12, 24));
-  EXPECT_EQ(s.entryTimes[5], dosTime(0, 1));
-  // Positions past the entries stay as the caller left them.
-  EXPECT_EQ(s.entryNames[7], std::string(12, ' '));
+  // Sizes whole (32 bits); date and time words unchanged.
+  EXPECT_EQ(s.listing.entries[0].size, 23210u);
+  EXPECT_EQ(s.listing.entries[5].size, 70000u);
+  EXPECT_EQ(s.listing.entries[0].date, kDate);
+  EXPECT_EQ(s.listing.entries[0].time, kTime);
+  EXPECT_EQ(s.listing.entries[1].date, dosDate(1984, 12, 24));
+  EXPECT_EQ(s.listing.entries[5].time, dosTime(0, 1));
 }
 
 TEST(DirectoryScan, BeforeVersion2ListsNormalFilesOnlyAndLooksForTheLabelOnlyWhenThereAreNone) {
-  const ScanArrays s = scanImage(fat::mustBuild(mixedDiskette()), 1);
+  const DirectoryScan s = scanImage(fat::mustBuild(mixedDiskette()), 1);
   const std::vector<std::string> want = {"COMMAND .COM", "README  .TXT", "ABCDEFGH.   ", "LETTER~1.DOC",
                                          "READ    .   "};
   EXPECT_EQ(names(s), want);
@@ -101,20 +93,20 @@ TEST(DirectoryScan, BeforeVersion2ListsNormalFilesOnlyAndLooksForTheLabelOnlyWhe
                                             .label("ARCHIVE")
                                             .dir("GAMES", kDate, kTime)
                                             .file("H.DAT", 1, 0, 0, kHidden));
-  const ScanArrays v1 = scanImage(labelOnly, 1);
-  EXPECT_EQ(v1.entryCount, 0);
+  const DirectoryScan v1 = scanImage(labelOnly, 1);
+  EXPECT_EQ(count(v1), 0u);
   EXPECT_EQ(v1.diskLabel, "ARCHIVE     ");
-  const ScanArrays v3 = scanImage(labelOnly, 3);
+  const DirectoryScan v3 = scanImage(labelOnly, 3);
   EXPECT_EQ(names(v3), std::vector<std::string>{"GAMES   ...."});
   EXPECT_EQ(v3.diskLabel, "ARCHIVE     ");
 }
 
 TEST(DirectoryScan, ALabelOnlyDisketteHasNoEntriesButItsLabel) {
-  const ScanArrays s = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K).label("EMPTY")));
-  EXPECT_EQ(s.entryCount, 0);
+  const DirectoryScan s = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K).label("EMPTY")));
+  EXPECT_EQ(count(s), 0u);
   EXPECT_EQ(s.diskLabel, "EMPTY       ");
-  const ScanArrays blank = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K)));
-  EXPECT_EQ(blank.entryCount, 0);
+  const DirectoryScan blank = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k1440K)));
+  EXPECT_EQ(count(blank), 0u);
   EXPECT_EQ(blank.diskLabel, "*" + std::string(11, ' '));
 }
 
@@ -125,7 +117,7 @@ TEST(DirectoryScan, CurrentAndParentEntriesHaveABlankNamePart) {
   dot[0] = '.';
   dotdot[0] = dotdot[1] = '.';
   dot[11] = dotdot[11] = kDirectory;
-  const ScanArrays s = scanImage(
+  const DirectoryScan s = scanImage(
       fat::mustBuild(ImageBuilder(DiskFormat::k360K).rawEntry(dot).rawEntry(dotdot).file("X.COM", 5, 0, 0)));
   EXPECT_EQ(names(s), (std::vector<std::string>{"        ....", "        ....", "X       .COM"}));
 }
@@ -133,34 +125,33 @@ TEST(DirectoryScan, CurrentAndParentEntriesHaveABlankNamePart) {
 TEST(DirectoryScan, AFullRootDirectoryGivesAllItsEntries) {
   ImageBuilder b(DiskFormat::k360K);
   for (int i = 0; i < 112; ++i) b.file("FILE" + std::to_string(i) + ".TXT", static_cast<uint32_t>(i), 0, 0);
-  const ScanArrays s = scanImage(fat::mustBuild(b));
-  ASSERT_EQ(s.entryCount, 112);
-  EXPECT_EQ(s.entryNames[111], "FILE111 .TXT");
-  EXPECT_EQ(s.entrySizes[size_t{2} * 111], 111);
+  const DirectoryScan s = scanImage(fat::mustBuild(b));
+  ASSERT_EQ(count(s), 112u);
+  EXPECT_EQ(s.listing.entries[111].name, "FILE111 .TXT");
+  EXPECT_EQ(s.listing.entries[111].size, 111u);
 }
 
-TEST(DirectoryScan, ALargerRootDirectoryIsReadWholeAndTheArraysGrow) {
+TEST(DirectoryScan, ALargerRootDirectoryIsReadWhole) {
   ImageBuilder b = ImageBuilder::fat16(32768, 4, 512);
   for (int i = 0; i < 300; ++i)
     b.file("F" + std::to_string(i) + ".DAT", i == 299 ? 70000 : 100, kDate, kTime);
   b.label("BIGVOLUME");
-  const ScanArrays s = scanImage(fat::mustBuild(b));
-  ASSERT_EQ(s.entryCount, 300);
-  ASSERT_GE(s.entrySizes.size(), 600u);
-  EXPECT_EQ(s.entryNames[299], "F299    .DAT");
-  EXPECT_EQ(s.entrySizes[599], 1);
-  EXPECT_EQ(s.entryDates[299], kDate);
+  const DirectoryScan s = scanImage(fat::mustBuild(b));
+  ASSERT_EQ(count(s), 300u);
+  EXPECT_EQ(s.listing.entries[299].name, "F299    .DAT");
+  EXPECT_EQ(s.listing.entries[299].size, 70000u);
+  EXPECT_EQ(s.listing.entries[299].date, kDate);
   EXPECT_EQ(s.diskLabel, "BIGVOLUME   ");
 }
 
 TEST(DirectoryScan, ReadsDos1Diskettes) {
-  const ScanArrays s = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k160K)
-                                                    .withoutParameterBlock()
-                                                    .file("BASIC.COM", 16256, dosDate(1981, 8, 4), 0)
-                                                    .file("GAME.BAS", 900, 0, 0)),
-                                 1);
+  const DirectoryScan s = scanImage(fat::mustBuild(ImageBuilder(DiskFormat::k160K)
+                                                       .withoutParameterBlock()
+                                                       .file("BASIC.COM", 16256, dosDate(1981, 8, 4), 0)
+                                                       .file("GAME.BAS", 900, 0, 0)),
+                                    1);
   EXPECT_EQ(names(s), (std::vector<std::string>{"BASIC   .COM", "GAME    .BAS"}));
-  EXPECT_EQ(s.entryDates[0], dosDate(1981, 8, 4));
+  EXPECT_EQ(s.listing.entries[0].date, dosDate(1981, 8, 4));
 }
 
 TEST(DirectoryScan, AnInvalidDriveGivesNoEntriesAndNoLabel) {
@@ -169,10 +160,8 @@ TEST(DirectoryScan, AnInvalidDriveGivesNoEntriesAndNoLabel) {
     fat::DisketteMachine m;
     fat::writeFile(m.imageA(),
                    fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("X").file("A.B", 1, 0, 0)));
-    ScanArrays s = preparedScan();
-    s.scanSpec = spec;
-    scanDirectory(m.p, s);
-    EXPECT_EQ(s.entryCount, 0);
+    const DirectoryScan s = scanDirectory(m.p, spec);
+    EXPECT_EQ(count(s), 0u);
     EXPECT_EQ(s.diskLabel, "*" + std::string(11, ' '));
   }
 }
@@ -180,19 +169,15 @@ TEST(DirectoryScan, AnInvalidDriveGivesNoEntriesAndNoLabel) {
 TEST(DirectoryScan, LeadingSeparatorsAndALowerCaseLetterNameTheDrive) {
   fat::DisketteMachine m;
   fat::writeFile(m.imageA(), fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("A.B", 1, 0, 0)));
-  ScanArrays s = preparedScan();
-  s.scanSpec = "  a:*.*";
-  scanDirectory(m.p, s);
-  EXPECT_EQ(s.entryCount, 1);
+  const DirectoryScan s = scanDirectory(m.p, "  a:*.*");
+  EXPECT_EQ(count(s), 1u);
 }
 
 int scanErrorCode(fat::DisketteMachine& m) {
-  ScanArrays s = preparedScan();
   try {
-    scanDirectory(m.p, s);
+    scanDirectory(m.p, specFor());
   } catch (const ProgramError& e) {
     EXPECT_EQ(e.place, place::kDirectoryScan);
-    EXPECT_EQ(s.entryCount, 0);
     return e.code;
   }
   return 0;
@@ -231,9 +216,8 @@ TEST(DirectoryScan, AFolderIsAStackTakenInNameOrderAndTheTitleSaysWhichImage) {
                  fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("ONE.TXT", 1, 0, 0)));
   fat::writeFile(stack + "/notes.txt", {'h', 'i'});
   auto next = [&] {
-    ScanArrays s = preparedScan();
-    scanDirectory(m.p, s);
-    return s.entryNames[0] + " " + m.fake.title;
+    const DirectoryScan s = scanDirectory(m.p, specFor());
+    return s.listing.entries.at(0).name + " " + m.fake.title;
   };
   EXPECT_EQ(next(), "ONE     .TXT DIRKEEP - drive A: 01-first.IMA");
   EXPECT_EQ(next(), "TWO     .TXT DIRKEEP - drive A: 02-second.img");
@@ -244,7 +228,7 @@ TEST(DirectoryScan, AFolderIsAStackTakenInNameOrderAndTheTitleSaysWhichImage) {
 TEST(DirectoryScan, A360KDisketteWithABrokenParameterBlockIsReadByItsMediaByte) {
   auto image = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("OLDBOOT").file("WS.COM", 20000, 0, 0));
   fat::put16(&image[11], 0);  // bytes per sector 0
-  const ScanArrays s = scanImage(image);
+  const DirectoryScan s = scanImage(image);
   EXPECT_EQ(names(s), std::vector<std::string>{"WS      .COM"});
   EXPECT_EQ(s.diskLabel, "OLDBOOT     ");
 }
@@ -379,9 +363,9 @@ TEST(DirectoryScan, BadImagesAreNotReadyOrListWhatIsReallyThere) {
     c.apply(image);
     fat::DisketteMachine m;
     fat::writeFile(m.imageA(), image);
-    ScanArrays s = preparedScan();
+    DirectoryScan s;
     try {
-      scanDirectory(m.p, s);
+      s = scanDirectory(m.p, specFor());
     } catch (const ProgramError& e) {
       EXPECT_TRUE(c.listing.empty()) << "not ready, code " << e.code;
       EXPECT_EQ(e.code, errcode::kDiskNotReady);
@@ -417,7 +401,7 @@ TEST(DirectoryScan, RootFullMeansNoSlotCanTakeALabel) {
       {"an empty diskette", ImageBuilder(DiskFormat::k360K), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(scanImage(fat::mustBuild(c.diskette)).rootFull, c.full) << c.what;
+    EXPECT_EQ(scanImage(fat::mustBuild(c.diskette)).listing.rootFull, c.full) << c.what;
   }
 }
 
@@ -434,11 +418,11 @@ TEST(DirectoryScan, AnEntryNamedLikeTheVolumeLabelMarkerCannotForgeALabelRecord)
   std::memcpy(forged.data(), "    DISK   ", 11);
   forged[28] = 7;  // seven bytes
   for (int os : {1, 3}) {
-    const ScanArrays s = scanImage(
+    const DirectoryScan s = scanImage(
         fat::mustBuild(ImageBuilder(DiskFormat::k360K).rawEntry(forged).file("X.COM", 5, 0, 0)), os);
-    ASSERT_EQ(s.entryCount, 2) << "os " << os;
-    EXPECT_EQ(s.entryNames[0], "?   DISK.   ") << "os " << os;
-    const std::string name = s.entryNames[0];
+    ASSERT_EQ(count(s), 2u) << "os " << os;
+    EXPECT_EQ(s.listing.entries[0].name, "?   DISK.   ") << "os " << os;
+    const std::string name = s.listing.entries[0].name;
     const CatalogRecord r = fileRecord(name.substr(0, 8), name.substr(9, 3), 7, 0, 0, "LABEL");
     EXPECT_FALSE(r.isVolumeLabelRecord()) << "os " << os;
   }

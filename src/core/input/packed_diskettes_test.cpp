@@ -106,9 +106,7 @@ TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
   };
   for (const auto& c : cases) {
     fat::DisketteMachine m(dir.path() + "/" + c.path);
-    ScanArrays s;
-    s.scanSpec = std::string("A:*.*") + '\0';
-    const auto error = errorRaisedBy([&] { scanDirectory(m.p, s); });
+    const auto error = errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); });
     EXPECT_EQ(m.fake.title, c.title);
     EXPECT_EQ(error.has_value(), std::string(c.path) == "bomb.img.gz") << c.path;
     if (error) {
@@ -135,9 +133,7 @@ TEST(PackedDiskettes, ALabelIsRefusedAsOnAWriteProtectedDiskette) {
     const std::string path = dir.path() + "/" + c.name;
     fat::writeFile(path, c.bytes);
     fat::DisketteMachine m(path);
-    ScanArrays s;
-    s.scanSpec = std::string("A:*.*") + '\0';
-    ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, s); }));
+    ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); }));
     const auto error = errorRaisedBy([&] { writeVolumeLabel(m.p, 'A', "NEW LABEL"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, errcode::kWriteProtected);

@@ -17,10 +17,6 @@ namespace dk {
 
 namespace {
 
-// One 360 KB diskette adds at most 113 entries: a full root directory and its
-// volume-label record. A catalog at or past the threshold takes no more.
-constexpr int kRefuseAtTotal = 9999 - 113;
-
 [[noreturn]] void endCommand(Program& p) {
   closeAllFiles(p);
   goToMainMenu();
@@ -73,7 +69,7 @@ void checkCatalogCanGrow(Program& p) {
 // The counts, the label last read and the diskette prompt. True for Enter.
 bool askForDiskette(Program& p) {
   clearScreen(p);
-  if (p.catalog.totalCount >= kRefuseAtTotal) limitReached(p);
+  if (p.catalog.totalCount >= kRefuseDisketteAtTotal) limitReached(p);
   writeNumber(p, p.catalog.labelCount);
   writeNumber(p, p.catalog.filenameCount);
   writeNumber(p, p.catalog.totalCount);
@@ -94,33 +90,19 @@ bool askForDiskette(Program& p) {
   return p.console.lastKeyCode == 13;
 }
 
-// Reads the diskette's root directory. False when the scan met a disk error (already reported).
-bool scanDiskette(Program& p, ScanArrays& scan) {
-  scan.scanSpec = p.input.readDrive + ":*.*" + '\0';
-  scan.scanSpec.resize(40, ' ');
-  scan.diskLabel = "*" + std::string(11, ' ');
-  scan.entryCount = 0;
-  scan.entryNames.assign(113, std::string(12, ' '));
-  if (scan.entrySizes.size() < 225) scan.entrySizes.resize(225, 0);
-  if (scan.entryDates.size() < 113) scan.entryDates.resize(113, 0);
-  if (scan.entryTimes.size() < 113) scan.entryTimes.resize(113, 0);
+// Reads the diskette's root directory into `scan`. False when the scan met a
+// disk error (already reported).
+bool scanDiskette(Program& p, DirectoryScan& scan) {
+  std::string scanSpec = p.input.readDrive + ":*.*" + '\0';
+  scanSpec.resize(40, ' ');
   try {
-    scanDirectory(p, scan);
+    scan = scanDirectory(p, scanSpec);
   } catch (const ProgramError& e) {
     if (e.place != place::kDirectoryScan) throw;
     reportScanError(p);
     return false;
   }
-  // Never trust a count beyond what the arrays hold.
-  size_t room = std::min(
-      {scan.entryNames.size(), scan.entrySizes.size() / 2, scan.entryDates.size(), scan.entryTimes.size()});
-  scan.entryCount = std::clamp<int>(scan.entryCount, 0, static_cast<int>(room));
   return true;
-}
-
-uint32_t entryBytes(const ScanArrays& scan, int i) {
-  const size_t low = 2 * static_cast<size_t>(i);
-  return static_cast<uint32_t>(scan.entrySizes[low + 1]) * 65536u + scan.entrySizes[low];
 }
 
 // The label the user types, capitals and digits only (may be empty).
@@ -141,7 +123,7 @@ std::string enterLabel(Program& p) {
 // Shows the diskette's label and lets the user change it, or asks for one
 // when it has none, and may write it onto the diskette. False when the label
 // could not be written: the diskette is then not catalogued.
-bool settleLabel(Program& p, const ScanArrays& scan) {
+bool settleLabel(Program& p, const DirectoryScan& scan) {
   bool labelChanged = false;
   std::string newLabel;
   bool hasLabel = diskLabelFound(scan.diskLabel);
@@ -174,7 +156,7 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
   }
   p.input.currentLabel = fitLeft(newLabel, 11);
   newLine(p);
-  if (scan.rootFull || !labelChanged) return true;
+  if (scan.listing.rootFull || !labelChanged) return true;
 
   writeBlanks(p, 18);
   writeText(p, "Do you want to write this label to diskette? y/N ");
@@ -192,23 +174,20 @@ bool settleLabel(Program& p, const ScanArrays& scan) {
 // The diskette's records: a line on the screen for each file as it goes
 // into the catalog, then its volume-label record, the end record and the
 // header. The records reach the disk before the header that counts them.
-void catalogueDiskette(Program& p, const ScanArrays& scan) {
+void catalogueDiskette(Program& p, const DisketteListing& listing) {
   newLine(p);
   const std::string& label = p.input.currentLabel;
-  std::vector<ListedEntry> listed;
-  listed.reserve(static_cast<size_t>(scan.entryCount));
-  for (int i = 0; i < scan.entryCount; ++i)
-    listed.push_back({scan.entryNames[i], entryBytes(scan, i), scan.entryDates[i], scan.entryTimes[i]});
-  const std::vector<CatalogRecord> records = disketteEntries(listed, label);
-  for (int i = 0; i < scan.entryCount; ++i) {
+  const std::vector<CatalogRecord> records = disketteEntries(listing.entries, label);
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
     writeBlanks(p, 15);
-    for (const std::string& part : {fitLeft(scan.entryNames[i], 12), records[i].text(field::sizeText),
-                                    displayDate(scan.entryDates[i]), displayTime(scan.entryTimes[i])}) {
+    for (const std::string& part : {fitLeft(entry.name, 12), records[i].text(field::sizeText),
+                                    displayDate(entry.date), displayTime(entry.time)}) {
       writeText(p, part);
       writeText(p, " ");
     }
     writeText(p, label);
-    writeNumber(p, i + 1);
+    writeNumber(p, static_cast<int>(i) + 1);
     newLine(p);
   }
   Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
@@ -236,23 +215,24 @@ void readDirectories(Program& p) {
   checkCatalogCanGrow(p);
   p.input.nextRecord = p.catalog.totalCount + 2;
 
-  ScanArrays scan;
+  DirectoryScan scan;
   for (;;) {
     if (!askForDiskette(p)) continue;
     if (!scanDiskette(p, scan)) continue;
-    if (scan.entryCount <= 0) {
+    const int entryCount = static_cast<int>(scan.listing.entries.size());
+    if (entryCount == 0) {
       clearScreen(p);
       locate(p, 10, 28);
       writeLine(p, "No files on this diskette - bypassed");
       pressAnyKey(p);
       continue;
     }
-    if (p.catalog.totalCount + scan.entryCount + 1 > kMaxTotalCount) {
+    if (p.catalog.totalCount + entryCount + 1 > kMaxTotalCount) {
       clearScreen(p);
       limitReached(p);
     }
     if (!settleLabel(p, scan)) continue;
-    catalogueDiskette(p, scan);
+    catalogueDiskette(p, scan.listing);
   }
 }
 

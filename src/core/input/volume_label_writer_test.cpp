@@ -35,13 +35,7 @@ struct LabelFixture {
     m.fake.time = LocalTime{1986, 2, 14, 10, 30, 42, 0};
     scan();
   }
-  ScanArrays scan() {
-    ScanArrays s;
-    s.scanSpec = std::string("A:*.*") + '\0';
-    s.diskLabel = "*" + std::string(11, ' ');
-    scanDirectory(m.p, s);
-    return s;
-  }
+  DirectoryScan scan() { return scanDirectory(m.p, std::string("A:*.*") + '\0'); }
   std::vector<uint8_t> now() const { return fat::readFile(m.imageA()); }
   std::vector<fat::DirEntry> labels() const {
     const auto bytes = now();
@@ -95,9 +89,9 @@ TEST(VolumeLabelWriter, CreatesALabelInTheFirstFreeSlot) {
     EXPECT_EQ(labels[0].slot, c.slot);
     EXPECT_EQ(labels[0].attributes, fat::attr::kVolume);
     EXPECT_EQ(f.bootLabel(), "BACKUP1    ");
-    const ScanArrays s = f.scan();
+    const DirectoryScan s = f.scan();
     EXPECT_EQ(s.diskLabel, "BACKUP1     ");
-    EXPECT_EQ(s.entryCount, c.slot == 0 ? 0 : 2);
+    EXPECT_EQ(s.listing.entries.size(), c.slot == 0 ? 0u : 2u);
   }
 }
 
@@ -112,8 +106,8 @@ TEST(VolumeLabelWriter, TheEndMarkerMovesOnWhenItsSlotIsTaken) {
   std::memset(&bytes[kRoot360 + 64], 'J', 32);
   fat::writeFile(f.m.imageA(), bytes);
   ASSERT_TRUE(writeVolumeLabel(f.m.p, 'A', "FRESH"));
-  const ScanArrays s = f.scan();
-  EXPECT_EQ(s.entryCount, 1);
+  const DirectoryScan s = f.scan();
+  EXPECT_EQ(s.listing.entries.size(), 1u);
   EXPECT_EQ(s.diskLabel, "FRESH       ");
 }
 
@@ -225,10 +219,7 @@ TEST(VolumeLabelWriter, AFailedRootWriteLeavesTheBootSectorAlone) {
   fat::DisketteMachine m("", [](const DiskAccess& a) { return a.write && a.offset >= kRoot360; });
   const auto image = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("OLD"));
   fat::writeFile(m.imageA(), image);
-  ScanArrays s;
-  s.scanSpec = std::string("A:*.*") + '\0';
-  s.diskLabel = "*" + std::string(11, ' ');
-  scanDirectory(m.p, s);
+  const DirectoryScan s = scanDirectory(m.p, std::string("A:*.*") + '\0');
   try {
     writeVolumeLabel(m.p, 'A', "NEW");
     FAIL() << "no error raised";
@@ -256,10 +247,7 @@ TEST(VolumeLabelWriter, WritesOnlyTheDisketteLastScannedInTheDrive) {
   }
   EXPECT_FALSE(writeVolumeLabel(m.p, 'G', "NEW"));  // no such drive
   for (int i = 0; i < 2; ++i) {
-    ScanArrays s;
-    s.scanSpec = std::string("A:*.*") + '\0';
-    s.diskLabel = "*" + std::string(11, ' ');
-    scanDirectory(m.p, s);
+    const DirectoryScan s = scanDirectory(m.p, std::string("A:*.*") + '\0');
   }
   ASSERT_TRUE(writeVolumeLabel(m.p, 'A', "NEW"));
   EXPECT_EQ(fat::readFile(stack + "/1.img"), one);
@@ -296,10 +284,7 @@ TEST(VolumeLabelWriter, AnImageDiskTwinTakesTheLabelAsItsRawTwinDoes) {
     m.fake.time = raw.m.fake.time;
     const std::string path = m.dir.path() + "/a.imd";
     fat::writeFile(path, twin);
-    ScanArrays s;
-    s.scanSpec = std::string("A:*.*") + '\0';
-    s.diskLabel = "*" + std::string(11, ' ');
-    scanDirectory(m.p, s);
+    const DirectoryScan s = scanDirectory(m.p, std::string("A:*.*") + '\0');
     ASSERT_TRUE(writeVolumeLabel(m.p, 'A', "NEW"));
     const std::vector<uint8_t> after = fat::readFile(path);
     EXPECT_EQ(after.size() > twin.size(), c.grows);

@@ -1,9 +1,5 @@
 #include "listing/entry_line.h"
 
-#include "listing/program_listing.h"
-#include "listing/screen_sink.h"
-#include "sort/sort_index.h"
-
 namespace dk {
 
 namespace {
@@ -41,18 +37,19 @@ std::string timeColumn(const CatalogRecord& r) {
   return std::string(t.substr(0, 2)) + ":" + std::string(t.substr(2, 3));
 }
 
-std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form) {
+std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form, int number) {
+  const ListedRecord listed{r, number};
   const bool label = r.isVolumeLabelRecord();
   std::string text = r.text(field::fileName) + (label ? " " : ".") + r.text(field::fileExt) + " " +
                      sizeColumn(r) + " " + dateColumn(r) + " " + timeColumn(r) + " " +
                      r.text(field::volumeLabel) + " " + r.text(field::categoryCode) + " " +
                      r.text(field::description);
   const std::string tail = r.text(field::partOf) + " " + r.text(field::origin);
-  if (form == LineForm::Paper) return {ListingLine{text + tail, LineKind::Entry, {}, {r}}};
+  if (form == LineForm::Paper) return {ListingLine{text + tail, LineKind::Entry, {}, {listed}}};
 
   const bool marked = r.bytes[0] == 'D';
-  ListingLine first{text + " ", LineKind::Entry, {}, {r}};
-  ListingLine second{std::string(kPartOfColumn, ' ') + tail, LineKind::Entry, {}, {r}};
+  ListingLine first{text + " ", LineKind::Entry, {}, {listed}};
+  ListingLine second{std::string(kPartOfColumn, ' ') + tail, LineKind::Entry, {}, {listed}};
   if (marked) {
     first.reverse.push_back({0, kFirstScreenLine});
     // The reverse group reaches one blank either side of partOf and origin; the line fills 80 columns.
@@ -62,24 +59,16 @@ std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form) {
   return {first, second};
 }
 
-void writeEntry(Listing& l, const CatalogRecord& r) {
+void writeEntry(Listing& l, const ListedRecord& entry) {
+  const CatalogRecord& r = entry.record;
   const std::string name = r.text(field::entryName);
   if (r.isVolumeLabelRecord() && l.state.previousEntryName == kVolumeRecordMarker && !l.describing) {
     emit(l, l.sameLabelNote, LineKind::SameLabel);
     countLines(l, 1);
   }
   l.state.previousEntryName = name;
-  for (const ListingLine& line : entryLines(r, l.out.form())) emit(l, line);
+  for (const ListingLine& line : entryLines(r, l.out.form(), entry.number)) emit(l, line);
   keepGoing(l);
-}
-
-void printEntryLine(Program& p, const CatalogRecord& record) {
-  ScreenSink screen(p);
-  ProgramListingHost host(p);
-  ListingSink& out = p.listing.listingOutput ? *p.listing.listingOutput : screen;
-  Listing l = listingFor(p, host, out);
-  l.describing = currentMenuKey(p) == 'D';
-  writeEntry(l, record);
 }
 
 }  // namespace dk

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
-#include "frame/program.h"
 #include "listing/listing.h"
 
 namespace dk {
@@ -30,20 +29,15 @@ std::string dateColumn(const CatalogRecord& r);
 std::string timeColumn(const CatalogRecord& r);
 
 // The lines of one entry in the one-wide layout: one for paper, two for the
-// screen (marked entries with their reverse-video spans).
-std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form);
+// screen (marked entries with their reverse-video spans). The lines carry the
+// record with `number`, its record number.
+std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form, int number = 0);
 
 // Writes one entry to the listing's output: first the same-label line when a
 // volume-label record follows another (not while describing; it counts one
 // printed line), then the entry lines; previousEntryName becomes the entry's
 // name. Unless describing, the keys are polled afterwards (listingAborted
 // tells whether the user abandoned the listing).
-void writeEntry(Listing& l, const CatalogRecord& r);
-
-// The entry just read, on the listing output while a listing runs, else on
-// the screen at the cursor. For the listings and for description entry (menu
-// command D), which gets no same-label line and no key poll.
-// Failure: a printer that fails raises ProgramError (place::kListingOutput).
-void printEntryLine(Program& p, const CatalogRecord& record);
+void writeEntry(Listing& l, const ListedRecord& entry);
 
 }  // namespace dk

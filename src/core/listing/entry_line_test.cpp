@@ -7,6 +7,7 @@
 
 #include "catalog_fixture.h"
 #include "frame/console.h"
+#include "listing/program_listing.h"
 
 namespace dk {
 

@@ -43,7 +43,7 @@ void threeWide(Listing& l) {
           continue;
         }
         line.records.push_back(l.host.recordAt(l.counts.labelCount + 1 + file));
-        line.text += fileNameCell(line.records.back());
+        line.text += fileNameCell(line.records.back().record);
       }
       emit(l, line);
       if (!keepGoing(l)) return;

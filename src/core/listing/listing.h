@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "frame/listing_state.h"
 #include "listing/listing_sink.h"
-#include "listing/listing_state.h"
 
 namespace dk {
 
@@ -18,8 +18,8 @@ namespace dk {
 class ListingHost {
  public:
   virtual ~ListingHost() = default;
-  // The record whose number the sort index holds at `position`.
-  virtual CatalogRecord recordAt(int position) = 0;
+  // The record whose number the sort index holds at `position`, with that number.
+  virtual ListedRecord recordAt(int position) = 0;
   // The keyboard control after an entry or a row: false when the user
   // abandons the listing.
   virtual bool keepGoing() = 0;

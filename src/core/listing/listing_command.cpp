@@ -34,18 +34,6 @@ std::string ask(Program& p, const char* question, const char* answer) {
   return p.prompt.promptValue;
 }
 
-// The sink the entry line writes to while the listing runs.
-class ActiveOutput {
- public:
-  ActiveOutput(Program& p, ListingSink& out) : p_(p) { p_.listing.listingOutput = &out; }
-  ~ActiveOutput() { p_.listing.listingOutput = nullptr; }
-  ActiveOutput(const ActiveOutput&) = delete;
-  ActiveOutput& operator=(const ActiveOutput&) = delete;
-
- private:
-  Program& p_;
-};
-
 // Until the printer takes its mode code: "Printer NOT Ready" and a key, again and again.
 void preparePrinter(Program& p, PrinterSink& printer) {
   while (!printer.begin()) {
@@ -111,7 +99,6 @@ void listingCommand(Program& p) {
     preparePrinter(p, *printer);
   }
   ListingSink& out = printer ? static_cast<ListingSink&>(*printer) : screen;
-  ActiveOutput active(p, out);
 
   const LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
   s.listingDate = listingDateText(now);

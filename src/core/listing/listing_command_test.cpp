@@ -265,7 +265,6 @@ TEST(ListingCommand, APrinterFailingDuringTheListingGoesToTheErrorHandler) {
     EXPECT_EQ(e.place, place::kListingOutput);
   }
   EXPECT_FALSE(m.printer.isOpen);
-  EXPECT_EQ(m.p.listing.listingOutput, nullptr);
 }
 
 TEST(ListingCommand, APrinterReportingAFailureAtItsCloseGoesToTheErrorHandler) {

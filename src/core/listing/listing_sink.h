@@ -40,11 +40,18 @@ struct ReverseSpan {
   bool operator==(const ReverseSpan&) const = default;
 };
 
+// A catalog entry as a listing shows it: the record and its record number in
+// the catalog file (0 for a record given without one).
+struct ListedRecord {
+  CatalogRecord record;
+  int number = 0;
+};
+
 struct ListingLine {
   std::string text;  // 8-bit PC characters, without a line end
   LineKind kind = LineKind::Text;
-  std::vector<ReverseSpan> reverse;    // screen only; paper ignores it
-  std::vector<CatalogRecord> records;  // the entries the line shows, left to right
+  std::vector<ReverseSpan> reverse;   // screen only; paper ignores it
+  std::vector<ListedRecord> records;  // the entries the line shows, left to right
 };
 
 class ListingSink {

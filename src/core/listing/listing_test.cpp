@@ -323,10 +323,10 @@ TEST(ListingLines, CarryTheirKindAndRecordsForSinksThatAreNotText) {
   EXPECT_EQ(lines[0].kind, LineKind::PageHeading);
   EXPECT_EQ(lines[3].kind, LineKind::GroupHeader);
   ASSERT_EQ(lines[3].records.size(), 1u);
-  EXPECT_TRUE(lines[3].records[0].isVolumeLabelRecord());
+  EXPECT_TRUE(lines[3].records[0].record.isVolumeLabelRecord());
   EXPECT_EQ(lines[4].kind, LineKind::Cells);
   ASSERT_EQ(lines[4].records.size(), 2u);  // files 1 and 3; the third cell is blank
-  EXPECT_EQ(lines[4].records[1].text(field::fileName), "F003    ");
+  EXPECT_EQ(lines[4].records[1].record.text(field::fileName), "F003    ");
 }
 
 }  // namespace

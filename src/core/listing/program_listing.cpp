@@ -4,6 +4,9 @@
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
+#include "listing/entry_line.h"
+#include "listing/screen_sink.h"
+#include "sort/sort_index.h"
 
 namespace dk {
 
@@ -15,11 +18,12 @@ bool isEsc(const PcKey& k) { return k.code == kEsc; }
 
 }  // namespace
 
-CatalogRecord ProgramListingHost::recordAt(int position) {
+ListedRecord ProgramListingHost::recordAt(int position) {
   const std::vector<int16_t>& index = p_.sort.sortIndex;
   if (position < 1 || position >= static_cast<int>(index.size()))
     raiseError(errcode::kSubscriptOutOfRange, place::kListingOutput);
-  return readCatalogRecord(p_, index[static_cast<size_t>(position)]);
+  const int number = index[static_cast<size_t>(position)];
+  return {readCatalogRecord(p_, number), number};
 }
 
 bool ProgramListingHost::keepGoing() { return !pollListingKeys(p_); }
@@ -51,6 +55,14 @@ bool pollListingKeys(Program& p) {
   newLine(p);
   newLine(p);
   return true;
+}
+
+void printEntryLine(Program& p, const CatalogRecord& record) {
+  ScreenSink screen(p);
+  ProgramListingHost host(p);
+  Listing l = listingFor(p, host, screen);
+  l.describing = currentMenuKey(p) == 'D';
+  writeEntry(l, {record, 0});
 }
 
 }  // namespace dk

@@ -15,7 +15,7 @@ class ProgramListingHost : public ListingHost {
  public:
   explicit ProgramListingHost(Program& p) : p_(p) {}
   // Failure: a position outside the index or a record that cannot be read raises ProgramError.
-  CatalogRecord recordAt(int position) override;
+  ListedRecord recordAt(int position) override;
   bool keepGoing() override;
   void screenLine(std::string_view text) override;
   void showStatus() override;
@@ -34,5 +34,9 @@ Listing listingFor(Program& p, ListingHost& host, ListingSink& out);
 // listingAborted and shows, in normal video, an empty line, "DISPLAY/PRINT
 // ABORTED" and an empty line on the screen. Returns true when abandoned.
 bool pollListingKeys(Program& p);
+
+// One entry on the screen at the cursor, in the one-wide layout; for
+// description entry (menu command D) without a same-label line or a key poll.
+void printEntryLine(Program& p, const CatalogRecord& record);
 
 }  // namespace dk

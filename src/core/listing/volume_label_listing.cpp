@@ -31,10 +31,10 @@ std::string labelLine(const CatalogRecord& r) {
 }
 
 struct Group {
-  CatalogRecord header;  // the volume-label record that opens the group
-  int count = 0;         // the files the group shows
+  ListedRecord header;  // the volume-label record that opens the group
+  int count = 0;        // the files the group shows
   std::vector<std::string> cells = std::vector<std::string>(kCells, std::string(kCellWidth, ' '));
-  std::vector<std::optional<CatalogRecord>> files = std::vector<std::optional<CatalogRecord>>(kCells);
+  std::vector<std::optional<ListedRecord>> files = std::vector<std::optional<ListedRecord>>(kCells);
 };
 
 class ThreeWide {
@@ -60,16 +60,18 @@ class ThreeWide {
     for (;;) {
       if (beyondIndex()) return false;
       g.header = l_.host.recordAt(next_++);
-      if (g.header.isVolumeLabelRecord()) break;
+      const CatalogRecord& header = g.header.record;
+      if (header.isVolumeLabelRecord()) break;
       l_.host.screenLine("Expected >" + std::string(kVolumeRecordMarker) + "< found" +
-                         std::string(g.header.bytes.data(), g.header.bytes.size()));
+                         std::string(header.bytes.data(), header.bytes.size()));
     }
-    const std::string_view label = g.header.view(field::volumeLabel);
-    int count = textToNumber(g.header.view(field::dateText));
+    const std::string_view label = g.header.record.view(field::volumeLabel);
+    int count = textToNumber(g.header.record.view(field::dateText));
     int k = 1;
     int filled = 0;  // the last cell filled: the group shows this many
     while (k <= count && !beyondIndex()) {
-      const CatalogRecord r = l_.host.recordAt(next_);
+      const ListedRecord listed = l_.host.recordAt(next_);
+      const CatalogRecord& r = listed.record;
       if (r.view(field::volumeLabel) != label) break;  // another diskette's records: not this group's
       ++next_;
       if (k > kMostShown) {
@@ -86,7 +88,7 @@ class ThreeWide {
         continue;
       }
       g.cells[static_cast<size_t>(k - 1)] = groupCell(r);
-      g.files[static_cast<size_t>(k - 1)] = r;
+      g.files[static_cast<size_t>(k - 1)] = listed;
       filled = k;
       ++k;
     }
@@ -98,7 +100,7 @@ class ThreeWide {
   void print(const Group& g) {
     l_.host.showStatus();
     ListingLine header;
-    header.text = labelLine(g.header);
+    header.text = labelLine(g.header.record);
     header.kind = LineKind::GroupHeader;
     header.records = {g.header};
     emit(l_, header);

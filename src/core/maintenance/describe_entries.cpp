@@ -8,6 +8,7 @@
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
 #include "listing/entry_line.h"
+#include "listing/program_listing.h"
 #include "maintenance/entry_search.h"
 #include "maintenance/held_values.h"
 #include "prompt/prompt_field.h"
@@ -251,7 +252,6 @@ void describeEntries(Program& p) {
     ensureSortOrder(p);
   }
 
-  p.listing.listingOutput = nullptr;  // entries go to the screen
   ArmedFunctionKeys armed(p, s);
   s.recordInHand.blank();
   for (;;) {

@@ -15,7 +15,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/status.h"
-#include "sort/sort_state.h"
+#include "frame/sort_state.h"
 
 namespace dk {
 

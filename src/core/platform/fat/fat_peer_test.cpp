@@ -15,6 +15,7 @@
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
 #include "peer_tools.h"
+#include "test_paths.h"
 
 namespace dk::fat {
 namespace {
@@ -90,10 +91,11 @@ std::vector<std::string> mdirListing(const Tools& t, const std::string& image, s
 }
 
 // The same form from our scan.
-std::vector<std::string> ourListing(const ScanArrays& s, const std::vector<std::string>& mdirLines) {
+std::vector<std::string> ourListing(const DirectoryScan& s, const std::vector<std::string>& mdirLines) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < static_cast<size_t>(s.entryCount); ++i) {
-    std::string name = s.entryNames[i].substr(0, 8), ext = s.entryNames[i].substr(9, 3);
+  for (size_t i = 0; i < s.listing.entries.size(); ++i) {
+    const ListedEntry& entry = s.listing.entries[i];
+    std::string name = entry.name.substr(0, 8), ext = entry.name.substr(9, 3);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!ext.empty() && ext.back() == ' ') ext.pop_back();
     const bool dir = ext == "...";
@@ -104,8 +106,8 @@ std::vector<std::string> ourListing(const ScanArrays& s, const std::vector<std::
       f >> n >> e;
       ext = e == "<DIR>" ? "" : e;
     }
-    const uint32_t size = static_cast<uint32_t>(s.entrySizes[2 * i + 1]) << 16 | s.entrySizes[2 * i];
-    const uint16_t d = s.entryDates[i], t = s.entryTimes[i];
+    const uint32_t size = entry.size;
+    const uint16_t d = entry.date, t = entry.time;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d:%02d", 1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11,
                   (t >> 5) & 63);
@@ -114,13 +116,7 @@ std::vector<std::string> ourListing(const ScanArrays& s, const std::vector<std::
   return lines;
 }
 
-ScanArrays scanA(DisketteMachine& m) {
-  ScanArrays s;
-  s.scanSpec = std::string("A:*.*") + '\0';
-  s.diskLabel = "*" + std::string(11, ' ');
-  scanDirectory(m.p, s);
-  return s;
-}
+DirectoryScan scanA(DisketteMachine& m) { return scanDirectory(m.p, std::string("A:*.*") + '\0'); }
 
 TEST(FatPeers, OurScanListsWhatMdirLists) {
   const Tools t;
@@ -159,9 +155,9 @@ TEST(FatPeers, OurScanListsWhatMdirLists) {
 
     std::string mdirLabel = "<unset>";
     const auto theirs = mdirListing(t, img, mdirLabel);
-    const ScanArrays s = scanA(m);
+    const DirectoryScan s = scanA(m);
     EXPECT_EQ(ourListing(s, theirs), theirs);
-    EXPECT_EQ(static_cast<size_t>(s.entryCount), 9u + c.extraFiles - 1);
+    EXPECT_EQ(s.listing.entries.size(), 9u + c.extraFiles - 1);
     std::string ours = s.diskLabel == "*" + std::string(11, ' ') ? "" : s.diskLabel.substr(0, 11);
     EXPECT_EQ(ours, mdirLabel);
   }
@@ -239,7 +235,7 @@ TEST(FatPeers, BuilderImagesAreCleanForFsckAndListedByMdir) {
 TEST(FatPeers, TheBuiltSampleDiskettesAreCleanForFsck) {
   const Tools t;
   REQUIRE_TOOLS(t.dosfstools());
-  const std::string folder = std::string(DK_BINARY_DIR) + "/samples";
+  const std::string folder = binaryDir() + "/samples";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "samples not built";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
