@@ -1,5 +1,6 @@
 #include "platform/fat/teledisk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/fat/lzss_huffman.h"
@@ -47,35 +48,36 @@ class Reader {
 
 // Expands one sector's data block into `out` (sectorBytes long); false when
 // the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes,
-                  std::vector<uint8_t>& out) {
-  out.clear();
+bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes, std::vector<uint8_t>& out) {
+  out.resize(sectorBytes);
   Reader in(block);
+  size_t made = 0;
+  // `bytes` repeated `times` times at `made`, where they fit.
+  auto repeat = [&](std::span<const uint8_t> bytes, size_t times) {
+    if (bytes.size() * times > sectorBytes - made) return false;
+    for (size_t i = 0; i < times; ++i, made += bytes.size())
+      std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(made));
+    return true;
+  };
   switch (method) {
     case 0: {
       std::span<const uint8_t> raw;
-      if (!in.take(sectorBytes, raw)) return false;
-      out.assign(raw.begin(), raw.end());
-      return true;
+      return in.take(sectorBytes, raw) && repeat(raw, 1);
     }
     case 1:
-      while (out.size() < sectorBytes) {
+      while (made < sectorBytes) {
         uint16_t count;
         std::span<const uint8_t> pattern;
-        if (!in.word(count) || !in.take(2, pattern)) return false;
-        if (size_t{count} * 2 > sectorBytes - out.size()) return false;
-        for (uint16_t i = 0; i < count; ++i) out.insert(out.end(), pattern.begin(), pattern.end());
+        if (!in.word(count) || !in.take(2, pattern) || !repeat(pattern, count)) return false;
       }
       return true;
     case 2:
-      while (out.size() < sectorBytes) {
+      while (made < sectorBytes) {
         uint8_t kind, n;
-        if (!in.byte(kind) || !in.byte(n)) return false;
         std::span<const uint8_t> bytes;
+        if (!in.byte(kind) || !in.byte(n)) return false;
         const size_t length = kind == 0 ? n : size_t{kind} * 2;
-        const size_t repeats = kind == 0 ? 1 : n;
-        if (!in.take(length, bytes) || length * repeats > sectorBytes - out.size()) return false;
-        for (size_t i = 0; i < repeats; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+        if (!in.take(length, bytes) || !repeat(bytes, kind == 0 ? 1 : n)) return false;
       }
       return true;
     default:
