@@ -4,6 +4,9 @@
 // is not ready, and a label is never written into any of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "archive_builder.h"
 #include "fixture_support.h"
 #include "frame/control.h"
@@ -113,6 +116,23 @@ TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
       EXPECT_EQ(error->code, errcode::kDiskNotReady);
     }
   }
+}
+
+// A member's name is outside input: it is shown with its control bytes as
+// "?", and never becomes a path on the host.
+TEST(PackedDiskettes, AMemberNameNeverReachesTheHost) {
+  TempDir dir;
+  const std::string zip = dir.path() + "/evil.zip";
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::kZip, {{"../../\x1b]0;owned\x07.IMG", disk("EVIL")}}));
+  fat::DisketteMachine m(zip);
+  ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); }));
+  EXPECT_EQ(m.fake.title, "DIRKEEP - drive A: evil.zip:../../?]0;owned?.IMG (read only)");
+  EXPECT_EQ(m.drives.currentMember('A'), "../../\x1b]0;owned\x07.IMG");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, std::vector<std::string>{"evil.zip"}) << "nothing unpacked onto the host";
 }
 
 TEST(PackedDiskettes, ALabelIsRefusedAsOnAWriteProtectedDiskette) {

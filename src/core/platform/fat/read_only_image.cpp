@@ -1,5 +1,7 @@
 #include "platform/fat/read_only_image.h"
 
+#include <algorithm>
+
 #include "platform/fat/copyqm.h"
 #include "platform/fat/image_disk.h"
 #include "platform/fat/packed_image.h"

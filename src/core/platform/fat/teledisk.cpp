@@ -48,7 +48,8 @@ class Reader {
 
 // Expands one sector's data block into `out` (sectorBytes long); false when
 // the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes, std::vector<uint8_t>& out) {
+bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes,
+                  std::vector<uint8_t>& out) {
   out.resize(sectorBytes);
   Reader in(block);
   size_t made = 0;
