@@ -31,11 +31,9 @@ check: test-deps
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) -L unit -j $$(nproc) --output-on-failure
 
-# The Debian package: build-pkg/dirkeep_<version>_<arch>.deb
+# The Debian package: build-pkg/dirkeep_<version>_<arch>.deb (hardened, stripped; lintian-clean)
 package: deps
-	cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRKEEP_BUILD_TESTS=OFF
-	cmake --build build-pkg
-	cd build-pkg && cpack -G DEB
+	scripts/package.sh build-pkg
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-pkg

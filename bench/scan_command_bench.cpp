@@ -59,7 +59,7 @@ struct SamplePile {
   CliRun scanInto(const std::string& catalog) const {
     CliRunner cli;
     cli.drives = DriveMap::defaults(dir.path());
-    return cli.run("scan", {catalog, folder});
+    return cli.run("scan", {catalog, "--again", folder});  // 250 copies of each sample
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/cli_text.h"
 #include "version.h"
 
 namespace dk {
@@ -17,7 +18,8 @@ CommandLine failure(std::string message) {
     if (ch == '\n' || ch == '\r') ch = ' ';
   }
   while (!message.empty() && message.back() == ' ') message.pop_back();
-  c.text = "dirkeep: " + message + " (see dirkeep --help)";
+  // The message echoes the arguments: their control characters are escaped.
+  c.text = "dirkeep: " + printableHostText(message) + " (see dirkeep --help)";
   c.exitCode = 2;
   return c;
 }
@@ -58,13 +60,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
       ->type_name("X=PATH")
       ->allow_extra_args(false);
   app.add_option("--printer", printer,
-                 "Where printed listings go: a file (appended to), a device, or '|command' to pipe "
-                 "into. Default: LPT1.PRN in the data folder.")
+                 "Where printed listings go: a file (appended to), a device, '|command' to pipe "
+                 "into, or pdf:FILE.pdf for a PDF of the printed paper. Default: LPT1.PRN in the data "
+                 "folder.")
       ->type_name("TARGET");
   app.add_option("--data", data,
                  "Data folder holding the default drive folders A to F and LPT1.PRN. Default: "
                  "$DIRKEEP_DATA, else ~/.local/share/dirkeep.")
       ->type_name("DIR");
+  std::vector<std::string> protectedDrives;
+  app.add_option("--write-protect", protectedDrives,
+                 "The diskettes in drive X (A to F) are write-protected, as with the tab on a real "
+                 "diskette: they are read, and a label is never written to them. Repeatable.")
+      ->type_name("X")
+      ->allow_extra_args(false);
   app.set_version_flag("--version", std::string("DIRKEEP Version ") + kProgramVersion);
   // Each subcommand parses the arguments after its name itself (also its --help).
   for (const SubcommandName& sub : subcommands) {
@@ -108,6 +117,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     std::string path, problem;
     if (!parseDrive(given, index, path, problem)) return failure(problem);
     c.drives.paths[index] = path;
+  }
+  for (const std::string& given : protectedDrives) {
+    char letter = given.size() == 1 ? given[0] : '\0';
+    if (letter >= 'a' && letter <= 'f') letter = static_cast<char>(letter - 'a' + 'A');
+    if (!DriveMap::validLetter(letter))
+      return failure("--write-protect " + given + ": expected a drive letter A to F");
+    c.drives.writeProtected[static_cast<size_t>(letter - 'A')] = true;
   }
   if (app.count("--printer") && printer.empty()) return failure("--printer: the target is empty");
   if (printer == "|") return failure("--printer |: the command is missing");

@@ -1,6 +1,7 @@
 #pragma once
 // The command line:
-//   dirkeep [--drive X=PATH]... [--printer TARGET] [--data DIR] [--help] [--version] [SUBCOMMAND ARGS...]
+//   dirkeep [--drive X=PATH]... [--write-protect X]... [--printer TARGET] [--data DIR] [--help] [--version]
+//           [SUBCOMMAND ARGS...]
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct CommandLineEnvironment {
 // Parses the arguments after the program name. The data folder is --data, else
 // $DIRKEEP_DATA, else ~/.local/share/dirkeep. --drive sets one letter (a-f or
 // A-F, stored upper case); given twice for a letter, the last one counts.
+// --write-protect X (repeatable) write-protects the diskettes of drive X.
 // Never throws; a bad option gives Action::Error with a message naming it.
 // The global options come before a subcommand's name: dirkeep --data DIR scan ...
 CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env,

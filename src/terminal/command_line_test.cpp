@@ -66,6 +66,25 @@ TEST(CommandLine, RunsWithDrivesPrinterAndDataFolder) {
   }
 }
 
+TEST(CommandLine, WriteProtectTabsPerDrive) {
+  const CommandLine none = parseCommandLine({}, kEnv);
+  for (size_t d = 0; d < 6; ++d) EXPECT_FALSE(none.drives.writeProtected[d]) << d;
+  const CommandLine c = parseCommandLine(
+      {"--write-protect", "a", "--drive", "A=/x.img", "--write-protect=C", "scan"}, kEnv, {{"scan", ""}});
+  ASSERT_EQ(c.action, CommandLine::Action::Run) << c.text;
+  EXPECT_TRUE(c.drives.writeProtected[0]);
+  EXPECT_FALSE(c.drives.writeProtected[1]);
+  EXPECT_TRUE(c.drives.writeProtected[2]);
+  EXPECT_EQ(c.drives.pathFor('A'), "/x.img");
+  EXPECT_EQ(c.subcommand, "scan");
+  for (const char* bad : {"G", "AB", "1", ""}) {
+    const CommandLine e = parseCommandLine({"--write-protect", bad}, kEnv);
+    EXPECT_EQ(e.action, CommandLine::Action::Error) << bad;
+    EXPECT_EQ(e.exitCode, 2) << bad;
+  }
+  EXPECT_NE(parseCommandLine({"--help"}, kEnv).text.find("--write-protect"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -85,6 +104,8 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
       {{"--colour"}, kEnv, "--colour"},
       {{"stray"}, kEnv, "stray"},
       {{}, {"", ""}, "HOME"},
+      {{"--drive", "A\x1b[2J=/x"}, kEnv, "--drive A\\x1b[2J=/x"},  // echoed escaped
+      {{"--\x1b]0;x\x07"}, kEnv, "\\x1b]0;x\\x07"},
   };
   for (const Case& k : cases) {
     CommandLine c = parseCommandLine(k.args, k.env);
@@ -92,6 +113,7 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
     EXPECT_EQ(c.exitCode, 2) << joined(k.args);
     EXPECT_NE(c.text.find(k.mentions), std::string::npos) << joined(k.args) << " gave: " << c.text;
     EXPECT_EQ(c.text.find('\n'), std::string::npos) << joined(k.args) << " gave: " << c.text;
+    EXPECT_EQ(c.text.find('\x1b'), std::string::npos) << joined(k.args) << " gave: " << c.text;
   }
 }
 
@@ -99,7 +121,7 @@ TEST(CommandLine, ShowsHelpAndVersion) {
   CommandLine help = parseCommandLine({"--help"}, kEnv);
   EXPECT_EQ(help.action, CommandLine::Action::ShowText);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"--drive", "--printer", "--data", "--version", "X=PATH"}) {
+  for (const char* word : {"--drive", "--printer", "--data", "--version", "X=PATH", "pdf:FILE.pdf"}) {
     EXPECT_NE(help.text.find(word), std::string::npos) << word;
   }
   CommandLine version = parseCommandLine({"--drive", "A=x", "--version"}, kEnv);

@@ -30,6 +30,20 @@ std::string acsLettersOf(const std::string& acsc) {
   return letters;
 }
 
+// Where the drawn cursor is: the first blinking cell, 1-based; false when none.
+bool blinkingCell(const ScreenBuffer& screen, int& row, int& col) {
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      if (screen.cells[r][c].attr & 0x80) {
+        row = r + 1;
+        col = c + 1;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // The library's cell for each PC character and attribute met so far, made
@@ -158,6 +172,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(const char* term, FILE* out, FI
   nonl();
   keypad(stdscr, FALSE);
   intrflush(stdscr, FALSE);
+  s->canHideCursor_ = !capability("civis").empty();
   curs_set(0);
   if (charset == Charset::kAscii && !capability("smacs").empty()) {
     s->acsLetters_ = acsLettersOf(capability("acsc"));
@@ -249,7 +264,15 @@ void CursesScreen::resize(int rows, int cols) {
   haveDrawn_ = false;
 }
 
-void CursesScreen::draw(const ScreenBuffer& screen) {
+void CursesScreen::forgetDrawn() {
+  if (ended_) return;
+  set_term(screen_);
+  clearok(curscr, TRUE);
+  haveDrawn_ = false;
+  cursorStateKnown_ = false;
+}
+
+void CursesScreen::draw(const ScreenBuffer& given) {
   if (ended_) return;
   set_term(screen_);
   int rows = 0, cols = 0;
@@ -258,6 +281,17 @@ void CursesScreen::draw(const ScreenBuffer& screen) {
     drawTooSmall(rows, cols);
     return;
   }
+  // Without a way to hide the terminal's cursor, it is the cursor: the
+  // blinking cell it stands on is drawn as a plain field cell.
+  ScreenBuffer unblinked;
+  int cursorRow = std::clamp(given.cursorRow, 1, kScreenRows);
+  int cursorCol = std::clamp(given.cursorColumn, 1, kScreenCols);
+  const bool ownCursor = !canHideCursor_ && !given.cursorVisible && blinkingCell(given, cursorRow, cursorCol);
+  if (ownCursor) {
+    unblinked = given;
+    unblinked.cells[cursorRow - 1][cursorCol - 1].attr &= 0x7F;
+  }
+  const ScreenBuffer& screen = ownCursor ? unblinked : given;
   std::array<cchar_t, kScreenCols + 1> line{};
   for (int r = 0; r < kScreenRows; ++r) {
     if (haveDrawn_ && drawn_.cells[r] == screen.cells[r]) continue;  // the library has this row already
@@ -266,10 +300,13 @@ void CursesScreen::draw(const ScreenBuffer& screen) {
   }
   drawn_ = screen;
   haveDrawn_ = true;
-  if (screen.cursorVisible) {
-    int row = std::clamp(screen.cursorRow, 1, kScreenRows);
-    int col = std::clamp(screen.cursorColumn, 1, kScreenCols);
-    move(row - 1, col - 1);
+  const bool visible = screen.cursorVisible || !canHideCursor_;
+  if (!cursorStateKnown_) {
+    curs_set(visible ? 0 : 1);  // the library skips a state it believes the terminal has
+    cursorStateKnown_ = true;
+  }
+  if (visible) {
+    move(cursorRow - 1, cursorCol - 1);
     curs_set(1);
   } else {
     curs_set(0);

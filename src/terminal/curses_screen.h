@@ -59,8 +59,14 @@ class CursesScreen {
   CursesScreen& operator=(const CursesScreen&) = delete;
 
   // Makes the terminal show `screen` at the top left (or the notice), sending
-  // only the cells that changed.
+  // only the cells that changed. A terminal that cannot hide its cursor
+  // (vt100) shows no second cursor: its own cursor stands on the field's
+  // drawn cursor (the blinking cell, then drawn without blinking), or where
+  // the screen's cursor is when no cell blinks.
   void draw(const ScreenBuffer& screen);
+  // The terminal's screen was lost (the program was stopped and continued):
+  // the next draw sends every cell and the cursor's state afresh.
+  void forgetDrawn();
   // The window is now `rows` x `cols`: everything is drawn afresh at the next draw.
   void resize(int rows, int cols);
   // True while the window is smaller than 80x25.
@@ -71,6 +77,7 @@ class CursesScreen {
   void end();
 
   bool colour() const { return colour_; }
+  bool canHideCursor() const { return canHideCursor_; }
   Charset charset() const { return charset_; }
   // The terminal's string capability `name` ("" when it has none).
   static std::string capability(const char* name);
@@ -91,6 +98,8 @@ class CursesScreen {
   ScreenBuffer drawn_;  // what the library was last given
   bool haveDrawn_ = false;
   bool ended_ = false;
+  bool canHideCursor_ = true;  // the terminal has civis
+  bool cursorStateKnown_ = false;
 };
 
 }  // namespace dk

@@ -138,6 +138,33 @@ TEST(CursesScreen, ShowsFieldVideoBlueWhereTheTerminalHasColour) {
   }
 }
 
+// One cursor on every terminal: where the terminal can hide its own cursor
+// it does (the field's cursor is the drawn blinking cell); where it cannot
+// (vt100 has no civis), its cursor is put on the field's cursor cell, which is
+// then drawn as a plain field cell, so no second cursor shows.
+TEST(CursesScreen, ShowsOneCursorWhetherOrNotTheTerminalCanHideItsOwn) {
+  for (const char* term : {"xterm", "vt100"}) {
+    SCOPED_TRACE(term);
+    ScreenBuffer prompt = fieldScreen();
+    prompt.cursorVisible = false;  // as during every prompt
+    Rendered r = render(term, CursesScreen::Charset::kAscii, prompt);
+    ASSERT_TRUE(r.opened) << r.error;
+    const bool canHide = std::string(term) == "xterm";
+    const size_t drawn = r.bytes.find("OLUMELABEL");
+    ASSERT_NE(drawn, std::string::npos);
+    if (canHide) {
+      EXPECT_NE(r.bytes.find("\x1b[?25l"), std::string::npos) << "the terminal's cursor not hidden";
+      EXPECT_TRUE(has(attributesBefore(r.bytes, "V"), "5")) << "no drawn cursor";
+    } else {
+      EXPECT_EQ(r.bytes.find("VOLUMELABEL"), drawn - 1) << "the cursor cell drawn apart from its field";
+      const std::vector<std::string> field = attributesBefore(r.bytes, "VOLUMELABEL");
+      EXPECT_TRUE(has(field, "4") && !has(field, "5")) << joined(field);
+      // The terminal's cursor goes to row 3, column 9, after the cells are drawn.
+      EXPECT_NE(r.bytes.find("\x1b[3;9H", drawn), std::string::npos) << ::testing::PrintToString(r.bytes);
+    }
+  }
+}
+
 // A terminal that is not UTF-8 gets ASCII and its own line drawing: not one
 // byte from 0x80 up (0x80-0x9F would act as control codes there), and the
 // banner's double line through the alternate character set.

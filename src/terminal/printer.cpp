@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -41,7 +42,31 @@ HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {
   if (target_.starts_with(kPdfPrefix)) pdf_ = target_.substr(kPdfPrefix.size());
 }
 
-HostPrinter::~HostPrinter() { close(); }
+HostPrinter::~HostPrinter() {
+  close();
+  dropStderrFile();
+}
+
+void HostPrinter::dropStderrFile() {
+  if (!stderrFile_.empty()) ::unlink(stderrFile_.c_str());
+  stderrFile_.clear();
+}
+
+std::string HostPrinter::commandMessage() const {
+  if (stderrFile_.empty()) return {};
+  const int fd = ::open(stderrFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  // The end of what it wrote: its last line is the reason.
+  char tail[512];
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t n = size > 0 ? ::pread(fd, tail, sizeof tail, from) : 0;
+  ::close(fd);
+  std::string text(tail, n > 0 ? static_cast<size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (const size_t nl = text.find_last_of('\n'); nl != std::string::npos) text.erase(0, nl + 1);
+  return text;
+}
 
 std::string defaultPrinterTarget(const std::string& dataDir) { return dataDir + "/LPT1.PRN"; }
 
@@ -73,7 +98,21 @@ bool HostPrinter::open() {
     // What the command itself prints would land on the program's screen, so
     // its output and messages are dropped; its own redirections still work.
     std::fflush(nullptr);
-    std::string command = "exec >/dev/null 2>&1; " + target_.substr(1);
+    // Its messages go to a file of our own (the name mkstemp made: letters,
+    // digits, "/", "-" and "." only, safe inside the quotes).
+    dropStderrFile();
+    std::string templ = "/tmp/dirkeep-printer-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp == '/' &&
+        std::string_view(tmp).find_first_of("'\\\n") == std::string_view::npos)
+      templ = std::string(tmp) + "/dirkeep-printer-XXXXXX";
+    std::string errors = "/dev/null";
+    if (const int fd = ::mkostemp(templ.data(), O_CLOEXEC); fd >= 0) {
+      ::close(fd);
+      stderrFile_ = templ;
+      errors = templ;
+    }
+    std::string command = "exec >/dev/null 2>'" + errors + "'; " + target_.substr(1);
     pipe_ = popen(command.c_str(), "we");
     if (!pipe_) {
       lastError_ = errnoText(target_);
@@ -114,6 +153,8 @@ bool HostPrinter::write(std::string_view bytes) {
     startChecked_ = true;
     if (readerGone(fd, kCommandStartMs)) {
       lastError_ = target_ + ": the command did not start or ended before it took anything";
+      // Its own words say why, where it said something before it ended.
+      if (const std::string said = commandMessage(); !said.empty()) lastError_ = target_ + ": " + said;
       return false;
     }
   }
@@ -138,7 +179,10 @@ bool HostPrinter::close() {
       lastError_ = errnoText(target_);
       ok = false;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      lastError_ = target_ + ": the command ended with status " + std::to_string(WEXITSTATUS(status));
+      const std::string said = commandMessage();
+      lastError_ =
+          target_ + ": " +
+          (said.empty() ? "the command ended with status " + std::to_string(WEXITSTATUS(status)) : said);
       ok = false;
     } else if (WIFSIGNALED(status)) {
       lastError_ = target_ + ": the command was ended by signal " + std::to_string(WTERMSIG(status));

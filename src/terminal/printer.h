@@ -14,8 +14,9 @@ namespace dk {
 class HostPrinter : public Printer {
  public:
   // `target` is a path (a file, created when missing and appended to, or a
-  // device), "|command", run by the shell with the bytes on its input and
-  // its own output and messages dropped (they would land on the screen), or
+  // device), "|command", run by the shell with the bytes on its input, its
+  // own output dropped and its messages kept aside in a temporary file (they
+  // would land on the screen; the last of them says why it failed), or
   // "pdf:FILE.pdf": everything printed in this run, as on one continuous
   // roll of paper, drawn into FILE.pdf (replaced) at each printer reset
   // (Esc @, the end of every listing) and whenever the printer is closed.
@@ -36,8 +37,11 @@ class HostPrinter : public Printer {
   // which), when closing the file failed, or when a PDF could not be drawn.
   bool close() override;
 
-  // The text of the last failure ("" when none), for messages outside the screen.
+  // The text of the last failure ("" when none), for messages outside the
+  // screen. For a command: the last line it wrote to its standard error, or
+  // how it ended.
   const std::string& lastError() const { return lastError_; }
+  std::string problem() const override { return lastError_; }
 
  private:
   std::string target_;
@@ -50,8 +54,12 @@ class HostPrinter : public Printer {
   int rendered_ = 0;  // resets printed when the PDF was last drawn
   bool changed_ = false;
   std::string lastError_;
+  std::string stderrFile_;  // where a command's standard error goes, read when it fails
 
   bool renderPdf();
+  // The last line the command wrote to its standard error, or "".
+  std::string commandMessage() const;
+  void dropStderrFile();
 };
 
 // The printer target when the command line names none: LPT1.PRN in the data folder.

@@ -89,11 +89,20 @@ TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
 TEST(HostPrinter, ACommandThatCannotStartOrEndsAtOnceIsNotReady) {
   TempDir dir;
   auto old = std::signal(SIGPIPE, SIG_IGN);
-  for (const char* command : {"|no-such-printer-command-here -o raw", "|exit 0", "|exec 0<&-; sleep 0.3"}) {
+  // Why, in the command's own words where it said something on its standard error.
+  const std::pair<const char*, const char*> cases[] = {
+      {"|no-such-printer-command-here -o raw", "no-such-printer-command-here: not found"},
+      {"|exit 0", "did not start or ended"},
+      {"|exec 0<&-; sleep 0.3", "did not start or ended"},
+      {"|echo 'lp: The printer or class does not exist.' >&2; exit 1",
+       "lp: The printer or class does not exist."},
+  };
+  for (const auto& [command, why] : cases) {
     HostPrinter lpt(command);
     ASSERT_TRUE(lpt.open()) << command;
     EXPECT_FALSE(lpt.write("\x0f")) << command;
-    EXPECT_NE(lpt.lastError().find("did not start or ended"), std::string::npos) << command;
+    EXPECT_NE(lpt.lastError().find(why), std::string::npos) << command << ": " << lpt.lastError();
+    EXPECT_EQ(lpt.problem(), lpt.lastError());
     lpt.close();
     // Asked again (the user pressed a key at "Printer NOT Ready"): the same answer.
     ASSERT_TRUE(lpt.open());
@@ -123,7 +132,8 @@ TEST(HostPrinter, ReportsACommandThatEndsWithAnError) {
       {"|cat > /dev/null", true, ""},
       {"|cat > /dev/null; exit 3", false, "the command ended with status 3"},
       {"|kill -TERM $$", false, "the command was ended by signal 15"},
-      {"|no-such-printer-command-here", false, "the command ended with status 127"},
+      {"|no-such-printer-command-here", false, "no-such-printer-command-here: not found"},
+      {"|cat > /dev/null; echo 'lp: out of paper' >&2; exit 1", false, "lp: out of paper"},
   };
   auto old = std::signal(SIGPIPE, SIG_IGN);
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -18,6 +19,9 @@ char gRestoreBytes[512];
 volatile sig_atomic_t gRestoreLength = 0;
 struct termios gRestoreMode;
 volatile sig_atomic_t gHaveRestoreMode = 0;
+char gResumeBytes[512];
+volatile sig_atomic_t gResumeLength = 0;
+volatile sig_atomic_t gRedraw = 0;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -48,6 +52,33 @@ extern "C" void onEndSignal(int signo) { noteEnd(signo); }
 extern "C" void onResize(int) {
   gResized = 1;
   wake();
+}
+
+void writeOut(const char* bytes, sig_atomic_t length) {
+  size_t done = 0;
+  while (done < static_cast<size_t>(length)) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, static_cast<size_t>(length) - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A stop from outside: the terminal as it was while stopped, the program's
+// again when continued. Only async-signal-safe calls.
+extern "C" void onStop(int) {
+  const int savedErrno = errno;
+  struct termios programMode;
+  const bool haveProgramMode = gHaveRestoreMode && tcgetattr(STDIN_FILENO, &programMode) == 0;
+  writeOut(gRestoreBytes, gRestoreLength);
+  if (gHaveRestoreMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &gRestoreMode);
+  raise(SIGSTOP);  // stops even where a SIGTSTP would be dropped (an orphaned process group)
+  // Continued.
+  if (haveProgramMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &programMode);
+  writeOut(gResumeBytes, gResumeLength);
+  gRedraw = 1;
+  wake();
+  errno = savedErrno;
 }
 
 void setHandler(int signo, void (*handler)(int)) {
@@ -96,21 +127,34 @@ bool takeResize() {
   return true;
 }
 
-void setTerminalRestore(std::string_view bytes, const termios* mode) {
+void setTerminalRestore(std::string_view bytes, const termios* mode, std::string_view resume) {
   gRestoreLength = 0;  // the handler never sees half of the new bytes
   gHaveRestoreMode = 0;
+  gResumeLength = 0;
   size_t n = std::min(bytes.size(), sizeof gRestoreBytes);
   std::memcpy(gRestoreBytes, bytes.data(), n);
   if (mode != nullptr) {
     gRestoreMode = *mode;
     gHaveRestoreMode = 1;
   }
+  const size_t r = std::min(resume.size(), sizeof gResumeBytes);
+  std::memcpy(gResumeBytes, resume.data(), r);
+  gResumeLength = static_cast<sig_atomic_t>(r);
   gRestoreLength = static_cast<sig_atomic_t>(n);
+  setHandler(SIGTSTP, onStop);
 }
 
 void clearTerminalRestore() {
+  std::signal(SIGTSTP, SIG_DFL);
   gRestoreLength = 0;
   gHaveRestoreMode = 0;
+  gResumeLength = 0;
+}
+
+bool takeRedraw() {
+  if (gRedraw == 0) return false;
+  gRedraw = 0;
+  return true;
 }
 
 }  // namespace dk::process

@@ -12,6 +12,11 @@
 //   number after giving the terminal back.
 // - A second end request ends the process at once: the handler writes the
 //   bytes that give the terminal back (when a terminal is in use) and exits.
+// - A stop from outside (SIGTSTP, as kill -TSTP sends it; Ctrl+Z is off in
+//   the program's terminal mode) while a terminal is in use gives the terminal
+//   back as it was (the restore bytes and mode below) and stops the process;
+//   SIGCONT puts the program's mode and the resume bytes back and asks for a
+//   full redraw (takeRedraw). Without a terminal the default stop applies.
 //
 // The handlers touch only the flags and descriptors below and call only
 // async-signal-safe functions.
@@ -46,10 +51,18 @@ void drainWakeups();
 // True once after the window size changed (SIGWINCH).
 bool takeResize();
 
-// What a second end request writes to standard output, and the terminal mode
-// it puts back on standard input, before the process ends. `bytes` longer than
-// 512 are cut. clearTerminalRestore() forgets them (the terminal was given back).
-void setTerminalRestore(std::string_view bytes, const termios* mode);
+// What a second end request or a stop writes to standard output, and the
+// terminal mode it puts back on standard input, before the process ends or
+// stops; `resume`, what a continued process writes before it draws again (the
+// program's screen mode, keyboard reports and hidden cursor). Byte strings
+// longer than 512 are cut. From here on a stop gives the terminal back.
+// clearTerminalRestore() forgets them (the terminal was given back) and lets a
+// stop be the default one again.
+void setTerminalRestore(std::string_view bytes, const termios* mode, std::string_view resume = {});
 void clearTerminalRestore();
+
+// True once after the process was stopped and continued: the terminal's
+// screen must be drawn afresh.
+bool takeRedraw();
 
 }  // namespace dk::process

@@ -4,10 +4,14 @@ list(APPEND DK_TERMINAL_SOURCES
   src/terminal/curses_screen.cpp
   src/terminal/key_decoder.cpp
   src/terminal/printer.cpp
-  src/terminal/dot_matrix_paper.cpp
-  src/terminal/pdf_paper.cpp
   src/terminal/process_policy.cpp
   src/terminal/terminal_platform.cpp
+)
+# The paper of the pdf: printer target, a part of dirkeep_terminal that the
+# prn2pdf tool links alone (cairo, no terminal library).
+list(APPEND DK_PAPER_SOURCES
+  src/terminal/dot_matrix_paper.cpp
+  src/terminal/pdf_paper.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/terminal/command_line_test.cpp

@@ -156,7 +156,12 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, Te
   emergency += CursesScreen::capability("sgr0");
   emergency += CursesScreen::capability("cnorm");
   emergency += CursesScreen::capability("rmcup");
-  process::setTerminalRestore(emergency, t->haveSavedMode_ ? &t->savedMode_ : nullptr);
+  // After a stop: the program's screen, keyboard reports and hidden cursor
+  // again; the screen itself is redrawn at the next safe point or draw.
+  std::string resume = CursesScreen::capability("smcup");
+  resume += kStartSequences;
+  resume += CursesScreen::capability("civis");
+  process::setTerminalRestore(emergency, t->haveSavedMode_ ? &t->savedMode_ : nullptr, resume);
 
   t->writeAll(kStartSequences);
   return t;
@@ -195,7 +200,17 @@ void TerminalPlatform::present(const ScreenBuffer& screen) {
   haveLast_ = true;
   if (!active_) return;
   applyResize();
+  takeBackAfterStop();
   screen_->draw(last_);
+}
+
+// After a stop and a continue the terminal's screen is whatever the shell
+// left: everything is drawn afresh, the title too.
+bool TerminalPlatform::takeBackAfterStop() {
+  if (!active_ || !process::takeRedraw()) return false;
+  screen_->forgetDrawn();
+  if (!title_.empty()) setTitle(title_);
+  return true;
 }
 
 // True when the window size changed since last asked; the screen then knows the new size.
@@ -214,6 +229,7 @@ void TerminalPlatform::beep() {
 
 void TerminalPlatform::setTitle(const std::string& title) {
   if (!active_) return;
+  title_ = title;
   std::string text = titleText(title);
   if (charset_ == CursesScreen::Charset::kAscii) {
     // A terminal that is not UTF-8 would take bytes 0x80-0x9F as control codes.
@@ -230,7 +246,8 @@ void TerminalPlatform::checkSignals() {
   if (int s = process::endRequest(); s != 0) throw Interrupted{s};
   process::drainWakeups();
   if (int s = process::endRequest(); s != 0) throw Interrupted{s};
-  if (applyResize() && haveLast_) screen_->draw(last_);
+  const bool resized = applyResize();
+  if ((takeBackAfterStop() || resized) && haveLast_) screen_->draw(last_);
 }
 
 int TerminalPlatform::interruptRequested() { return process::endRequest(); }
@@ -288,10 +305,32 @@ void TerminalPlatform::flushIfStale() {
   }
 }
 
+// Held bytes (a lone ESC, most often) wait out the rest of their short delay
+// here, at most 25 ms: a poll then sees an Esc that has arrived, even when it
+// came in the same read as the key before it and the caller (a sort that
+// takes microseconds) polls only a few times. Bytes that arrive meanwhile
+// complete the sequence as usual.
+void TerminalPlatform::settleHeldBytes() {
+  while (decoder_.pending()) {
+    const int left = escapeWaitLeftMs();
+    if (left == 0) break;
+    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
+    const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (p[1].fd >= 0 && (p[1].revents & POLLIN))) break;  // the time is up, or a signal
+    if (p[0].revents & POLLIN) {
+      readBytes();
+    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw Interrupted{SIGHUP};
+    }
+  }
+  flushIfStale();
+}
+
 std::optional<PcKey> TerminalPlatform::poll() {
   checkSignals();
   readAvailable();
-  flushIfStale();
+  settleHeldBytes();
   checkSignals();  // a Ctrl+C among the bytes just read
   if (keys_.empty()) return std::nullopt;
   PcKey k = keys_.front();

@@ -8,7 +8,9 @@
 // as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
 // the terminal sends) follow the process policy (process_policy.h): the key
 // wait, the poll and the pause throw Interrupted, and main gives the terminal
-// back and ends with 128 + the signal number.
+// back and ends with 128 + the signal number. A stop from outside (SIGTSTP)
+// gives the terminal back while stopped; once continued, the screen is drawn
+// afresh at the next key wait, poll, pause or draw.
 #include <termios.h>
 
 #include <chrono>
@@ -79,7 +81,9 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   void setTitle(const std::string& title) override;
 
   // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
-  // once no further byte came within 25 ms. Keys typed while the window is
+  // once no further byte came within 25 ms (a poll that finds one held waits
+  // out the rest of that time, so it never misses an Esc that has arrived).
+  // Keys typed while the window is
   // too small to show the screen are dropped. Throw Interrupted on an end
   // request, and when the terminal is gone (as SIGHUP).
   std::optional<PcKey> poll() override;
@@ -106,10 +110,12 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
  private:
   TerminalPlatform() = default;
   bool applyResize();
+  bool takeBackAfterStop();
   void checkSignals();
   void readAvailable();
   void readBytes();
   void flushIfStale();
+  void settleHeldBytes();
   void takeKeys(const std::vector<PcKey>& keys);
   int escapeWaitLeftMs() const;
   void writeAll(std::string_view bytes) const;
@@ -124,6 +130,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   termios savedMode_{};
   ScreenBuffer last_;
   bool haveLast_ = false;
+  std::string title_;  // the title last set, sent again after a stop
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   std::chrono::steady_clock::time_point lastByte_{};

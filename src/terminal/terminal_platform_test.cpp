@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,6 +193,91 @@ TEST_F(PtyTerminal, LeavesTheKeyWaitThePollAndThePauseOnASignal) {
   EXPECT_EQ(after.c_iflag, modeBefore_.c_iflag);
   EXPECT_EQ(after.c_cc[VINTR], modeBefore_.c_cc[VINTR]);
   EXPECT_EQ(after.c_cc[VSUSP], modeBefore_.c_cc[VSUSP]);
+}
+
+// Enter and Esc in one read: the Esc is held to tell it from a key sequence,
+// and the first poll after the Enter already gets it (a short sort polls a
+// few times within microseconds and must see it). A sequence is still one key.
+TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
+  start();
+  const std::string bytes = "\r\x1b";
+  ASSERT_EQ(write(master_, bytes.data(), bytes.size()), 2);
+  EXPECT_EQ(terminal_->wait(), charKey(13));
+  EXPECT_EQ(terminal_->poll(), charKey(27)) << "the Esc was not seen by the first poll";
+  EXPECT_EQ(terminal_->poll(), std::nullopt);
+
+  const std::string f5 = "x\x1b[15~";
+  ASSERT_EQ(write(master_, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
+  EXPECT_EQ(terminal_->wait(), charKey('x'));
+  EXPECT_EQ(terminal_->poll(), extKey(63)) << "F5 split by the poll";
+}
+
+// A stop from outside (kill -TSTP) gives the terminal back as it was while
+// the program is stopped: its mode, no keyboard reports, the cursor shown, the
+// shell's screen. SIGCONT takes it again and draws the whole screen afresh.
+// The program runs in a child process on the pseudo-terminal, as from a shell.
+TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    process::installPolicy();
+    std::string error;
+    std::unique_ptr<TerminalPlatform> t = TerminalPlatform::start(error, {0, 1, "xterm"});
+    if (!t) _exit(3);
+    ScreenBuffer screen;
+    const std::string hello = "HELLO";
+    for (size_t i = 0; i < hello.size(); ++i) screen.at(2, 5 + static_cast<int>(i)).ch = uint8_t(hello[i]);
+    t->present(screen);
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    try {
+      while (t->wait() != charKey('q')) {
+      }
+    } catch (...) {
+      _exit(4);
+    }
+    t->restore();
+    _exit(0);
+  }
+  close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+  auto output = [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    return got;
+  };
+  output();
+
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the program did not stop";
+  const std::string stopped = output();
+  for (const char* sent : {"\x1b[<u", "\x1b[>4m", "\x1b[?25h", "\x1b[?1049l"})
+    EXPECT_NE(stopped.find(sent), std::string::npos) << "no " << ::testing::PrintToString(std::string(sent));
+  termios mode{};
+  ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag, modeBefore_.c_lflag) << "the terminal's mode while stopped";
+  EXPECT_EQ(mode.c_cc[VSUSP], modeBefore_.c_cc[VSUSP]);
+
+  kill(child, SIGCONT);
+  const std::string resumed = output();
+  for (const char* sent : {"\x1b[?1049h", "\x1b[>1u", "\x1b[>4;2m", "\x1b[?25l", "HELLO"})
+    EXPECT_NE(resumed.find(sent), std::string::npos) << "no " << ::testing::PrintToString(std::string(sent))
+                                                     << " in " << ::testing::PrintToString(resumed);
+  ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u) << "the program's mode not taken again";
+
+  ASSERT_EQ(write(master_, "q", 1), 1);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(PtyTerminal, CtrlZAndCtrlBackslashDoNothing) {

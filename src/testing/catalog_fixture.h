@@ -61,7 +61,8 @@ struct CatalogMachine : TestMachine {
   void command(char key) { p.frame.menuChoice = static_cast<int>(p.frame.menuLetters.find(key)) + 1; }
 
   std::vector<int16_t> order() const {
-    return {p.sort.sortIndex.begin() + 1, p.sort.sortIndex.begin() + p.catalog.totalCount + 2};
+    return {p.sort.sortIndex.begin() + 1,
+            p.sort.sortIndex.begin() + p.catalog.handle->counts().totalCount + 2};
   }
 };
 

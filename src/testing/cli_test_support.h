@@ -2,10 +2,13 @@
 // For the subcommand tests: run one subcommand as main would, with standard
 // output and standard error kept in strings.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "faulty_host_files.h"
+#include "platform/dos_files.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -20,8 +23,12 @@ struct CliRunner {
   DriveMap drives;
   bool outIsTerminal = false;
   std::function<int()> endRequest = [] { return 0; };
-  bool readerGone = false;  // standard output's reader closes the pipe before the command runs
-  std::string outFailure;   // standard output fails so (a full disk) before the command runs
+  bool readerGone = false;    // standard output's reader closes the pipe before the command runs
+  std::string outFailure;     // standard output fails so (a full disk) before the command runs
+  HostFiles* host = nullptr;  // the host the catalogs and images are reached through; null: the real one
+  // Asked before every call on the host (catalogs and images) when set: the
+  // faults of a wrapping FaultyHostFiles.
+  FaultyHostFiles::Rule fileFaults;
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -31,6 +38,12 @@ struct CliRunner {
     if (!outFailure.empty()) out.breakDown(outFailure);
     CliContext ctx{drives, out, err};
     ctx.endRequest = endRequest;
+    FaultyHostFiles faulty(host != nullptr ? *host : realHostFiles());
+    ctx.host = host;
+    if (fileFaults) {
+      faulty.setRule(fileFaults);
+      ctx.host = &faulty;
+    }
     CliRun r;
     const Subcommand* command = findSubcommand(name);
     if (command == nullptr) return r;

@@ -55,6 +55,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
     printerOpen = false;
     return true;
   }
+  std::string problem() const override { return printerReady ? std::string() : printerProblem; }
 
   // --- MachineInfo --------------------------------------------------------
   uint32_t freeMemory() override { return freeBytes; }
@@ -71,6 +72,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   int pauses = 0;
   std::string printed;  // every byte the printer took
   bool printerReady = true;
+  std::string printerProblem;  // what the printer says when it is not ready
   bool printerOpen = false;
   uint32_t freeBytes = 61184;
   int osVersion = 3;

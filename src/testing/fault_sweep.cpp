@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "catalog/catalog.h"
+#include "catalog/catalog_file.h"
 #include "frame/control.h"
 #include "menu/startup.h"
 #include "platform/diskette_drives.h"
@@ -35,33 +37,47 @@ std::vector<PcKey> keysOf(std::string_view text) {
 }
 
 std::string FaultKind::name() const {
-  static const char* const kOps[] = {"open", "write", "sync", "rename"};
-  static const char* const kFaults[] = {"none", "not ready", "disk full", "short write", "I/O error"};
-  if (target == FaultTarget::Diskettes)
-    return op == FileOp::Sync ? "diskette flush fails" : "diskette write fails";
-  return std::string(kOps[static_cast<int>(op)]) + " " + kFaults[static_cast<int>(fault)];
+  std::string text = target == FaultTarget::Diskettes ? "diskette " : "";
+  text += hostOpName(op);
+  text += fault.shortWrite ? " cut short" : std::string(" ") + std::strerror(fault.error);
+  return text;
 }
 
 std::vector<FaultKind> standardFaults() {
   using F = FaultTarget;
   return {
-      {F::Files, FileOp::Write, InjectedFault::DiskFull},
-      {F::Files, FileOp::Write, InjectedFault::IoError},
-      {F::Files, FileOp::Write, InjectedFault::ShortWrite},
-      {F::Files, FileOp::Sync, InjectedFault::DiskFull},
-      {F::Files, FileOp::Sync, InjectedFault::IoError},
-      {F::Files, FileOp::Rename, InjectedFault::IoError},
-      {F::Files, FileOp::Open, InjectedFault::IoError},
-      {F::Diskettes, FileOp::Write, InjectedFault::IoError},
-      {F::Diskettes, FileOp::Sync, InjectedFault::IoError},
+      {F::Files, HostOp::Write, HostFault::fail(ENOSPC)},
+      {F::Files, HostOp::Write, HostFault::fail(EIO)},
+      {F::Files, HostOp::Write, HostFault::shortened()},
+      {F::Files, HostOp::Sync, HostFault::fail(ENOSPC)},
+      {F::Files, HostOp::Sync, HostFault::fail(EIO)},
+      {F::Files, HostOp::Rename, HostFault::fail(EIO)},
+      {F::Files, HostOp::Open, HostFault::fail(EIO)},
+      {F::Files, HostOp::Read, HostFault::fail(EIO)},
+      {F::Files, HostOp::Lock, HostFault::fail(EWOULDBLOCK)},
+      {F::Diskettes, HostOp::Write, HostFault::fail(EIO)},
+      {F::Diskettes, HostOp::Sync, HostFault::fail(EIO)},
   };
 }
 
+// The kinds of call a sweep counts and may fail.
+const std::vector<HostOp>& sweptOps() {
+  static const std::vector<HostOp> kOps = {HostOp::Open, HostOp::Read,   HostOp::Write,
+                                           HostOp::Sync, HostOp::Rename, HostOp::Lock};
+  return kOps;
+}
+
+FaultTarget faultTargetOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return isDisketteImageName(slash == std::string::npos ? path : path.substr(slash + 1))
+             ? FaultTarget::Diskettes
+             : FaultTarget::Files;
+}
+
 std::string SweepReport::summary() const {
-  return std::to_string(cleanOps) + " opens, writes, syncs and renames in the clean run; " +
-         std::to_string(runs) + " faulted runs, " + std::to_string(faultsFired) + " faults reached, " +
-         std::to_string(errorsShown) + " errors shown, " + std::to_string(failures.size()) +
-         " broken promises";
+  return std::to_string(cleanOps) + " calls of the swept kinds in the clean run; " + std::to_string(runs) +
+         " faulted runs, " + std::to_string(faultsFired) + " faults reached, " + std::to_string(errorsShown) +
+         " errors shown, " + std::to_string(failures.size()) + " broken promises";
 }
 
 namespace {
@@ -88,7 +104,7 @@ std::string recordWise(const std::string& before, const std::string& after, cons
 
 constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
 
-// Counts the operations of a run by target and kind, and fails the chosen one.
+// Counts the calls of a run by target and kind, and fails the chosen one.
 struct FaultCounter {
   std::optional<FaultKind> kind;
   int failAt = 0;
@@ -97,17 +113,23 @@ struct FaultCounter {
   std::map<std::pair<int, int>, int> seen;  // (target, op) -> count
   std::function<void()> onOperation;        // the clean run's snapshots
 
-  bool chosen(FaultTarget target, FileOp op) {
-    const int count = ++seen[{static_cast<int>(target), static_cast<int>(op)}];
-    if (onOperation) onOperation();
-    if (!kind || kind->target != target || kind->op != op) return false;
+  HostFault chosen(const HostCall& call) {
+    const FaultTarget target = faultTargetOf(call.path);
+    const int count = ++seen[{static_cast<int>(target), static_cast<int>(call.op)}];
+    if (onOperation && changes(call.op)) onOperation();
+    if (!kind || kind->target != target || kind->op != call.op) return HostFault::none();
     if (count == failAt || (persists && count > failAt)) {
       fired = true;
-      return true;
+      return kind->fault;
     }
-    return false;
+    return HostFault::none();
   }
-  int count(FaultTarget target, FileOp op) const {
+  // Calls before which a file may pass into a new state.
+  static bool changes(HostOp op) {
+    return op == HostOp::Write || op == HostOp::Sync || op == HostOp::Rename || op == HostOp::Truncate ||
+           op == HostOp::Unlink || op == HostOp::Open;
+  }
+  int count(FaultTarget target, HostOp op) const {
     auto it = seen.find({static_cast<int>(target), static_cast<int>(op)});
     return it == seen.end() ? 0 : it->second;
   }
@@ -116,8 +138,9 @@ struct FaultCounter {
 using RunResult = CommandRun;
 
 std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName) {
+  DosFiles real(DriveMap::defaults(m.dir.path()));
   FileError e;
-  std::string path = m.files.hostPathFor('B', dosName, e, false);
+  std::string path = real.hostPathFor('B', dosName, e, false);
   return e == FileError::None ? path : m.dir.path() + "/B/" + dosName;
 }
 
@@ -162,14 +185,8 @@ std::vector<std::string> imagesOf(TestMachine& m) {
 
 RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& counter) {
   RunResult result;
-  m.files.setFaultHook([&counter](FileOp op, const std::string&) {
-    return counter.chosen(FaultTarget::Files, op) ? counter.kind->fault : InjectedFault::None;
-  });
-  DisketteDrives diskettes(DriveMap::defaults(m.dir.path()), [&counter](const DiskAccess& a) {
-    if (a.flush) return counter.chosen(FaultTarget::Diskettes, FileOp::Sync);
-    if (a.write) return counter.chosen(FaultTarget::Diskettes, FileOp::Write);
-    return false;
-  });
+  m.host.setRule([&counter](const HostCall& call) { return counter.chosen(call); });
+  DisketteDrives diskettes(DriveMap::defaults(m.dir.path()), m.host);
   m.p.platform.diskettes = &diskettes;
   m.p.frame.menuLetters = menuLettersFor(m.p.frame.conversionEnabled);
   Dialogue dialogue;
@@ -188,6 +205,8 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
     // A file that could not be opened: "NO <name> ON DRIVE". Where the
     // missing-catalog dialogue follows, try again once, then leave.
     if (screenShows(screen, " ON DRIVE")) result.errorShown = true;
+    // Another program holds the catalog; or the work is done and a warning says what failed after it.
+    if (screenShows(screen, " is in use by ") || screenShows(screen, kWarningMark)) result.errorShown = true;
     if (cursorRowShows(screen, "select another drive"))
       return charKey(dialogue.counters.back()++ == 0 ? 'r' : 'x');
     for (const std::string& text : s.failureTexts)
@@ -214,7 +233,7 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
   }
   result.answers = dialogue.answers;
   m.fake.setResponder(nullptr);
-  m.files.setFaultHook(nullptr);
+  m.host.clear();
   m.files.closeAll();
   m.p.platform.diskettes = &m.diskettes;
   return result;
@@ -278,7 +297,7 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
     for (auto& [image, states] : disketteStates) byName[image.substr(m.dir.path().size())] = states;
     disketteStates = std::move(byName);
   }
-  for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Sync, FileOp::Rename})
+  for (HostOp op : sweptOps())
     report.cleanOps += clean.count(FaultTarget::Files, op) + clean.count(FaultTarget::Diskettes, op);
 
   for (const FaultKind& kind : kinds) {

@@ -17,8 +17,11 @@
 //   through (its directory entries and labels);
 // - every fault reached was reported to the user, and so was a catalog or
 //   diskette left short of where the clean run took it (no failure passes
-//   for success);
+//   for success); a command that did all its work and warns that something
+//   after it failed (a sync, reading the file back) counts as telling;
 // - no side file of a safe rewrite stays behind.
+#include <errno.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "catalog_invariants.h"
+#include "faulty_host_files.h"
 #include "test_machine.h"
 
 namespace dk {
@@ -73,20 +77,32 @@ struct CommandScenario {
 // files), or the diskettes (label writes).
 enum class FaultTarget { Files, Diskettes };
 
+// One kind of host call failing in one way. Calls are told apart by their
+// path: a diskette image's name (.img, .imd, ...) is a diskette, anything
+// else a file of the drives.
 struct FaultKind {
   FaultTarget target = FaultTarget::Files;
-  FileOp op = FileOp::Write;  // for diskettes: Write a write, Sync a flush
-  InjectedFault fault = InjectedFault::DiskFull;
+  HostOp op = HostOp::Write;
+  HostFault fault = HostFault::fail(ENOSPC);
   std::string name() const;
 };
 
 // The faults a sweep tries by default: disk full, an I/O error and a short
 // write on writes; disk full and an I/O error on syncs; an I/O error on
-// renames and on opens; on diskettes a failed write and a failed flush.
+// renames, opens and reads; a lock another program took first; on
+// diskettes a failed write and flush (a diskette that cannot be read is
+// reported and the next one of the pile taken, which no clean run shows). Every call of the kind is
+// failed in turn, those after a safe rewrite's rename too (the folder's
+// sync, opening, locking and reading the new file).
 std::vector<FaultKind> standardFaults();
 
+// The kinds of call a sweep counts and may fail.
+const std::vector<HostOp>& sweptOps();
+// Which a call on `path` is: a diskette (an image's name) or a file of the drives.
+FaultTarget faultTargetOf(const std::string& path);
+
 struct SweepReport {
-  int cleanOps = 0;                   // opens, writes, syncs and renames of the clean run
+  int cleanOps = 0;                   // calls of the kinds swept, in the clean run
   int runs = 0;                       // faulted runs made
   int faultsFired = 0;                // runs in which the fault was reached
   int errorsShown = 0;                // runs that ended with an error on the screen

@@ -34,10 +34,12 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 // A TestMachine whose drive A is `pathA` (default "a.img"; a relative path
-// is taken inside its temporary folder), with an optional fault hook.
+// is taken inside its temporary folder), on the machine's host (whose rule
+// may fail any call).
 struct DisketteMachine : TestMachine {
-  explicit DisketteMachine(std::string pathA = "", DiskFaultHook hook = {})
-      : drives(mapFor(dir.path(), std::move(pathA)), std::move(hook)) {
+  explicit DisketteMachine(std::string pathA = "", FaultyHostFiles::Rule rule = {})
+      : drives(mapFor(dir.path(), std::move(pathA)), host) {
+    host.setRule(std::move(rule));
     p.platform.diskettes = &drives;
   }
   std::string imageA() const { return dir.path() + "/a.img"; }

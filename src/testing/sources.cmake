@@ -4,7 +4,9 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/catalog_invariants.cpp
   src/testing/command_scenarios.cpp
   src/testing/fake_platform.cpp
+  src/testing/cli_fault_sweep.cpp
   src/testing/fault_sweep.cpp
+  src/testing/faulty_host_files.cpp
   src/testing/test_machine.cpp
   src/testing/test_paths.cpp
   src/testing/image_builder.cpp

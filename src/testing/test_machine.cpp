@@ -22,7 +22,7 @@ TempDir::~TempDir() {
 }
 
 TestMachine::TestMachine()
-    : files(DriveMap::defaults(dir.path())), diskettes(DriveMap::defaults(dir.path())) {
+    : files(DriveMap::defaults(dir.path()), host), diskettes(DriveMap::defaults(dir.path()), host) {
   p.platform.files = &files;
   p.platform.diskettes = &diskettes;
   p.platform.presenter = &fake;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "faulty_host_files.h"
 #include "frame/program.h"
 #include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
@@ -31,6 +32,8 @@ struct TestMachine {
 
   FakePlatform fake;
   TempDir dir;
+  // The host file system the drives use: the real one, failing what a test's rule picks.
+  FaultyHostFiles host;
   // Every drive X is the folder dir/X: DOS files there, or diskette images read as a stack.
   DosFiles files;
   DisketteDrives diskettes;

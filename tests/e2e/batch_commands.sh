@@ -111,7 +111,7 @@ pass
 
 # --- A listing cut short by its reader ------------------------------------------
 for i in $(seq 1 300); do cp "$samples/01-system.img" "$work/big-$i.img"; done
-dk scan B:BIG "$work"/big-*.img >/dev/null 2>&1 || fail "scan of the big pile"
+dk scan B:BIG --again "$work"/big-*.img >/dev/null 2>&1 || fail "scan of the big pile"
 set -f  # the pattern is the program's, not the shell's
 for command in "list B:BIG" "export B:BIG --csv" "find *.* B:BIG"; do
   set -o pipefail

@@ -14,9 +14,17 @@ fail() {
 }
 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 || fail "cmake --install: $(cat "$prefix/install.log")"
 [ -x "$prefix/bin/dirkeep" ] || fail "no bin/dirkeep"
-[ -f "$prefix/share/man/man1/dirkeep.1" ] || fail "no share/man/man1/dirkeep.1"
+[ -x "$prefix/bin/prn2pdf" ] || fail "no bin/prn2pdf"
+[ -f "$prefix/share/man/man1/dirkeep.1.gz" ] || fail "no share/man/man1/dirkeep.1.gz"
+[ -f "$prefix/share/man/man1/prn2pdf.1.gz" ] || fail "no share/man/man1/prn2pdf.1.gz"
+for doc in errors.md keys.md printer.md diskettes.md copyright changelog.gz; do
+  [ -f "$prefix/share/doc/dirkeep/$doc" ] || fail "no share/doc/dirkeep/$doc"
+done
 samples=("$prefix"/share/dirkeep/samples/*.img)
 [ -f "${samples[0]}" ] || fail "no sample diskettes in share/dirkeep/samples"
+for s in "${samples[@]}"; do
+  [ "$(stat -c %a "$s")" = 444 ] || fail "$s is not read only: $(stat -c %a "$s")"
+done
 if command -v man >/dev/null; then
   MANPATH="$prefix/share/man" man -w dirkeep | grep -q "^$prefix/share/man/man1/dirkeep.1" || fail "man dirkeep does not find the page"
 fi

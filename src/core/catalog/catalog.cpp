@@ -6,13 +6,15 @@
 
 namespace dk {
 
+std::string catalogDosName(std::string_view ext) { return "DKEEPFIL." + trimRight(ext); }
+
 namespace {
 
-std::string dosNameFor(std::string_view ext) { return "DKEEPFIL." + trimRight(ext); }
-
-Status failure(FileError e, const std::string& what) {
-  if (e == FileError::Locked) return Status::inUse(what + " is in use by another program");
-  return Status::fileFailure(e, what);
+// The platform's failure told in the catalog's words (the file error and errno kept).
+Status failure(const Status& s, const std::string& what) {
+  if (s.isOk()) return s;
+  if (s.fileError() == FileError::Locked) return Status::inUse(what + " is in use by another program");
+  return s.withMessage(what);
 }
 
 // A count field as the header record writes it: blanks, then at least one digit, to the field's end.
@@ -34,8 +36,13 @@ bool isEntry(const CatalogRecord& r) { return !r.isEndRecord() && r.bytes[kRecor
 }  // namespace
 
 Catalog::Catalog(DosFiles& files, char drive, std::string ext, std::shared_ptr<RecordFile> file,
-                 CatalogAccess access)
-    : files_(files), drive_(drive), ext_(std::move(ext)), file_(std::move(file)), access_(access) {}
+                 CatalogAccess access, bool created)
+    : files_(files),
+      drive_(drive),
+      ext_(std::move(ext)),
+      file_(std::move(file)),
+      access_(access),
+      created_(created) {}
 
 Catalog::~Catalog() { close(); }
 
@@ -43,35 +50,36 @@ Status Catalog::open(DosFiles& files, char drive, std::string_view ext, CatalogU
                      std::unique_ptr<Catalog>& out) {
   out.reset();
   std::string name = trimRight(ext);
-  std::string dosName = dosNameFor(name);
+  std::string dosName = catalogDosName(name);
   if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
-  auto opened = files.openRecordFile(drive, dosName, use == CatalogUse::CreateIfMissing);
+  // The lock is taken before the file is read, on the file the name stands
+  // for once it is held: two programs never write from an old copy.
+  const FileLock lock = access == CatalogAccess::Write ? FileLock::Exclusive : FileLock::Shared;
+  auto opened = files.openRecordFile(drive, dosName, use == CatalogUse::CreateIfMissing, lock);
   if (opened.error == FileError::NotFound) return Status::notFound("no " + dosName);
-  if (opened.error != FileError::None) return failure(opened.error, "cannot open " + dosName);
+  if (opened.error == FileError::Locked)
+    return Status::inUse(dosName + " is in use by " +
+                         (opened.lockHolder.empty() ? "another program" : opened.lockHolder));
+  if (!opened.status.isOk()) return failure(opened.status, "cannot open " + dosName);
   if (access == CatalogAccess::Write && !opened.file->writable())
     return Status::fileFailure(FileError::WriteProtected, dosName + " cannot be written");
-  FileError locked = opened.file->lock(access == CatalogAccess::Write);
-  if (locked != FileError::None) {
-    std::string holder = opened.file->lockHolder();
-    opened.file->close();
-    if (locked == FileError::Locked)
-      return Status::inUse(dosName + " is in use by " + (holder.empty() ? "another program" : holder));
-    return failure(locked, "cannot lock " + dosName);
-  }
-  std::unique_ptr<Catalog> catalog(new Catalog(files, drive, name, opened.file, access));
+  std::unique_ptr<Catalog> catalog(new Catalog(files, drive, name, opened.file, access, opened.created));
   Status s = catalog->reloadCounts();
   if (!s.isOk()) return s;
   out = std::move(catalog);
   return Status::ok();
 }
 
-std::string Catalog::dosName() const { return dosNameFor(ext_); }
+std::string Catalog::dosName() const { return catalogDosName(ext_); }
 
 bool Catalog::isOpen() const { return file_ && file_->isOpen(); }
 
 bool Catalog::writable() const { return isOpen() && access_ == CatalogAccess::Write && file_->writable(); }
 
 void Catalog::close() {
+  // A catalog file is absent or whole: one this object made and nothing was
+  // ever written to goes again.
+  if (file_ && created_ && access_ == CatalogAccess::Write) (void)file_->removeIfEmpty();
   if (file_) file_->close();
   file_.reset();
 }
@@ -93,11 +101,9 @@ Status Catalog::reloadCounts() {
 Status Catalog::read(int n, CatalogRecord& out) const {
   if (!isOpen()) {
     out.bytes.fill('\0');
-    return Status::fileFailure(FileError::Closed, dosNameFor(ext_));
+    return Status::fileFailure(FileError::Closed, catalogDosName(ext_));
   }
-  FileError e = file_->read(n, out.bytes);
-  if (e != FileError::None) return failure(e, "cannot read " + dosName());
-  return Status::ok();
+  return failure(file_->read(n, out.bytes), "cannot read " + dosName());
 }
 
 Status Catalog::write(int n, const CatalogRecord& record) {
@@ -109,10 +115,10 @@ Status Catalog::write(int n, const CatalogRecord& record) {
   RecordBytes before{};
   const bool inside = static_cast<size_t>(n) * kRecordLength <= file_->byteLength();
   if (inside) (void)file_->read(n, before);
-  FileError e = file_->write(n, record.bytes);
-  if (e != FileError::None) {
+  Status written = file_->write(n, record.bytes);
+  if (!written.isOk()) {
     if (inside) (void)file_->write(n, before);
-    return failure(e, "cannot write " + dosName());
+    return failure(written, "cannot write " + dosName());
   }
   return Status::ok();
 }
@@ -125,9 +131,7 @@ Status Catalog::writeHeader(const HeaderCounts& counts) {
 
 Status Catalog::sync() {
   if (!isOpen()) return Status::fileFailure(FileError::Closed, dosName());
-  FileError e = file_->sync();
-  if (e != FileError::None) return failure(e, "cannot write " + dosName());
-  return Status::ok();
+  return failure(file_->sync(), "cannot write " + dosName());
 }
 
 Status Catalog::checkAppendable() const {
@@ -210,22 +214,47 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   run.reserve(entries.size() * kRecordLength);
   for (size_t i = 1; i < entries.size(); ++i) run.append(entries[i].bytes.data(), kRecordLength);
   run.append(endRecord().bytes.data(), kRecordLength);
-  if (FileError e = file_->writeRun(first + 1, run); e != FileError::None)
-    return undo(failure(e, "cannot write " + dosName()));
+  if (Status s = file_->writeRun(first + 1, run); !s.isOk())
+    return undo(failure(s, "cannot write " + dosName()));
   if (Status s = sync(); !s.isOk()) return undo(s);
   // Then the first entry over the old end record, and the header that counts them all.
-  // A failure here puts back what stood before, as far as the disk allows.
+  // A failure here puts back what stood before, as far as the disk allows;
+  // where the file does not show it back, the records behind stay, ended by
+  // their end record, and the header is the truth.
+  auto holds = [this](int n, const CatalogRecord& want) {
+    CatalogRecord r;
+    return read(n, r).isOk() && r.bytes == want.bytes;
+  };
   if (Status s = write(first, entries[0]); !s.isOk()) {
     (void)write(first, endRecord());
-    return s;
+    return holds(first, endRecord()) ? undo(s) : s;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
     (void)write(first, endRecord());
     (void)write(1, headerRecord(now));
     counts_ = now;
-    return s;
+    return holds(first, endRecord()) && holds(1, headerRecord(now)) ? undo(s) : s;
   }
-  return sync();
+  // The header that counts them is written: the entries are in the catalog.
+  // A sync that fails now cannot take them out again; it is told as a warning.
+  if (Status s = sync(); !s.isOk())
+    return Status::okWithWarning(dosName() +
+                                 " holds the new entries, but the last sync failed: " + s.toString());
+  return Status::ok();
+}
+
+Status Catalog::createWhole(DosFiles& files, char drive, std::string_view ext,
+                            const std::vector<CatalogRecord>& records) {
+  const std::string name = trimRight(ext);
+  const std::string dosName = catalogDosName(name);
+  if (!isValidDosExtension(name)) return Status::notFound(dosName + " is not a valid file name");
+  std::string bytes;
+  bytes.reserve(records.size() * kRecordLength);
+  for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());
+  const Status made = files.replaceFile(drive, dosName, bytes);
+  if (!made.isOk()) return failure(made, "cannot write " + dosName);
+  if (made.hasWarning()) return Status::okWithWarning(dosName + " was made, but " + made.warning());
+  return Status::ok();
 }
 
 Status Catalog::replaceAll(const std::vector<CatalogRecord>& records) {
@@ -233,9 +262,17 @@ Status Catalog::replaceAll(const std::vector<CatalogRecord>& records) {
   std::string bytes;
   bytes.reserve(records.size() * kRecordLength);
   for (const CatalogRecord& r : records) bytes.append(r.bytes.data(), r.bytes.size());
-  FileError e = files_.replaceFile(drive_, dosName(), bytes);
-  if (e != FileError::None) return failure(e, "cannot write " + dosName());
-  return reloadCounts();
+  // Not replaced: the old catalog is as it was.
+  const Status replaced = files_.replaceFile(drive_, dosName(), bytes);
+  if (!replaced.isOk()) return failure(replaced, "cannot write " + dosName());
+  // Replaced. The counts are the new header's, whether or not the file could
+  // be read back; a failure after the rename is the warning of the success.
+  counts_ = records.empty() ? HeaderCounts{} : readHeaderCounts(records.front());
+  if (replaced.hasWarning())
+    return Status::okWithWarning(dosName() + " was replaced, but " + replaced.warning());
+  if (Status s = reloadCounts(); !s.isOk())
+    return Status::okWithWarning(dosName() + " was replaced, but " + s.toString());
+  return Status::ok();
 }
 
 }  // namespace dk

@@ -18,11 +18,16 @@
 
 namespace dk {
 
+// "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
+std::string catalogDosName(std::string_view ext);
+
 class DosFiles;
 
 enum class CatalogUse {
-  MustExist,        // a missing catalog is NotFound
-  CreateIfMissing,  // a missing catalog is created as an empty file (nothing is written to it)
+  MustExist,  // a missing catalog is NotFound
+  // A missing catalog is created as an empty file (nothing is written to
+  // it); when nothing has been written to it by close(), it is removed again.
+  CreateIfMissing,
 };
 
 enum class CatalogAccess {
@@ -35,6 +40,10 @@ class Catalog {
   // Opens DKEEPFIL.<ext> on `drive` (A-F) and loads the header counts. `ext`
   // is the extension as the user typed it (1-3 characters; trailing blanks are
   // ignored); one DOS would refuse is NotFound, and never reaches a path.
+  // The lock is taken before anything is read, so the counts and records are
+  // what the file holds under the lock (another program that wrote it while
+  // this one waited to open is seen), and on the file the name stands for
+  // when the lock is held (not one another program renamed a new file over).
   // Failure: NotFound, InUse (another program holds a lock that conflicts), or
   // FileFailure (NotReady, WriteProtected for Write access on a read-only
   // catalog or drive, ...). On failure `out` is left empty.
@@ -87,8 +96,10 @@ class Catalog {
   // that counts them, and the header is synced too. A catalog that is not
   // appendable is CountsDisagree; one the diskette would carry past
   // kMaxTotalCount entries is CatalogFull. In both cases nothing is written.
-  // On a write failure part-way the header still counts only the old entries.
-  // Requires: Write access.
+  // Either the result is a failure and the file is byte for byte what it was
+  // (as far as the disk allows putting it back), or the entries are in the
+  // catalog and the result is ok; when the last sync, after the header that
+  // counts them, fails, the ok carries a warning. Requires: Write access.
   Status appendDiskette(const std::vector<CatalogRecord>& fileRecords, const CatalogRecord& labelRecord);
 
   // Appends several diskettes at once, each given as its entries in catalog
@@ -99,9 +110,22 @@ class Catalog {
 
   // Replaces the whole file by `records` (record 1, the header, first),
   // safely: written beside the old file, synced, renamed into place. A failure
-  // at any point leaves the old catalog as it was. counts() are read again
-  // from the new header. Requires: Write access.
+  // before the rename leaves the old catalog as it was (not replaced); once the
+  // new file is in place the result is ok, with a warning when something after
+  // the rename failed (the folder's sync, reading the new file back; the handle
+  // then refuses further reads and writes). counts() are the new header's.
+  // Requires: Write access.
   Status replaceAll(const std::vector<CatalogRecord>& records);
+
+  // Makes a new catalog DKEEPFIL.<ext> on `drive` holding `records` (record 1,
+  // the header, first), safely: written beside it under a name DOS cannot
+  // see, synced, and renamed into place, so that no empty or partial catalog
+  // is ever seen there, whatever stops the program part-way. For a catalog
+  // that is not there yet (open it with MustExist first: NotFound). Failure:
+  // NotFound for an extension DOS would refuse, FileFailure otherwise, and
+  // nothing is left behind.
+  static Status createWhole(DosFiles& files, char drive, std::string_view ext,
+                            const std::vector<CatalogRecord>& records);
 
   // Releases the lock and the file. Later calls fail with FileFailure(Closed).
   void close();
@@ -110,13 +134,14 @@ class Catalog {
 
  private:
   Catalog(DosFiles& files, char drive, std::string ext, std::shared_ptr<RecordFile> file,
-          CatalogAccess access);
+          CatalogAccess access, bool created);
 
   DosFiles& files_;
   char drive_;
   std::string ext_;
   std::shared_ptr<RecordFile> file_;
   CatalogAccess access_;
+  bool created_;  // this object made the file (CreateIfMissing)
   HeaderCounts counts_;
 };
 

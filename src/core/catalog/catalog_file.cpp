@@ -13,11 +13,6 @@ namespace {
 
 char driveLetter(const std::string& drive) { return drive.empty() ? '?' : drive[0]; }
 
-DosFiles& files(Program& p, int place) {
-  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place);
-  return *p.platform.files;
-}
-
 // Shown instead of creating a file whose name DOS would refuse.
 void refuseExtension(Program& p, const std::string& entry) {
   locate(p, 12, 18);
@@ -54,6 +49,21 @@ void missingCatalogDialogue(Program& p) {
 
 }  // namespace
 
+DosFiles& dosFiles(Program& p, int place) {
+  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place);
+  return *p.platform.files;
+}
+
+std::string askCatalogExtension(Program& p) {
+  writeText(p, "Enter file extension for DKEEPFIL.***");
+  p.prompt.promptValue = trimRight(p.catalog.catalogExt);
+  p.prompt.promptLength = 3;
+  promptField(p);
+  if (p.prompt.promptEscaped) goToMainMenu();
+  if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) return "";
+  return upcaseEntry(p.prompt.promptValue);
+}
+
 int errorCodeFor(FileError error) {
   switch (error) {
     case FileError::None:
@@ -69,6 +79,7 @@ int errorCodeFor(FileError error) {
     case FileError::DiskFull:
       return errcode::kDiskFull;
     case FileError::DeviceIo:
+    case FileError::TooLarge:
       return errcode::kDeviceIo;
     case FileError::BadRecordNumber:
       return errcode::kBadRecordNumber;
@@ -107,6 +118,19 @@ Catalog& currentCatalog(Program& p, int place) {
   return *p.catalog.handle;
 }
 
+void showWarning(Program& p, const Status& status) {
+  if (!status.hasWarning()) return;
+  newLine(p);
+  std::string line = kWarningMark + status.warning();
+  if (line.size() > 79) line.resize(79);
+  for (char& c : line)  // a host path may hold anything: the screen shows it as plain ASCII
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
+  writeText(p, line);
+  newLine(p);
+  beep(p);
+  pressAnyKey(p);
+}
+
 void catalogInUse(Program& p, const Status& status) {
   closeAllFiles(p);
   clearScreen(p);
@@ -119,8 +143,6 @@ void catalogInUse(Program& p, const Status& status) {
   goToMainMenu();
 }
 
-std::string catalogDosName(std::string_view catalogExt) { return "DKEEPFIL." + trimRight(catalogExt); }
-
 std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt) {
   return std::string(drive) + ":DKEEPFIL." + std::string(catalogExt);
 }
@@ -129,14 +151,9 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
   for (;;) {
     clearScreen(p);
     locate(p, 12, 18);
-    writeText(p, "Enter file extension for DKEEPFIL.***");
-    p.prompt.promptValue = trimRight(p.catalog.catalogExt);
-    p.prompt.promptLength = 3;
-    promptField(p);
-    if (p.prompt.promptEscaped) goToMainMenu();
-    if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) continue;
+    const std::string entry = askCatalogExtension(p);
+    if (entry.empty()) continue;
 
-    std::string entry = upcaseEntry(p.prompt.promptValue);
     std::string ext = fitLeft(entry, 4);
     bool validName = isValidDosExtension(entry);
     clearScreen(p);
@@ -151,11 +168,10 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     if (ext != lastExt)
       p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
     if (use == CatalogUse::MustExist) {
-      FileError found = FileError::BadName;
-      if (validName)
-        found =
-            files(p, place::kCatalogOpen).testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext));
-      if (found != FileError::None) {
+      const bool found = validName && dosFiles(p, place::kCatalogOpen)
+                                          .testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext))
+                                          .isOk();
+      if (!found) {
         if (!validName) p.catalog.catalogExt = lastExt;
         missingCatalogDialogue(p);
         continue;
@@ -165,11 +181,12 @@ void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
     openCatalogFile(p, use == CatalogUse::CreateIfMissing ? CatalogAccess::Write : access);
     writeBlanks(p, 18);
     writeText(p, "Volume Labels");
-    writeNumber(p, p.catalog.labelCount);
+    const HeaderCounts& counts = catalogCounts(p);
+    writeNumber(p, counts.labelCount);
     writeText(p, " Filenames");
-    writeNumber(p, p.catalog.filenameCount);
+    writeNumber(p, counts.filenameCount);
     writeText(p, " Total");
-    writeNumber(p, p.catalog.totalCount);
+    writeNumber(p, counts.totalCount);
     newLine(p);
     timedPause(p);
     return;
@@ -182,7 +199,7 @@ void openCatalogFile(Program& p, CatalogAccess access) {
   p.catalog.handle.reset();
   std::unique_ptr<Catalog> opened;
   const CatalogUse use = access == CatalogAccess::Write ? CatalogUse::CreateIfMissing : CatalogUse::MustExist;
-  Status s = Catalog::open(files(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive),
+  Status s = Catalog::open(dosFiles(p, place::kCatalogOpen), driveLetter(p.frame.catalogDrive),
                            p.catalog.catalogExt, use, access, opened);
   if (s.code() == Status::Code::InUse) catalogInUse(p, s);
   if (s.code() == Status::Code::NotFound && s.fileError() == FileError::NotFound &&
@@ -190,16 +207,39 @@ void openCatalogFile(Program& p, CatalogAccess access) {
     raiseError(errcode::kBadFileName, place::kCatalogOpen);
   raiseOnFailure(s, place::kCatalogOpen);
   p.catalog.handle = std::move(opened);
-  const HeaderCounts& c = p.catalog.handle->counts();
-  p.catalog.labelCount = c.labelCount;
-  p.catalog.filenameCount = c.filenameCount;
-  p.catalog.totalCount = c.totalCount;
 }
+
+const HeaderCounts& catalogCounts(Program& p) { return currentCatalog(p, place::kCatalogHeader).counts(); }
 
 CatalogRecord readCatalogRecord(Program& p, int n) {
   CatalogRecord record;
   raiseOnFailure(currentCatalog(p, place::kCatalogRead).read(n, record), place::kCatalogRead);
   return record;
+}
+
+void InPlaceChanges::write(int n, const CatalogRecord& record) {
+  Catalog& catalog = currentCatalog(p_, place::kCatalogWrite);
+  const bool seen = std::any_of(before_.begin(), before_.end(), [n](const auto& b) { return b.first == n; });
+  if (!seen) {
+    CatalogRecord old;
+    raiseOnFailure(catalog.read(n, old), place::kCatalogRead);
+    before_.emplace_back(n, old);
+  }
+  const Status s = catalog.write(n, record);
+  if (s.isOk()) return;
+  // Put back what was there, the latest change first.
+  for (auto it = before_.rbegin(); it != before_.rend(); ++it) (void)catalog.write(it->first, it->second);
+  (void)catalog.sync();
+  before_.clear();
+  raiseOnFailure(s, place::kCatalogWrite);
+}
+
+Status InPlaceChanges::sync() {
+  Catalog& catalog = currentCatalog(p_, place::kCatalogWrite);
+  Status s = catalog.sync();
+  if (s.isOk()) return s;
+  return Status::okWithWarning(catalog.dosName() +
+                               " holds the changes, but the last sync failed: " + s.toString());
 }
 
 void writeCatalogRecord(Program& p, int n, const CatalogRecord& record) {
@@ -213,9 +253,6 @@ void syncCatalog(Program& p) {
 void loadHeaderCounts(Program& p) {
   Catalog& catalog = currentCatalog(p, place::kCatalogHeader);
   raiseOnFailure(catalog.reloadCounts(), place::kCatalogHeader);
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
 }
 
 }  // namespace dk

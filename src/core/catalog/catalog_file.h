@@ -4,6 +4,7 @@
 // and record reads and writes through the main catalog handle.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -34,8 +35,21 @@ void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist,
 // the catalog gets the in-use screen and the way back to the menu.
 void openCatalogFile(Program& p, CatalogAccess access = CatalogAccess::Write);
 
+// The program's DOS files. Failure: a machine without them raises ProgramError
+// kDiskNotReady at `place`.
+DosFiles& dosFiles(Program& p, int place);
+
+// Shows "Enter file extension for DKEEPFIL.***" where the cursor stands and
+// takes up to 3 characters in the prompt field, the last accepted extension
+// (catalogExt) as the default. Esc goes back to the main menu. The entry in
+// capitals, or "" when it was empty or too long (the caller asks again).
+std::string askCatalogExtension(Program& p);
+
 // The main catalog. Requires: it is open (raises ProgramError kFileNotOpen at `place` otherwise).
 Catalog& currentCatalog(Program& p, int place);
+// The header counts of the main catalog, as it holds them. Requires: it is
+// open (raises ProgramError kFileNotOpen at place::kCatalogHeader otherwise).
+const HeaderCounts& catalogCounts(Program& p);
 
 // Raises the ProgramError a failed catalog operation shows at `place`.
 // Does nothing for success.
@@ -43,12 +57,19 @@ void raiseOnFailure(const Status& status, int place);
 // The error code the common error handler shows for a failed catalog operation.
 int errorCodeFor(const Status& status);
 
+// The start of the line that tells of a warning: the work is done and is in
+// the catalog, but something after it failed.
+inline constexpr const char* kWarningMark = "WARNING: ";
+
+// When `status` carries a warning: shows it on a line of its own ("WARNING:
+// " and the warning, cut to the screen's width), beeps and waits for a key.
+// Does nothing otherwise.
+void showWarning(Program& p, const Status& status);
+
 // Shows that another program holds the catalog (the status message), then
 // goes back to the menu.
 [[noreturn]] void catalogInUse(Program& p, const Status& status);
 
-// "DKEEPFIL.ABC" for the extension "ABC " (trailing blanks are not part of the name).
-std::string catalogDosName(std::string_view catalogExt);
 // catalogDrive + ":DKEEPFIL." + catalogExt, the extension with its trailing blanks.
 std::string catalogFileNameFor(std::string_view drive, std::string_view catalogExt);
 
@@ -60,8 +81,28 @@ CatalogRecord readCatalogRecord(Program& p, int n);
 void writeCatalogRecord(Program& p, int n, const CatalogRecord& record);
 // Makes every record written so far durable. Failure: raises ProgramError (place::kCatalogWrite).
 void syncCatalog(Program& p);
-// Reads record 1 into p.catalog's three counts.
+// Reads record 1 of the main catalog again into its counts.
 void loadHeaderCounts(Program& p);
+
+// The changes a command makes to records of the main catalog in place (mark,
+// copy descriptions), made one by one and kept together: when one of them
+// fails, every record written through this object is put back first, so the
+// catalog is byte for byte as it was (as far as the disk allows) when the
+// error is shown. Requires: the catalog is open for writing.
+class InPlaceChanges {
+ public:
+  explicit InPlaceChanges(Program& p) : p_(p) {}
+  // Writes record n. Failure: the records written so far are put back, then
+  // ProgramError (place::kCatalogWrite).
+  void write(int n, const CatalogRecord& record);
+  // Makes the changes durable. When the sync fails every change is in the
+  // file already: the result is ok with a warning (for showWarning).
+  Status sync();
+
+ private:
+  Program& p_;
+  std::vector<std::pair<int, CatalogRecord>> before_;  // each record changed, as it was first
+};
 
 // The error code the common error handler shows for a file failure.
 int errorCodeFor(FileError error);

@@ -1,11 +1,13 @@
 #include "catalog/catalog_file.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "faulty_host_files.h"
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -20,8 +22,6 @@ namespace fs = std::filesystem;
 
 // A test machine whose drives A-F are folders in its temporary folder.
 struct CatalogMachine : TestMachine {
-  DosFiles files{DriveMap::defaults(dir.path())};
-  CatalogMachine() { p.platform.files = &files; }
   std::string path(char drive, const std::string& name) const {
     return dir.path() + "/" + drive + "/" + name;
   }
@@ -63,9 +63,7 @@ TEST(SelectCatalog, FindsAnExistingCatalogWhateverItsCaseAndLoadsTheCounts) {
   m.fake.type("ABC");
   ASSERT_EQ(m.run([&] { selectCatalog(m.p); }), RunEnd::Returned);
   EXPECT_EQ(m.filesOn('B'), std::vector<std::string>{"dkeepfil.abc"});
-  EXPECT_EQ(m.p.catalog.labelCount, 2);
-  EXPECT_EQ(m.p.catalog.filenameCount, 5);
-  EXPECT_EQ(m.p.catalog.totalCount, 7);
+  EXPECT_EQ(catalogCounts(m.p), (HeaderCounts{2, 5, 7}));
   EXPECT_EQ(m.row(1), std::string(18, ' ') + "Volume Labels 2  Filenames 5  Total 7");
 }
 
@@ -159,8 +157,8 @@ TEST(SelectCatalog, ExtensionsDosWouldRefuseNeverBecomeFiles) {
 
 TEST(SelectCatalog, OpenFailureAfterTheExistenceTestReachesTheErrorHandler) {
   CatalogMachine m;
-  m.files.setFaultHook([](FileOp op, const std::string&) {
-    return op == FileOp::Open ? InjectedFault::NotReady : InjectedFault::None;
+  m.host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Open ? HostFault::fail(ENOMEDIUM) : HostFault::none();
   });
   m.fake.type("abc");
   EXPECT_EQ(errorRaisedBy([&] { m.run([&] { selectCatalog(m.p, CatalogUse::CreateIfMissing); }); }),
@@ -194,9 +192,7 @@ TEST(CatalogOpen, OddFilesReadSafely) {
     }),
               RunEnd::Returned)
         << c.what;
-    EXPECT_EQ((HeaderCounts{m.p.catalog.labelCount, m.p.catalog.filenameCount, m.p.catalog.totalCount}),
-              c.counts)
-        << c.what;
+    EXPECT_EQ(catalogCounts(m.p), c.counts) << c.what;
     for (int n : {2, 3, 45, c.counts.totalCount + 2}) {
       CatalogRecord r = readCatalogRecord(m.p, n);
       size_t from = static_cast<size_t>(n - 1) * 87;

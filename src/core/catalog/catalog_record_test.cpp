@@ -160,13 +160,13 @@ TEST(CatalogFile, BuildersWriteTheStoredLayout) {
   auto opened = files.openRecordFile('B', "DKEEPFIL.ABC", true);
   ASSERT_EQ(opened.error, FileError::None);
   RecordFile& f = *opened.file;
-  ASSERT_EQ(
-      f.write(2, fileRecord("COMMAND", "COM", 25307, dateWord(1985, 1, 5), timeWord(15, 5), "WORK").bytes),
-      FileError::None);
-  ASSERT_EQ(f.write(3, fileRecord("READ", "", 4096, 0, 0, "WORK").bytes), FileError::None);
-  ASSERT_EQ(f.write(4, volumeLabelRecord(2, 29403, "WORK").bytes), FileError::None);
-  ASSERT_EQ(f.write(5, endRecord().bytes), FileError::None);
-  ASSERT_EQ(f.write(1, headerRecord({1, 2, 3}).bytes), FileError::None);
+  ASSERT_TRUE(
+      f.write(2, fileRecord("COMMAND", "COM", 25307, dateWord(1985, 1, 5), timeWord(15, 5), "WORK").bytes)
+          .isOk());
+  ASSERT_TRUE(f.write(3, fileRecord("READ", "", 4096, 0, 0, "WORK").bytes).isOk());
+  ASSERT_TRUE(f.write(4, volumeLabelRecord(2, 29403, "WORK").bytes).isOk());
+  ASSERT_TRUE(f.write(5, endRecord().bytes).isOk());
+  ASSERT_TRUE(f.write(1, headerRecord({1, 2, 3}).bytes).isOk());
   f.close();
 
   const std::string user(46, ' ');

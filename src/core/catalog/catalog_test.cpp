@@ -1,5 +1,6 @@
 #include "catalog/catalog.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "faulty_host_files.h"
 #include "platform/dos_files.h"
 #include "test_machine.h"
 #include "test_support.h"
@@ -25,7 +27,8 @@ CatalogRecord file(const std::string& name, const std::string& label) {
 // A catalog on drive B of a temporary folder, without any screen.
 struct CatalogFolder {
   TempDir dir;
-  DosFiles files{DriveMap::defaults(dir.path())};
+  FaultyHostFiles host;
+  DosFiles files{DriveMap::defaults(dir.path()), host};
   std::string path(const std::string& name = "DKEEPFIL.TST") const { return dir.path() + "/B/" + name; }
   void put(const std::string& bytes, const std::string& name = "DKEEPFIL.TST") const {
     fs::create_directories(dir.path() + "/B");
@@ -140,43 +143,41 @@ TEST(Catalog, AppendsAfterLeftoversOfAnAppendThatWasStoppedBeforeItsHeader) {
   EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
 }
 
-// Every write and sync of an append fails in turn: afterwards the catalog
-// still opens, its header counts exactly the old entries (or all the new
-// ones), an end record follows them, and no partial record is left.
-TEST(Catalog, AFailedWriteOrSyncPartWayLeavesTheOldCatalogWhole) {
-  for (InjectedFault fault : {InjectedFault::DiskFull, InjectedFault::ShortWrite, InjectedFault::NotReady}) {
-    for (FileOp failOp : {FileOp::Write, FileOp::Sync}) {
+// Every write and sync of an append fails in turn. What the result says is
+// what happened: a failure leaves the file byte for byte as it was; an ok
+// means every new entry is in the catalog (with a warning when the sync
+// after the header failed). "Failed, but the file holds every new entry"
+// is never the answer.
+TEST(Catalog, AFailedAppendLeavesTheFileAsItWasOrReportsSuccess) {
+  for (HostFault fault : {HostFault::fail(ENOSPC), HostFault::shortened(), HostFault::fail(ENOMEDIUM)}) {
+    for (HostOp failOp : {HostOp::Write, HostOp::Sync}) {
+      if (failOp == HostOp::Sync && fault.shortWrite) continue;  // only a write can be cut short
       for (int failAt = 1;; ++failAt) {
         CatalogFolder f;
         const std::string old = twoDiskettes();
         f.put(old);
         auto c = f.open();
-        int seen = 0;
-        f.files.setFaultHook([&](FileOp op, const std::string&) {
-          if (op != failOp) return InjectedFault::None;
-          return ++seen == failAt ? fault : InjectedFault::None;
-        });
+        f.host.failNth(failOp, failAt, fault);
         Status s = c->appendDiskette({file("X", "NEW"), file("Y", "NEW")}, volumeLabelRecord(2, 1, "NEW"));
-        f.files.setFaultHook(nullptr);
+        const bool reached = f.host.count(failOp) >= failAt;
+        f.host.clear();
         const std::string now = slurp(f.path());
-        const std::string what = "fault " + std::to_string(static_cast<int>(fault)) + " op " +
-                                 std::to_string(static_cast<int>(failOp)) + " at " + std::to_string(failAt);
-        EXPECT_EQ(now.size() % 87, 0u) << what;
-        std::unique_ptr<Catalog> again;
+        const std::string what = std::string(hostOpName(failOp)) + " errno " + std::to_string(fault.error) +
+                                 (fault.shortWrite ? " (cut short)" : "") + " at " + std::to_string(failAt) +
+                                 ": " + s.toString();
         c.reset();
+        std::unique_ptr<Catalog> again;
         ASSERT_TRUE(
             Catalog::open(f.files, 'B', "TST", CatalogUse::MustExist, CatalogAccess::Write, again).isOk());
-        const bool allNew = again->counts() == HeaderCounts{3, 5, 8};
-        if (!allNew) {
-          EXPECT_FALSE(s.isOk()) << what;
-          EXPECT_EQ(again->counts(), (HeaderCounts{2, 3, 5})) << what;
-          EXPECT_EQ(now.substr(0, size_t{87} * 6), old.substr(0, size_t{87} * 6)) << what;
+        if (!s.isOk()) {
+          EXPECT_EQ(now, old) << what;
+        } else {
+          EXPECT_EQ(again->counts(), (HeaderCounts{3, 5, 8})) << what;
+          EXPECT_EQ(now.size(), old.size() + size_t{3} * 87) << what;
+          EXPECT_EQ(s.hasWarning(), reached) << what << ": a fault passed in silence";
         }
         EXPECT_TRUE(again->checkAppendable().isOk()) << what;
-        CatalogRecord end;
-        ASSERT_TRUE(again->read(again->counts().totalCount + 2, end).isOk());
-        if (!end.isEndRecord()) ADD_FAILURE() << what << ": no end record after the counted entries";
-        if (s.isOk()) break;  // the fault came after the last write or sync
+        if (!reached) break;  // the fault came after the last write or sync
         ASSERT_LT(failAt, 20) << what;
       }
     }
@@ -192,13 +193,9 @@ TEST(Catalog, AWriteThatStopsPartWayOverARecordPutsTheOldRecordBack) {
   CatalogRecord changed = file("B", "ONE");
   changed.setLeft(field::annotation, "UTa description of the file");
   for (bool persists : {false, true}) {
-    int writes = 0;
-    f.files.setFaultHook([&](FileOp op, const std::string&) {
-      if (op != FileOp::Write) return InjectedFault::None;
-      return ++writes == 1 || persists ? InjectedFault::ShortWrite : InjectedFault::None;
-    });
+    f.host.failNth(HostOp::Write, 1, HostFault::shortened(), persists);
     EXPECT_EQ(c->write(3, changed).fileError(), FileError::DiskFull);
-    f.files.setFaultHook(nullptr);
+    f.host.clear();
     EXPECT_EQ(slurp(f.path()), old) << (persists ? "every write short" : "one write short");
   }
 }
@@ -210,9 +207,7 @@ TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {
   auto c = f.open();
   std::vector<CatalogRecord> records = {headerRecord({1, 0, 1}), volumeLabelRecord(0, 0, "ONLY"),
                                         endRecord()};
-  f.files.setFaultHook([](FileOp op, const std::string&) {
-    return op == FileOp::Write ? InjectedFault::ShortWrite : InjectedFault::None;
-  });
+  f.host.failNth(HostOp::Write, 1, HostFault::shortened(), true);
   Status s = c->replaceAll(records);
   EXPECT_EQ(s.code(), Status::Code::FileFailure);
   EXPECT_EQ(s.fileError(), FileError::DiskFull);
@@ -220,7 +215,7 @@ TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {
   EXPECT_EQ(c->counts(), (HeaderCounts{2, 3, 5}));
   EXPECT_EQ(fs::directory_iterator(f.dir.path() + "/B")->path().filename(), "DKEEPFIL.TST");  // no side file
 
-  f.files.setFaultHook(nullptr);
+  f.host.clear();
   ASSERT_TRUE(c->replaceAll(records).isOk());
   EXPECT_EQ(fs::file_size(f.path()), 3u * 87);
   EXPECT_EQ(c->counts(), (HeaderCounts{1, 0, 1}));
@@ -322,19 +317,22 @@ TEST(Catalog, AKillBeforeAnyWriteOrSyncOfAnAppendLeavesAConsistentCatalog) {
     CatalogFolder f;
     f.put(old);
     std::vector<std::string> moments;
-    f.files.setFaultHook([&](FileOp op, const std::string& path) {
-      if (op == FileOp::Write || op == FileOp::Sync) moments.push_back(slurp(path));
-      return InjectedFault::None;
+    f.host.setRule([&](const HostCall& call) {
+      if (call.op == HostOp::Write || call.op == HostOp::Sync) moments.push_back(slurp(call.path));
+      return HostFault::none();
     });
     auto c = f.open();
     const std::vector<CatalogRecord> files = {file("X", "NEW"), file("Y", "NEW"), file("Z", "NEW")};
     ASSERT_TRUE(c->appendDiskette(files, volumeLabelRecord(3, 1, "NEW")).isOk());
-    f.files.setFaultHook(nullptr);
+    f.host.clear();
     c.reset();
     moments.push_back(slurp(f.path()));
     const HeaderCounts before = fresh ? HeaderCounts{} : HeaderCounts{2, 3, 5};
     const HeaderCounts after = fresh ? HeaderCounts{1, 3, 4} : HeaderCounts{3, 6, 9};
-    ASSERT_GE(moments.size(), 8u);
+    // Before each write and sync: a new file's header and end record (the
+    // end record alone after a header), their sync, the records, their sync,
+    // the first entry, the header, its sync; then the file as it ends.
+    ASSERT_GE(moments.size(), fresh ? 8u : 6u);
     for (size_t k = 0; k < moments.size(); ++k) {
       SCOPED_TRACE("catalog of " + std::to_string(old.size() / 87) + " records, moment " + std::to_string(k));
       CatalogFolder probe;

@@ -53,14 +53,14 @@ bool parseCatalogName(std::string_view arg, CatalogName& out, std::string& probl
 }
 
 Status openNamedCatalog(const CatalogName& name, const DriveMap& drives, CatalogUse use, CatalogAccess access,
-                        OpenedCatalog& out) {
+                        OpenedCatalog& out, const OpenFiles& openFiles) {
   DriveMap map = drives;
   if (!name.folder.empty()) {
     map = DriveMap{};
     map.dataDir = drives.dataDir;
     map.paths[name.drive - 'A'] = name.folder;
   }
-  out.files = std::make_unique<DosFiles>(map);
+  out.files = openFiles ? openFiles(map) : std::make_unique<DosFiles>(map);
   out.shown = name.shown;
   return Catalog::open(*out.files, name.drive, name.ext, use, access, out.catalog);
 }

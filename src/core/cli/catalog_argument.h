@@ -3,6 +3,7 @@
 // catalog DKEEPFIL.XYZ), "B:DKEEPFIL.XYZ", or a path to a DKEEPFIL.XYZ file
 // (its folder stands for a drive of its own). The extension is validated as a
 // typed one is: it never reaches a path unless DOS would take it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +31,12 @@ struct OpenedCatalog {
   std::string shown;
 };
 
-// Opens the catalog `name` names, on `drives` for the drive form. Failure:
-// Catalog::open's status, its message naming the catalog as `shown`.
+// Opens the catalog `name` names, on `drives` for the drive form, through
+// DOS files `openFiles` makes (unset: the host's). Failure: Catalog::open's
+// status, its message naming the catalog as `shown`.
+using OpenFiles = std::function<std::unique_ptr<DosFiles>(const DriveMap&)>;
 Status openNamedCatalog(const CatalogName& name, const DriveMap& drives, CatalogUse use, CatalogAccess access,
-                        OpenedCatalog& out);
+                        OpenedCatalog& out, const OpenFiles& openFiles = {});
 
 // A status as the subcommands report it: "B:DKEEPFIL.XYZ: no such catalog",
 // "...: in use by ...", "...: <file error>".

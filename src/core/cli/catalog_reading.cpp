@@ -8,16 +8,32 @@
 
 namespace dk {
 
-std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status) {
+  status = Status::ok();
   const int last = std::min(catalog.counts().totalCount + 1, catalog.recordCount());
   std::vector<NumberedRecord> out;
   out.reserve(static_cast<size_t>(std::max(0, last - 1)));
   for (int n = 2; n <= last; ++n) {
     NumberedRecord r{n, {}};
-    if (!catalog.read(n, r.record).isOk()) break;
+    status = catalog.read(n, r.record);
+    if (!status.isOk()) break;
     out.push_back(r);
   }
   return out;
+}
+
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
+  Status ignored;
+  return countedEntries(catalog, ignored);
+}
+
+bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
+                        const Catalog& catalog, std::vector<NumberedRecord>& out) {
+  Status s;
+  out = countedEntries(catalog, s);
+  if (s.isOk()) return true;
+  reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
+  return false;
 }
 
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
@@ -47,9 +63,19 @@ bool catalogsToRead(const std::vector<std::string>& given, char drive, const Dri
 }
 
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out) {
-  const Status s = openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out);
+  Status s =
+      openNamedCatalog(name, ctx.drives, CatalogUse::MustExist, CatalogAccess::Read, out, ctx.filesFor());
+  // The check the writing commands make: a header that counts records the
+  // file does not hold would have its end record and whatever follows read
+  // as entries.
+  if (s.isOk()) s = out.catalog->checkAppendable();
   if (s.isOk()) return true;
-  reportProblem(ctx, command, describeFailure(s, printableHostText(name.shown)));
+  const std::string shown = printableHostText(name.shown);
+  reportProblem(ctx, command,
+                s.code() == Status::Code::CountsDisagree
+                    ? shown + ": the header counts do not agree with the records - catalog not read"
+                    : describeFailure(s, shown));
+  out = OpenedCatalog{};
   return false;
 }
 

@@ -18,7 +18,16 @@ struct NumberedRecord {
 
 // Records 2 to totalCount + 1, as far as the file holds them: a header that
 // counts more records than the file has is read to the file's end.
+// Stops at a record that cannot be read, with `status` saying why (ok otherwise).
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status);
+// The same, for a caller that reports nothing: a failed read ends the list.
 std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
+
+// countedEntries for a subcommand: false, with the failure reported on
+// standard error as "dirkeep NAME: <catalog>: <why>", when a record could not
+// be read (the command then ends with a failure, whatever it wrote).
+bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
+                        const Catalog& catalog, std::vector<NumberedRecord>& out);
 
 // The catalogs `given` names; when none, every catalog DKEEPFIL.* on the
 // catalog drive `drive` of the drive map, in name order. False, with
@@ -27,8 +36,11 @@ std::vector<NumberedRecord> countedEntries(const Catalog& catalog);
 bool catalogsToRead(const std::vector<std::string>& given, char drive, const DriveMap& drives,
                     std::vector<CatalogName>& out, std::string& problem, bool& usage);
 
-// Opens one of them for reading (a shared lock). On failure the problem is
-// reported on standard error as "dirkeep NAME: <catalog>: <why>".
+// Opens one of them for reading (a shared lock) and checks it as the writing
+// commands do (Catalog::checkAppendable): a header that counts more entries
+// than the file holds, or counts that disagree, refuse the catalog. On
+// failure the problem is reported on standard error as
+// "dirkeep NAME: <catalog>: <why>".
 bool openForReading(CliContext& ctx, std::string_view command, const CatalogName& name, OpenedCatalog& out);
 
 }  // namespace dk

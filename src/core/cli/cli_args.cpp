@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include "cli/cli_text.h"
+
 namespace dk {
 
 void prepareParser(CLI::App& app) {
@@ -8,8 +10,10 @@ void prepareParser(CLI::App& app) {
 }
 
 void reportProblem(CliContext& ctx, std::string_view name, std::string_view message) {
-  std::string line = "dirkeep " + std::string(name) + ": ";
-  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+  std::string text;
+  for (char c : message) text += (c == '\n' || c == '\r') ? ' ' : c;
+  // Messages echo what came from outside: a pattern, an option, a process name.
+  std::string line = "dirkeep " + std::string(name) + ": " + printableHostText(text);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   ctx.err.write(line + "\n");
   ctx.err.flush();
@@ -21,10 +25,16 @@ int usageProblem(CliContext& ctx, std::string_view name, std::string_view messag
 }
 
 void addFormatFlags(CLI::App& app, FormatFlags& flags) {
-  CLI::Option* csv = app.add_flag("--csv", flags.csv, "CSV (RFC 4180) with a header row, names in UTF-8");
+  CLI::Option* csv = app.add_flag("--csv", flags.csv,
+                                  "CSV (RFC 4180) with a header row, names in UTF-8; a cell beginning with "
+                                  "= + - @ or a tab gets a ' before it, so a spreadsheet shows it as text");
+  CLI::Option* raw =
+      app.add_flag("--csv-raw", flags.csvRaw, "CSV as --csv, every cell exactly as stored (for programs)");
   CLI::Option* json =
-      app.add_flag("--json", flags.json, "A JSON array of objects, one a line, names in UTF-8");
+      app.add_flag("--json", flags.json, "A JSON array of objects, one a line, names in UTF-8, exact");
   csv->excludes(json);
+  csv->excludes(raw);
+  raw->excludes(json);
 }
 
 std::optional<int> parseArguments(CLI::App& app, const std::vector<std::string>& args, CliContext& ctx) {

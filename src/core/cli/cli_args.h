@@ -28,13 +28,17 @@ void reportProblem(CliContext& ctx, std::string_view name, std::string_view mess
 // one. Returns kUsage.
 int usageProblem(CliContext& ctx, std::string_view name, std::string_view message);
 
-// --csv and --json (at most one of them), for commands that write entries.
+// --csv, --csv-raw and --json (at most one of them), for commands that write
+// entries. --csv guards cells a spreadsheet would take as formulas;
+// --csv-raw writes every value exactly (entry_fields.h).
 struct FormatFlags {
   bool csv = false;
+  bool csvRaw = false;
   bool json = false;
   OutputFormat format() const {
-    return csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Text;
+    return csv || csvRaw ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Text;
   }
+  CsvCells cells() const { return csvRaw ? CsvCells::Raw : CsvCells::Guarded; }
 };
 void addFormatFlags(CLI::App& app, FormatFlags& flags);
 

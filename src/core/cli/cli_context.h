@@ -3,8 +3,11 @@
 // standard output for data, standard error for messages, and a way to learn
 // that the user asked the program to end.
 #include <functional>
+#include <memory>
 
+#include "platform/dos_files.h"
 #include "platform/drive_map.h"
+#include "platform/host_files.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -21,12 +24,21 @@ struct CliContext {
   DriveMap drives;
   TextOutput& out;  // data
   TextOutput& err;  // messages and errors
+  // The host file system the catalogs and images are reached through (a
+  // test wraps it); null: the host's own.
+  HostFiles* host = nullptr;
   // The signal number of an end request (SIGINT, SIGTERM, SIGHUP), or 0.
   std::function<int()> endRequest = [] { return 0; };
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
+  HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }
+  // Makes the DOS files a command opens its catalogs through, on hostFiles().
+  std::function<std::unique_ptr<DosFiles>(const DriveMap&)> filesFor() const {
+    HostFiles* files = &hostFiles();
+    return [files](const DriveMap& map) { return std::make_unique<DosFiles>(map, *files); };
+  }
 };
 
 }  // namespace dk

@@ -57,12 +57,25 @@ std::string printableHostText(std::string_view text) {
                                                 : 0;
     bool whole = length > 0 && i + length <= text.size();
     for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<uint8_t>(text[i + k]) & 0xC0) == 0x80;
+    static constexpr char kHex[] = "0123456789abcdef";
     if (!whole) {
       out += '?';
       ++i;
     } else if (length == 1) {
-      out += lead < 32 || lead == 127 ? '?' : static_cast<char>(lead);
+      if (lead < 32 || lead == 127) {
+        out += "\\x";
+        out += kHex[lead >> 4];
+        out += kHex[lead & 15];
+      } else {
+        out += static_cast<char>(lead);
+      }
       ++i;
+    } else if (lead == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) {  // U+0080-U+009F
+      const auto low = static_cast<uint8_t>(text[i + 1]);
+      out += "\\u00";
+      out += kHex[low >> 4];
+      out += kHex[low & 15];
+      i += 2;
     } else {
       out.append(text.substr(i, length));
       i += length;

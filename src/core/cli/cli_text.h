@@ -15,9 +15,12 @@ std::string utf8FromCp437(std::string_view bytes);
 // the text is not UTF-8.
 bool cp437FromUtf8(std::string_view utf8, std::string& out);
 
-// A host path or name for a message: bytes below 32, 127 and bytes that are
-// not UTF-8 as "?", so that a name cannot move the cursor, end a line early
-// or spoil UTF-8 output.
+// Text from outside (a host path or name, a process name, an argument the
+// user gave) for a message on a terminal: control characters escaped (bytes
+// below 32 and 127 as "\x1b", the C1 controls U+0080-U+009F as "\u009b") and
+// bytes that are not UTF-8 as "?", so that it cannot move the cursor, change
+// the terminal's state, end a line early or spoil UTF-8 output. Text that
+// went through it once comes back unchanged.
 std::string printableHostText(std::string_view text);
 
 }  // namespace dk

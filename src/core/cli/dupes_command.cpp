@@ -63,7 +63,8 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
       status = exitcode::kFailure;
       continue;
     }
-    const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
+    std::vector<NumberedRecord> entries;
+    if (!readCountedEntries(ctx, kName, catalogs[c], *opened.catalog, entries)) status = exitcode::kFailure;
     // From the end: each file record belongs to the volume-label record after it.
     int disketteRecord = 0;
     std::string label(11, ' ');

@@ -86,11 +86,13 @@ std::vector<FieldValue> entryFields(const CatalogRecord& r, int n) {
   return out;
 }
 
-std::string csvLine(const std::vector<std::string>& fields) {
+std::string csvLine(const std::vector<std::string>& fields, CsvCells cells) {
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    const std::string& f = fields[i];
+    const bool formula = cells == CsvCells::Guarded && !fields[i].empty() &&
+                         std::string_view("=+-@\t\r").find(fields[i][0]) != std::string_view::npos;
+    const std::string f = formula ? "'" + fields[i] : fields[i];
     if (f.find_first_of(",\"\r\n") == std::string::npos) {
       line += f;
       continue;

@@ -37,9 +37,17 @@ std::string isoDateOf(std::string_view dateText);
 // "15:05" from " 305P"; "" for blanks; the text as stored when it is no time.
 std::string clockTimeOf(std::string_view timeText);
 
+// How CSV cells are written. A spreadsheet takes a cell that begins with =,
+// +, -, @, a tab or a carriage return as a formula, so catalog text such as
+// "=HYPERLINK(...)" typed into a description would run when the file is
+// opened. Guarded cells get a leading ' there (the spreadsheet shows the text
+// as typed); raw cells are the values exactly, for programs.
+enum class CsvCells { Guarded, Raw };
+
 // One CSV line (RFC 4180): fields separated by commas, a field holding a
 // comma, a quote, CR or LF in quotes with its quotes doubled; ended by CR LF.
-std::string csvLine(const std::vector<std::string>& fields);
+// Guarded: a field beginning with = + - @ tab or CR is written with a ' before it.
+std::string csvLine(const std::vector<std::string>& fields, CsvCells cells = CsvCells::Guarded);
 
 // `text` as a JSON string, quotes included: " \ and control characters escaped.
 std::string jsonString(std::string_view utf8);

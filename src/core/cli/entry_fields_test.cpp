@@ -22,6 +22,31 @@ TEST(EntryFields, CsvQuotesCommasQuotesAndLineEndsOnly) {
             "plain,\"with,comma\",\"say \"\"hi\"\"\",\"line\nend\",,\xc3\xa9t\xc3\xa9\r\n");
 }
 
+// A cell a spreadsheet would run as a formula gets a ' before it in guarded
+// CSV, and only such a cell; raw CSV keeps every value exactly.
+TEST(EntryFields, CsvGuardsCellsASpreadsheetWouldTakeAsFormulas) {
+  struct Case {
+    std::string cell, guarded;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1", "'+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\r=1", "\"'\r=1\""},
+      {"a=b", "a=b"},
+      {" =1", " =1"},
+      {"'quoted", "'quoted"},
+      {"1985-01-05", "1985-01-05"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csvLine({c.cell}), c.guarded + "\r\n") << ::testing::PrintToString(c.cell);
+    const std::string raw = csvLine({c.cell}, CsvCells::Raw);
+    EXPECT_EQ(raw.find('\''), c.cell.find('\'')) << "raw " << ::testing::PrintToString(c.cell);
+  }
+}
+
 TEST(EntryFields, JsonStringsEscapeQuotesBackslashesAndControls) {
   EXPECT_EQ(jsonString("a\"b\\c\x01\n\xe2\x95\x90"), "\"a\\\"b\\\\c\\u0001\\u000a\xe2\x95\x90\"");
 }

@@ -5,8 +5,9 @@
 
 namespace dk {
 
-EntryOutput::EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns)
-    : out_(out), format_(format), leading_(std::move(leadingColumns)) {}
+EntryOutput::EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns,
+                         CsvCells cells)
+    : out_(out), format_(format), leading_(std::move(leadingColumns)), cells_(cells) {}
 
 void EntryOutput::begin() {
   if (format_ == OutputFormat::Csv) {
@@ -27,7 +28,7 @@ void EntryOutput::entry(const CatalogRecord& r, int number, std::string_view tex
     case OutputFormat::Csv: {
       std::vector<std::string> values = leading;
       for (FieldValue& f : entryFields(r, number)) values.push_back(std::move(f.text));
-      out_.write(csvLine(values));
+      out_.write(csvLine(values, cells_));
       return;
     }
     case OutputFormat::Json: {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "cli/entry_fields.h"
 #include "platform/text_output.h"
 
 namespace dk {
@@ -15,7 +16,8 @@ enum class OutputFormat { Text, Csv, Json };
 
 class EntryOutput {
  public:
-  EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns = {});
+  EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns = {},
+              CsvCells cells = CsvCells::Guarded);
 
   // The CSV header row, or the opening of the JSON array.
   void begin();
@@ -32,6 +34,7 @@ class EntryOutput {
   TextOutput& out_;
   OutputFormat format_;
   std::vector<std::string> leading_;
+  CsvCells cells_;
   bool first_ = true;
 };
 

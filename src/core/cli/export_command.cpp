@@ -4,6 +4,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "cli/entry_fields.h"
+#include "cli/html_export.h"
 
 namespace dk {
 
@@ -12,30 +13,44 @@ constexpr std::string_view kName = "export";
 }
 
 int runExport(CliContext& ctx, const std::vector<std::string>& args) {
-  CLI::App app{"Every entry of a catalog with every field, as CSV or JSON.", "dirkeep export"};
+  CLI::App app{"Every entry of a catalog with every field, as CSV or JSON, or the catalog as a web page.",
+               "dirkeep export"};
   prepareParser(app);
   std::string given;
   FormatFlags format;
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
   addFormatFlags(app, format);
+  bool html = false;
+  app.add_flag("--html", html,
+               "One self-contained web page: the table of every file under its diskette, with a search box")
+      ->excludes("--csv")
+      ->excludes("--csv-raw")
+      ->excludes("--json");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
-  if (format.format() == OutputFormat::Text) return usageProblem(ctx, kName, "--csv or --json is required");
+  if (format.format() == OutputFormat::Text && !html)
+    return usageProblem(ctx, kName, "--csv, --csv-raw, --json or --html is required");
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
   OpenedCatalog opened;
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
-  const std::vector<NumberedRecord> entries = countedEntries(*opened.catalog);
-  if (format.csv) {
+  std::vector<NumberedRecord> entries;
+  const int status =
+      readCountedEntries(ctx, kName, name, *opened.catalog, entries) ? exitcode::kOk : exitcode::kFailure;
+  if (html) {
+    writeHtmlPage(ctx.out, printableHostText(name.shown), opened.catalog->counts(), entries);
+    return status;
+  }
+  if (format.format() == OutputFormat::Csv) {
     ctx.out.write(csvLine(entryFieldNames()));
     for (const NumberedRecord& e : entries) {
       if (!ctx.out.ok()) break;
       std::vector<std::string> values;
       for (FieldValue& f : entryFields(e.record, e.number)) values.push_back(std::move(f.text));
-      ctx.out.write(csvLine(values));
+      ctx.out.write(csvLine(values, format.cells()));
     }
-    return exitcode::kOk;
+    return status;
   }
   const HeaderCounts& c = opened.catalog->counts();
   ctx.out.write("{" + jsonString("catalog") + ":" + jsonString(printableHostText(name.shown)) + "," +
@@ -50,7 +65,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
     first = false;
   }
   ctx.out.write(first ? "]}\n" : "\n]}\n");
-  return exitcode::kOk;
+  return status;
 }
 
 }  // namespace dk

@@ -36,6 +36,35 @@ TEST(Export, EveryEntryWithEveryFieldInRecordOrder) {
   EXPECT_EQ(json.out.substr(json.out.size() - 4), "\n]}\n");
 }
 
+// Text typed into a description that a spreadsheet would run: --csv guards
+// it, --csv-raw and --json keep it exactly.
+TEST(Export, CsvGuardsFormulasAndCsvRawAndJsonKeepThem) {
+  CatalogMachine m;
+  CatalogRecord f = fileEntry("CALC", "WKS", "WORK", 10);
+  f.setLeft(field::description, "=1+2");
+  f.setLeft(field::origin, "@home");
+  m.put({f, labelEntry("WORK", 1, 10)});
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  const CliRun guarded = cli.run("export", {"B:TST", "--csv"});
+  EXPECT_NE(guarded.out.find(",'=1+2,,'@home\r\n"), std::string::npos) << guarded.out;
+  const CliRun raw = cli.run("export", {"B:TST", "--csv-raw"});
+  EXPECT_EQ(raw.status, exitcode::kOk) << raw.err;
+  EXPECT_NE(raw.out.find(",=1+2,,@home\r\n"), std::string::npos) << raw.out;
+  const CliRun json = cli.run("export", {"B:TST", "--json"});
+  EXPECT_NE(json.out.find("\"description\":\"=1+2\""), std::string::npos) << json.out;
+  for (const char* command : {"list", "find"}) {
+    std::vector<std::string> args = command == std::string("find")
+                                        ? std::vector<std::string>{"*.WKS", "B:TST"}
+                                        : std::vector<std::string>{"B:TST"};
+    args.push_back("--csv");
+    EXPECT_NE(cli.run(command, args).out.find(",'=1+2,,'@home\r\n"), std::string::npos) << command;
+    args.back() = "--csv-raw";
+    EXPECT_NE(cli.run(command, args).out.find(",=1+2,,@home\r\n"), std::string::npos) << command;
+  }
+  EXPECT_EQ(cli.run("export", {"B:TST", "--csv", "--csv-raw"}).status, exitcode::kUsage);
+}
+
 TEST(Export, ExitStatuses) {
   CatalogMachine m;
   m.put({});

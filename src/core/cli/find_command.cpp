@@ -95,7 +95,7 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
   }
 
   int status = exitcode::kOk;
-  EntryOutput out(ctx.out, format.format(), {"catalog"});
+  EntryOutput out(ctx.out, format.format(), {"catalog"}, format.cells());
   out.begin();
   for (const CatalogName& name : catalogs) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
@@ -106,7 +106,9 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       continue;
     }
     const std::string shown = printableHostText(name.shown);
-    for (const NumberedRecord& e : countedEntries(*opened.catalog)) {
+    std::vector<NumberedRecord> entries;
+    if (!readCountedEntries(ctx, kName, name, *opened.catalog, entries)) status = exitcode::kFailure;
+    for (const NumberedRecord& e : entries) {
       const CatalogRecord& r = e.record;
       const bool hit =
           byText ? userFieldsHold(r, words)

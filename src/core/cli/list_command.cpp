@@ -29,7 +29,11 @@ class IndexHost : public ListingHost {
     listed.number = position >= 1 && position < static_cast<int>(index_.size())
                         ? index_[static_cast<size_t>(position)]
                         : 0;
-    if (listed.number < 1 || !catalog_.read(listed.number, listed.record).isOk()) listed = ListedRecord{};
+    if (listed.number < 1) return ListedRecord{};
+    if (Status s = catalog_.read(listed.number, listed.record); !s.isOk()) {
+      if (failure.isOk()) failure = s;
+      return ListedRecord{};
+    }
     return listed;
   }
   bool keepGoing() override { return ctx_.out.ok() && ctx_.endSignal() == 0; }
@@ -38,6 +42,8 @@ class IndexHost : public ListingHost {
   }
   void showStatus() override {}
   [[noreturn]] void outputFailed() override { throw OutputGone{}; }
+
+  Status failure;  // the first read that failed
 
  private:
   CliContext& ctx_;
@@ -49,7 +55,8 @@ class IndexHost : public ListingHost {
 // the entry lines as CSV or JSON rows.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, OutputFormat format) : out_(out), entries_(out, format), format_(format) {}
+  CliListingSink(TextOutput& out, const FormatFlags& flags)
+      : out_(out), entries_(out, flags.format(), {}, flags.cells()), format_(flags.format()) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -116,7 +123,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  CliListingSink sink(ctx.out, format.format());
+  CliListingSink sink(ctx.out, format);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {
@@ -131,6 +138,10 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
     // standard output has gone: runSubcommand says how
   }
   if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
+  if (!host.failure.isOk()) {
+    reportProblem(ctx, kName, describeFailure(host.failure, printableHostText(name.shown)));
+    return exitcode::kFailure;
+  }
   return exitcode::kOk;
 }
 

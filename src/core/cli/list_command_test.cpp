@@ -133,6 +133,7 @@ TEST(List, EachRowCarriesTheNumberOfTheRecordItShows) {
     std::vector<std::string> rows = linesOf(csv.out, "\r\n");
     rows.erase(rows.begin());
     std::vector<int> numbers;
+    numbers.reserve(rows.size());
     for (const std::string& row : rows) numbers.push_back(std::stoi(row.substr(0, row.find(','))));
     std::sort(numbers.begin(), numbers.end());
     const std::vector<int> files = {2, 3, 5, 6}, all = {2, 3, 4, 5, 6, 7};
@@ -158,16 +159,30 @@ TEST(List, ExitStatuses) {
   EXPECT_EQ(gone.err, "");
 }
 
-// A header that counts more records than the file holds lists what is there.
-TEST(List, AHeaderThatCountsMoreThanTheFileHolds) {
+// A header that counts more records than the file holds is refused by every
+// reading command, as the writing commands refuse it: its end record is no
+// file named END OF F.ILE.
+TEST(ReadingCommands, RefuseAHeaderThatCountsMoreThanTheFileHolds) {
   CatalogMachine m;
-  m.put({fileEntry("A", "TXT", "L"), labelEntry("L", 1)}, HeaderCounts{50, 100, 150});
+  m.put({fileEntry("A", "TXT", "L"), labelEntry("L", 1)}, HeaderCounts{1, 2, 3});
   CliRunner cli;
   cli.drives = DriveMap::defaults(m.dir.path());
-  for (const char* by : {"name", "label"}) {
-    const CliRun r = cli.run("list", {"B:TST", "--by", by, "--json"});
-    EXPECT_EQ(r.status, exitcode::kOk) << r.err;
-    EXPECT_NE(r.out.find("\"name\":\"A\""), std::string::npos) << r.out;
+  const std::vector<std::vector<std::string>> runs = {{"list", "B:TST", "--by", "name", "--json"},
+                                                      {"list", "B:TST", "--by", "label"},
+                                                      {"export", "B:TST", "--csv"},
+                                                      {"export", "B:TST", "--json"},
+                                                      {"find", "*.*", "B:TST"},
+                                                      {"dupes", "B:TST"}};
+  for (const std::vector<std::string>& run : runs) {
+    std::string shown;
+    for (const std::string& a : run) shown += " " + a;
+    const CliRun r = cli.run(run[0], std::vector<std::string>(run.begin() + 1, run.end()));
+    EXPECT_EQ(r.status, exitcode::kFailure) << shown;
+    EXPECT_NE(
+        r.err.find("B:DKEEPFIL.TST: the header counts do not agree with the records - catalog not read"),
+        std::string::npos)
+        << shown << ": " << r.err;
+    EXPECT_EQ(r.out.find("END"), std::string::npos) << shown << ": " << r.out;
   }
 }
 

@@ -85,8 +85,8 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
                 packed + "/d-old.tar:FIVE.IMD: FIVE, 2 files, 5000 bytes\n" +  //
                 packed + "/e-disk6.img.gz: EDISK6, 2 files, 6000 bytes (label from the file name)\n" +
                 packed + "/f-seven.tgz:SEVEN.IMG: SEVEN, 2 files, 7000 bytes\n" +
-                "Catalogued 7 diskettes (21 entries) into " + dir.path() +
-                "/DKEEPFIL.PAK; 2 failed. It holds 7 diskettes, 14 files, 21 entries.\n");
+                "Catalogued 7 diskettes (21 entries); 2 failed.\n" + dir.path() +
+                "/DKEEPFIL.PAK holds 7 diskettes, 14 files, 21 entries.\n");
 
   const CliRun l = cli.run("scan", looseArgs);
   EXPECT_EQ(l.status, exitcode::kOk) << l.err;

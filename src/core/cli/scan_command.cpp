@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "cli/catalog_argument.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
-#include "input/diskette_listing.h"
-#include "platform/diskette_drives.h"
-#include "platform/fat/packed_image.h"
-#include "text/text.h"
+#include "cli/diskette_match.h"
+#include "cli/image_reading.h"
+#include "cli/scan_support.h"
+#include "cli/scan_update.h"
 
 namespace dk {
 
@@ -22,126 +23,19 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed with it.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
-// Batches longer than this get a progress bar on a terminal.
-constexpr size_t kBarFromImages = 20;
-constexpr auto kBarRedraw = std::chrono::milliseconds(100);
-
-// One diskette to read: an image file, or an image inside an archive.
-struct ImageName {
-  std::string path;
-  std::string member;  // "" unless `path` is an archive of images
-  std::string shown() const { return member.empty() ? path : path + ":" + member; }
-};
-
-// The diskettes of a file: itself, or each image of an archive in member
-// name order. An archive without images goes to `empty`.
-void addFile(const std::string& path, std::vector<ImageName>& images, std::vector<std::string>& empty) {
-  bool isArchive = false;
-  const auto diskettes = diskettesIn(path, isArchive);
-  if (isArchive && diskettes.empty()) empty.push_back(path);
-  for (const auto& [file, member] : diskettes) images.push_back({file, member});
-}
-
-// The images named: files as given, folders as the images they hold, in
-// name order, archives as the images they hold. Folders and archives that
-// hold none go to `empty`.
-std::vector<ImageName> expandImages(const std::vector<std::string>& given, std::vector<std::string>& empty) {
-  std::vector<ImageName> images;
-  for (const std::string& path : given) {
-    std::error_code ec;
-    if (!fs::is_directory(path, ec)) {
-      addFile(path, images, empty);
-      continue;
-    }
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      std::error_code typeEc;
-      if (isDisketteImageName(name) && it->is_regular_file(typeEc)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    if (names.empty()) empty.push_back(path);
-    const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) addFile(folder + name, images, empty);
-  }
-  return images;
-}
-
-uint64_t byteTotal(const DisketteListing& listing) {
-  uint64_t total = 0;
-  for (const ListedEntry& e : listing.entries) total += e.size;
-  return total;
-}
-
-// The image's file name (the member's inside an archive) without its
-// extension, as a label typed for it would be kept. An image packed alone
-// (DISK2.IMG.GZ) loses both extensions.
-std::string labelFromImageName(const ImageName& image) {
-  std::string name = fs::path(image.member.empty() ? image.path : image.member).filename().string();
-  auto dropExtension = [&] {
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-  };
-  if (image.member.empty() && fat::hasPackedExtension(name)) dropExtension();
-  dropExtension();
-  return fitLeft(filterTypedLabel(name), 11);
-}
-
-// The bar on a terminal: "scan [#####.....]  123 of 1000 images", redrawn in place.
-class Progress {
- public:
-  Progress(TextOutput& out, size_t total) : out_(out), total_(total) {
-    shown_ = out.isTerminal() && total > kBarFromImages;
-  }
-  bool showsBar() const { return shown_; }
-  void update(size_t done, bool force = false) {
-    if (!shown_) return;
-    const Clock::time_point now = Clock::now();
-    if (!force && now - drawn_ < kBarRedraw) return;
-    drawn_ = now;
-    constexpr size_t kWidth = 40;
-    const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
-    std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                       std::to_string(done) + " of " + std::to_string(total_) + " images";
-    out_.write(line);
-    out_.flush();
-    visible_ = true;
-  }
-  // Takes the bar off its line, so that a message can take the line.
-  void clear() {
-    if (!shown_ || !visible_) return;
-    out_.write("\r" + std::string(72, ' ') + "\r");
-    out_.flush();
-    visible_ = false;
-  }
-
- private:
-  TextOutput& out_;
-  size_t total_;
-  bool shown_ = false;
-  bool visible_ = false;
-  Clock::time_point drawn_{};
-};
-
-struct Tally {
-  size_t catalogued = 0;
-  size_t failed = 0;
-  size_t bypassed = 0;
-  size_t notRead = 0;  // left when the scan stopped early
-  size_t entriesAdded = 0;
-};
 
 class Scan {
  public:
-  Scan(CliContext& ctx, Catalog& catalog, std::string shown, bool labelFromName, size_t images)
+  Scan(CliContext& ctx, Catalog& catalog, std::string shown, const ScanOptions& options, size_t images)
       : ctx_(ctx),
         catalog_(catalog),
         shown_(std::move(shown)),
-        labelFromName_(labelFromName),
-        progress_(ctx.out, images) {}
+        options_(options),
+        progress_(ctx.out, images),
+        known_(options.again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
 
   // Reads and catalogues the images in order; the exit status.
-  int run(const std::vector<ImageName>& images) {
+  int run(const std::vector<std::string>& images) {
     int status = exitcode::kOk;
     size_t done = 0;
     for (; done < images.size(); ++done) {
@@ -178,53 +72,36 @@ class Scan {
 
   void problem(const std::string& image, const std::string& what) {
     progress_.clear();
-    reportProblem(ctx_, kName, printableHostText(image) + ": " + what);
+    reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + what);
   }
 
   // One image. False when the scan must stop (the catalog's limit).
-  bool readOne(const ImageName& name) {
-    const std::string image = name.shown();
-    const DisketteRead disk = readDisketteImage(name.path, {}, name.member);
-    if (disk.status != DisketteStatus::kReady) {
-      std::error_code ec;
-      const bool exists = fs::exists(name.path, ec);
-      problem(image, !exists                                     ? "no such file"
-                     : disk.status == DisketteStatus::kReadError ? "read error"
-                     : disk.tooLarge                             ? "unpacks to more than 16 MB - not read"
-                                                                 : "not a FAT12/FAT16 diskette image");
-      ++tally_.failed;
+  bool readOne(const std::string& image) {
+    const ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
+    if (read.outcome != ImageRead::Outcome::Read) {
+      problem(image, read.problem);
+      ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
       return true;
     }
-    const DisketteListing listing = listRootDirectory(disk.volume.root, kDefaultDosMajorVersion);
-    if (listing.entries.empty()) {
-      problem(image, "no files on this diskette - bypassed");
-      ++tally_.bypassed;
+    // A diskette already there is skipped even when the catalog is full.
+    std::optional<size_t> same;
+    if (!options_.again && (same = known_.findSame(read.diskette, read.ownLabel))) {
+      ++tally_.already;
+      if (!progress_.showsBar())
+        ctx_.out.write(alreadyLine(image, read, shown_, known_.lastRecordOf(*same)) + "\n");
       return true;
     }
-    const long total = catalog_.counts().totalCount + static_cast<long>(pendingEntries());
-    if (total >= kRefuseDisketteAtTotal || total + static_cast<long>(listing.entries.size()) + 1 > kMaxTotalCount) {
-      problem(image, "another diskette could carry " + shown_ + " past " + std::to_string(kMaxTotalCount) +
-                         " entries - scan stopped");
+    const long total = catalog_.counts().totalCount + static_cast<long>(pending_.size());
+    if (!roomFor(total, read.diskette.records.size())) {
+      problem(image, limitProblem(shown_));
       return false;
     }
-    std::string label = catalogLabelOf(listing);
-    const bool hadLabel = !label.empty();
-    if (!hadLabel && labelFromName_) label = labelFromImageName(name);
-    label = fitLeft(label, 11);
-
+    if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) groupStart_ = Clock::now();
-    const std::vector<CatalogRecord> records = disketteEntries(listing.entries, label);
-    pending_.insert(pending_.end(), records.begin(), records.end());
-    const std::string shownLabel = trimRight(label).empty() ? "(no label)" : utf8FromCp437(trimRight(label));
-    reads_.push_back({printableHostText(image) + ": " + shownLabel + ", " +
-                          std::to_string(listing.entries.size()) + " files, " +
-                          std::to_string(byteTotal(listing)) + " bytes" +
-                          (hadLabel || !labelFromName_ ? "" : " (label from the file name)") + "\n",
-                      records.size()});
+    pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
+    reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});
     return true;
   }
-
-  size_t pendingEntries() const { return pending_.size(); }
 
   // Writes the group: records, sync, header, sync. False when the catalog
   // could not be written (reported; those diskettes are not catalogued).
@@ -241,6 +118,10 @@ class Scan {
       reads_.clear();
       return false;
     }
+    if (s.hasWarning()) {
+      progress_.clear();
+      reportProblem(ctx_, kName, "warning: " + printableHostText(s.warning()));
+    }
     for (const Read& r : reads_) {
       if (!progress_.showsBar()) ctx_.out.write(r.line);
       ++tally_.catalogued;
@@ -254,23 +135,22 @@ class Scan {
 
   void summary() {
     const HeaderCounts& c = catalog_.counts();
-    std::string line = "Catalogued " + std::to_string(tally_.catalogued) + " diskettes (" +
-                       std::to_string(tally_.entriesAdded) + " entries) into " + printableHostText(shown_);
-    if (tally_.failed > 0) line += "; " + std::to_string(tally_.failed) + " failed";
-    if (tally_.bypassed > 0) line += "; " + std::to_string(tally_.bypassed) + " bypassed (no files)";
-    if (tally_.notRead > 0) line += "; " + std::to_string(tally_.notRead) + " not catalogued";
-    line += ". It holds " + std::to_string(c.labelCount) + " diskettes, " + std::to_string(c.filenameCount) +
-            " files, " + std::to_string(c.totalCount) + " entries.\n";
-    ctx_.out.write(line);
+    // Two lines, so that each fits 80 columns:
+    //   Catalogued 3 diskettes (10 entries); 1 failed.
+    //   B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.
+    ctx_.out.write("Catalogued " + counted(static_cast<long>(tally_.catalogued), "diskette", "diskettes") +
+                   " (" + counted(static_cast<long>(tally_.entriesAdded), "entry", "entries") + ")" +
+                   tallyClauses(tally_) + ".\n" + holdsText(shown_, c) + "\n");
     ctx_.out.flush();
   }
 
   CliContext& ctx_;
   Catalog& catalog_;
   std::string shown_;
-  bool labelFromName_;
-  Progress progress_;
-  Tally tally_;
+  ScanOptions options_;
+  ScanProgress progress_;
+  ScanTally tally_;
+  CatalogDiskettes known_;  // the catalog's diskettes and those read so far (not with --again)
   std::vector<CatalogRecord> pending_;
   std::vector<Read> reads_;
   Clock::time_point groupStart_{};
@@ -279,41 +159,62 @@ class Scan {
 }  // namespace
 
 int runScan(CliContext& ctx, const std::vector<std::string>& args) {
-  CLI::App app{"Append diskette images to a catalog, as the R command reads diskettes.", "dirkeep scan"};
+  CLI::App app{
+      "Append diskette images to a catalog, as the R command reads diskettes. A diskette already in "
+      "the catalog (the same label and files) is skipped.",
+      "dirkeep scan"};
   prepareParser(app);
   std::string catalogArg;
   std::vector<std::string> given;
-  bool labelFromName = false;
+  ScanOptions options;
   app.add_option("CATALOG", catalogArg, "B:XYZ (drive B, DKEEPFIL.XYZ) or a path to a DKEEPFIL.XYZ file")
       ->required();
-  app.add_option(
-         "IMAGE", given,
-         "Diskette images (raw, ImageDisk, TeleDisk, CopyQM), archives of them (.zip .7z .tar .gz), or "
-         "folders of both (taken in name order)")
+  app.add_option("IMAGE", given,
+                 "Diskette images (raw, ImageDisk, TeleDisk, CopyQM), archives of them (.zip .7z .tar .gz), "
+                 "folders of both (taken in name order), or a drive letter such as A: for the "
+                 "image or stack --drive gives it")
       ->required();
-  app.add_flag("--label-from-name", labelFromName,
+  app.add_flag("--label-from-name", options.labelFromName,
                "A diskette without a volume label gets the image's file name as its label");
+  CLI::Option* again =
+      app.add_flag("--again", options.again,
+                   "Catalogue a diskette that is already in the catalog (the same label and files) anyway");
+  CLI::Option* update = app.add_flag(
+      "--update", options.update,
+      "A diskette whose label is on one diskette in the catalog replaces that diskette's entries where "
+      "they stand, each file still on it keeping its mark and descriptions; others are appended");
+  again->excludes(update);
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
 
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
+  // A path names a folder that is there: a typing mistake makes no folders.
+  // (A drive's own default folder is made when first used, as everywhere.)
+  if (std::error_code ec; !name.folder.empty() && !fs::is_directory(name.folder, ec)) {
+    reportProblem(ctx, kName,
+                  printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
+    return exitcode::kFailure;
+  }
   OpenedCatalog opened;
-  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened);
+  Status s = openNamedCatalog(name, ctx.drives, CatalogUse::CreateIfMissing, CatalogAccess::Write, opened,
+                              ctx.filesFor());
   if (s.isOk()) s = opened.catalog->checkAppendable();
   if (!s.isOk()) {
     reportProblem(ctx, kName, describeFailure(s, name.shown));
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<ImageName> images = expandImages(given, emptyFolders);
+  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders);
   for (const std::string& folder : emptyFolders)
-    reportProblem(
-        ctx, kName,
-        printableHostText(folder) + (fs::is_directory(folder) ? ": no diskette images in this folder"
-                                                              : ": no diskette images in this archive"));
-  Scan scan(ctx, *opened.catalog, name.shown, labelFromName, images.size());
-  const int status = scan.run(images);
+    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
+  int status = exitcode::kOk;
+  if (options.update) {
+    status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);
+  } else {
+    Scan scan(ctx, *opened.catalog, name.shown, options, images.size());
+    status = scan.run(images);
+  }
   return status == exitcode::kOk && !emptyFolders.empty() ? exitcode::kFailure : status;
 }
 

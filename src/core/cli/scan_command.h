@@ -7,6 +7,12 @@
 // gets the image's file name as a typed label would be filtered
 // (--label-from-name), or a blank label.
 //
+// A diskette that is already in the catalog (diskette_match.h: the same
+// label and file entries; an unlabelled one by its entries alone), or was
+// read earlier in the same batch, is skipped with a line naming the record
+// that holds it; that is no failure. --again catalogues it anyway. --update
+// brings changed diskettes up to date instead of appending (scan_update.h).
+//
 // Diskettes are committed in groups: the records of the diskettes read within
 // a fraction of a second are written and synced, then the header that counts
 // them, and synced. A kill loses at most the group being read; the header

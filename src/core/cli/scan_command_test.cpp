@@ -1,11 +1,18 @@
 #include "cli/scan_command.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "catalog/catalog.h"
+#include "catalog_invariants.h"
+#include "cli/cli_text.h"
 #include "cli_test_support.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "input/read_directories.h"
 #include "test_support.h"
@@ -67,14 +74,14 @@ std::vector<Diskette> pile() {
   };
 }
 
-// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file.
+// `n` diskettes d100.img, d101.img, ... labelled L, each holding one file of its own.
 std::vector<Diskette> alike(int n) {
-  const std::vector<uint8_t> bytes =
-      fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1, 0, 0));
   std::vector<Diskette> disks;
   disks.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    disks.push_back({"d" + std::to_string(100 + i) + ".img", bytes, Diskette::Labelled});
+    disks.push_back({"d" + std::to_string(100 + i) + ".img",
+                     fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("L").file("A.TXT", 1 + i, 0, 0)),
+                     Diskette::Labelled});
   return disks;
 }
 
@@ -117,7 +124,10 @@ std::string catalogWrittenByReadDirectories(const std::vector<Diskette>& disks, 
 struct ScanMachine {
   TempDir dir;
   CliRunner cli;
-  ScanMachine() { cli.drives = DriveMap::defaults(dir.path()); }
+  ScanMachine() {
+    cli.drives = DriveMap::defaults(dir.path());
+    fs::create_directories(dir.path() + "/cat");
+  }
   std::string pileFolder(const std::vector<Diskette>& disks) const {
     std::string folder = dir.path() + "/pile";
     fs::create_directories(folder);
@@ -144,7 +154,6 @@ TEST(Scan, WritesByteForByteWhatReadDirectoriesWrites) {
 
     ScanMachine m;
     const std::string folder = m.pileFolder(disks);
-    fs::create_directories(m.dir.path() + "/cat");
     std::vector<std::string> args{m.catalogPath(), folder};
     if (fromName) args.push_back("--label-from-name");
     const CliRun r = m.cli.run("scan", args);
@@ -182,10 +191,48 @@ TEST(Scan, OneLinePerDisketteAndASummary) {
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_EQ(r.out, folder + "/01-work.img: WORK, 4 files, 95312 bytes\n" +  //
                        folder + "/02-plain.img: 02PLAIN, 2 files, 30 bytes (label from the file name)\n" +
-                       folder + "/07-lower.img: low\u00e9r, 1 files, 3 bytes\n" +
-                       "Catalogued 3 diskettes (10 entries) into B:DKEEPFIL.ABC. It holds 3 diskettes, 7 "
-                       "files, 10 entries.\n");
+                       folder + "/07-lower.img: low\u00e9r, 1 file, 3 bytes\n" +
+                       "Catalogued 3 diskettes (10 entries).\n"
+                       "B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.\n");
   EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")), (HeaderCounts{3, 7, 10}));
+}
+
+// One of a thing is singular, and each line of the summary fits 80 columns
+// even with every kind of trouble to tell.
+TEST(Scan, TheSummaryIsSingularForOneAndFitsEightyColumns) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = pile();
+  const std::string folder = m.pileFolder({disks[0], disks[2], disks[3]});
+  const CliRun r = m.cli.run("scan", {"B:ABC", folder});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  const size_t from = r.out.find("Catalogued");
+  ASSERT_NE(from, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(from),
+            "Catalogued 1 diskette (5 entries); 1 failed; 1 bypassed (no files).\n"
+            "B:DKEEPFIL.ABC holds 1 diskette, 4 files, 5 entries.\n");
+  for (size_t at = from, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+
+  const CliRun one = m.cli.run("scan", {"B:ONE", m.pileFolder({disks[6]}) + "/07-lower.img"});
+  EXPECT_NE(one.out.find(": low\u00e9r, 1 file, 3 bytes\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("B:DKEEPFIL.ONE holds 1 diskette, 1 file, 2 entries.\n"), std::string::npos)
+      << one.out;
+}
+
+// A drive letter stands for what the drive map gives it: an image, or a
+// folder of images read as a stack.
+TEST(Scan, ADriveLetterIsTheImageOrStackOfItsDrive) {
+  ScanMachine m;
+  const std::vector<Diskette> disks = pile();
+  m.cli.drives.paths[0] = m.pileFolder({disks[0], disks[1]});
+  m.cli.drives.paths[3] = m.dir.path() + "/pile/01-work.img";
+  const CliRun stack = m.cli.run("scan", {"B:ABC", "a:"});
+  EXPECT_EQ(stack.status, exitcode::kOk) << stack.err;
+  EXPECT_NE(stack.out.find("Catalogued 2 diskettes (8 entries)"), std::string::npos) << stack.out;
+  const CliRun image = m.cli.run("scan", {"B:ABC", "D:", "--again"});
+  EXPECT_EQ(image.status, exitcode::kOk) << image.err;
+  EXPECT_NE(image.out.find("01-work.img: WORK, 4 files"), std::string::npos) << image.out;
+  EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")).labelCount, 3);
 }
 
 TEST(Scan, AProgressBarOnATerminalForALongBatch) {
@@ -221,6 +268,7 @@ TEST(Scan, ExitStatusesAndMessages) {
       {{"B:ABC", m.dir.path() + "/nothing"},
        exitcode::kFailure,
        "nothing: no diskette images in this folder"},
+      {{m.dir.path() + "/no/such/DKEEPFIL.ABC", good}, exitcode::kFailure, "no such folder"},
       {{"B:ABC", good}, exitcode::kOk, ""},
   };
   for (const Case& c : cases) {
@@ -237,6 +285,7 @@ TEST(Scan, ExitStatusesAndMessages) {
       EXPECT_EQ(r.out, "");
     }
   }
+  EXPECT_FALSE(fs::exists(m.dir.path() + "/no")) << "a catalog path made its folders";
   const CliRun help = m.cli.run("scan", {"--help"});
   EXPECT_EQ(help.status, exitcode::kOk);
   EXPECT_NE(help.out.find("--label-from-name"), std::string::npos);
@@ -296,7 +345,7 @@ TEST(Scan, TheEntryLimitStopsTheScan) {
     SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
     ScanMachine m;
     spit(m.catalogPath(), catalogOf(c.filenames));
-    std::vector<std::string> args{m.catalogPath()};
+    std::vector<std::string> args{m.catalogPath(), "--again"};  // the same diskette more than once
     std::vector<Diskette> named = c.disks;
     for (size_t i = 0; i < named.size(); ++i) named[i].name = "d" + std::to_string(i) + ".img";
     const std::string folder = m.pileFolder(named);
@@ -328,6 +377,202 @@ TEST(Scan, AReaderThatClosedThePipeEndsItQuietly) {
   const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder({pile()[0]})});
   EXPECT_EQ(r.status, exitcode::kReaderGone);
   EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after the header that counts a diskette fails: the diskette is in
+// the catalog, and scan says it catalogued it, with a warning; it is never
+// reported as not catalogued (a second scan would add it twice).
+TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  FaultyHostFiles host;
+  m.cli.host = &host;
+  // A new catalog: its header and end record are synced, then the records, then the header.
+  host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  const CliRun r = m.cli.run("scan", {"B:ABC", good});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_NE(r.out.find("Catalogued 1 diskette ("), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not catalogued"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("warning: DKEEPFIL.ABC holds the new entries, but the last sync failed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")), (HeaderCounts{1, 4, 5}));
+}
+
+// A catalog is absent or whole: a scan that catalogued nothing into a
+// catalog it had to create leaves no empty file behind.
+TEST(ScanFaults, AScanThatCataloguesNothingLeavesNoEmptyCatalog) {
+  ScanMachine m;
+  const std::string empty = m.pileFolder({pile()[2]}) + "/03-empty.img";
+  for (const std::string& image : {m.dir.path() + "/nonexistent.img", empty}) {
+    SCOPED_TRACE(image);
+    const CliRun r = m.cli.run("scan", {"B:ZZ", image});
+    EXPECT_FALSE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ")) << r.err;
+  }
+  // An empty catalog that was there before is left as it was.
+  fs::create_directories(m.dir.path() + "/B");
+  { std::ofstream emptyCatalog(m.dir.path() + "/B/DKEEPFIL.ZZ"); }
+  m.cli.run("scan", {"B:ZZ", m.dir.path() + "/nonexistent.img"});
+  EXPECT_TRUE(fs::exists(m.dir.path() + "/B/DKEEPFIL.ZZ"));
+}
+
+// A drive folder without write bits is read only, for root too: scan
+// refuses the catalog and writes nothing.
+TEST(ScanFaults, AReadOnlyDriveFolderIsRefused) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  ASSERT_EQ(m.cli.run("scan", {"B:ABC", good}).status, exitcode::kOk);
+  const std::string before = slurp(m.dir.path() + "/B/DKEEPFIL.ABC");
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+  const CliRun r = m.cli.run("scan", {"B:ABC", good});
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_all);
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_NE(r.err.find("write protected"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), before);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The labels of the diskettes a catalog file holds, in record order; `problem` set on a broken invariant.
+std::vector<std::string> labelsIn(const std::string& bytes, std::string& problem, bool leftovers = false) {
+  const CatalogCheck c = checkCatalog(bytes, CatalogShape{.allowLeftovers = leftovers, .diskettes = true});
+  problem = c.problem;
+  std::vector<std::string> labels;
+  for (const std::string& e : c.entries) {
+    CatalogRecord r;
+    e.copy(r.bytes.data(), kRecordLength);
+    if (r.isVolumeLabelRecord()) labels.push_back(utf8FromCp437(trimRight(r.text(field::volumeLabel))));
+  }
+  return labels;
+}
+
+// scan swept: every open, read, write, sync and lock it makes fails in turn
+// (alone, and with every later one of its kind). What it says is what it did:
+// the diskettes standard output reports catalogued are exactly the new ones
+// in the catalog, the catalog keeps its invariants, a run that reports no
+// diskette leaves the file byte for byte as it was, and a fault that was
+// reached never passes with exit status 0 and no word on standard error. A
+// disk that refuses every later write too may keep the records of the append
+// that failed behind the end record the header counts up to (as a kill
+// does): the header is the truth, and only the byte for byte check is off.
+TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
+  const std::vector<Diskette> disks = {pile()[0], pile()[5], pile()[6]};
+  struct Kind {
+    HostOp op;
+    HostFault fault;
+  } kinds[] = {{HostOp::Open, HostFault::fail(EIO)},     {HostOp::Read, HostFault::fail(EIO)},
+               {HostOp::Write, HostFault::fail(ENOSPC)}, {HostOp::Write, HostFault::shortened()},
+               {HostOp::Sync, HostFault::fail(EIO)},     {HostOp::Lock, HostFault::fail(EWOULDBLOCK)}};
+  for (bool fresh : {true, false}) {
+    // The clean run: how many calls of each kind it makes.
+    auto setUp = [&](ScanMachine& m, std::vector<std::string>& args) {
+      const std::string folder = m.pileFolder(disks);
+      args = {"B:ABC"};
+      for (const Diskette& d : disks) args.push_back(folder + "/" + d.name);
+      if (!fresh) {
+        ASSERT_EQ(m.cli.run("scan", {"B:ABC", folder + "/" + disks[0].name}).status, exitcode::kOk);
+      }
+    };
+    std::map<HostOp, int> calls;
+    {
+      ScanMachine m;
+      std::vector<std::string> args;
+      setUp(m, args);
+      FaultyHostFiles host;
+      m.cli.host = &host;
+      ASSERT_EQ(m.cli.run("scan", args).status, exitcode::kOk);
+      for (const Kind& k : kinds) calls[k.op] = host.count(k.op);
+    }
+    for (const Kind& k : kinds) {
+      for (int n = 1; n <= calls[k.op]; ++n) {
+        for (bool persists : {false, true}) {
+          const std::string what = std::string(fresh ? "new catalog, " : "catalog of one diskette, ") +
+                                   hostOpName(k.op) + " errno " + std::to_string(k.fault.error) +
+                                   (k.fault.shortWrite ? " cut short" : "") + " at " + std::to_string(n) +
+                                   (persists ? " and after" : "");
+          SCOPED_TRACE(what);
+          ScanMachine m;
+          std::vector<std::string> args;
+          setUp(m, args);
+          const std::string path = m.dir.path() + "/B/DKEEPFIL.ABC";
+          const bool existed = fs::exists(path);
+          const std::string before = existed ? slurp(path) : "";
+          FaultyHostFiles host;
+          m.cli.host = &host;
+          host.failNth(k.op, n, k.fault, persists);
+          const CliRun r = m.cli.run("scan", args);
+          const bool fired = host.count(k.op) >= n;
+          // The diskettes it reports catalogued, by their labels, in order
+          // (not those it found already there).
+          std::vector<std::string> reported;
+          std::istringstream lines(r.out);
+          for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(".img: ");
+            if (at == std::string::npos || line.find(" - already in ") != std::string::npos) continue;
+            reported.push_back(line.substr(at + 6, line.find(',', at) - at - 6));
+          }
+          std::string problem;
+          const std::vector<std::string> oldLabels = labelsIn(before, problem);
+          const bool exists = fs::exists(path);
+          const std::vector<std::string> now =
+              exists ? labelsIn(slurp(path), problem, persists) : std::vector<std::string>{};
+          EXPECT_EQ(problem, "");
+          std::vector<std::string> expected = oldLabels;
+          expected.insert(expected.end(), reported.begin(), reported.end());
+          EXPECT_EQ(now, expected) << r.out << r.err;
+          // A lock refused: another program holds the file this one just made, and keeps it.
+          if (reported.empty() && !persists && k.op != HostOp::Lock) {
+            EXPECT_EQ(exists, existed) << r.err;
+            if (exists) {
+              EXPECT_EQ(slurp(path), before);
+            }
+          }
+          if (fired) {
+            EXPECT_TRUE(r.status != exitcode::kOk || !r.err.empty()) << "a fault passed in silence";
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// An image that cannot be read says why in the system's words, not "not a
+// FAT12/FAT16 diskette image".
+TEST(ScanFaults, AnImageThatCannotBeReadSaysWhy) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  FaultyHostFiles host;
+  m.cli.host = &host;
+  struct Case {
+    HostOp op;
+    int err;
+    std::string said;
+  } cases[] = {{HostOp::Open, EACCES, "01-work.img: cannot be read (Permission denied)"},
+               {HostOp::Read, EIO, "01-work.img: cannot be read (Input/output error)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hostOpName(c.op));
+    host.failNth(c.op, 1, HostFault::fail(c.err), true, ".img");
+    const CliRun r = m.cli.run("scan", {"B:ABC", good});
+    host.clear();
+    EXPECT_EQ(r.status, exitcode::kFailure);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

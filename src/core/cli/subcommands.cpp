@@ -8,6 +8,7 @@
 #include "cli/find_command.h"
 #include "cli/list_command.h"
 #include "cli/scan_command.h"
+#include "cli/verify_command.h"
 
 namespace dk {
 
@@ -17,12 +18,16 @@ int runInteractive(CliContext& ctx, const std::vector<std::string>&) { return ct
 
 constexpr std::array kTable = {
     Subcommand{"", "the interactive program", runInteractive},
-    Subcommand{"scan", "Append diskette images to a catalog, as the R command does", runScan},
+    Subcommand{"scan",
+               "Append diskette images to a catalog, as the R command does (--update: bring it up to date)",
+               runScan},
+    Subcommand{"verify", "Whether diskette images still hold what the catalog says of them", runVerify},
     Subcommand{"find", "Find entries by DOS file name pattern, or by words in the user fields", runFind},
     Subcommand{"list", "List a catalog by file name or by label, as text, CSV or JSON", runList},
     Subcommand{"dupes", "Files on more than one diskette, and labels more than one diskette carries",
                runDupes},
-    Subcommand{"export", "Every entry with every field, as CSV or JSON", runExport},
+    Subcommand{"export", "Every entry with every field, as CSV or JSON, or the catalog as a web page",
+               runExport},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #pragma once
-// The current catalog: its name, its header counts and the open catalog.
-#include <cstdint>
+// The current catalog: its name and the open catalog, which holds the header counts.
 #include <memory>
 #include <string>
 
@@ -9,11 +8,8 @@ namespace dk {
 class Catalog;  // catalog/catalog.h
 
 struct CatalogState {
-  std::string catalogExt;       // last accepted extension, upper case, blank-filled to 4; empty at start
-  std::string catalogFileName;  // catalogDrive + ":DKEEPFIL." + catalogExt
-  int16_t labelCount = 0;
-  int16_t filenameCount = 0;
-  int16_t totalCount = 0;
+  std::string catalogExt;           // last accepted extension, upper case, blank-filled to 4; empty at start
+  std::string catalogFileName;      // catalogDrive + ":DKEEPFIL." + catalogExt
   std::shared_ptr<Catalog> handle;  // the main catalog while a command runs
 };
 

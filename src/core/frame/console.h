@@ -70,5 +70,7 @@ void reportProgramError(Program& p, const ProgramError& error);
 
 // Closes every open file and device (the catalog handle included).
 void closeAllFiles(Program& p);
+// The stamp of the open catalog's host file; not present when none is open.
+FileStamp catalogFileStamp(const Program& p);
 
 }  // namespace dk

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/catalog.h"
 #include "frame/control.h"
 #include "test_machine.h"
 
@@ -138,7 +139,11 @@ TEST(CommonErrorHandler, ScanErrorShowsTheDiskMessage) {
 
 TEST(CommonErrorHandler, OtherErrorsShowCodeAndPlaceAndCloseFiles) {
   TestMachine m;
-  m.p.catalog.handle = std::shared_ptr<Catalog>(reinterpret_cast<Catalog*>(1), [](Catalog*) {});
+  std::unique_ptr<Catalog> open;
+  ASSERT_TRUE(
+      Catalog::open(*m.p.platform.files, 'B', "TST", CatalogUse::CreateIfMissing, CatalogAccess::Read, open)
+          .isOk());
+  m.p.catalog.handle = std::move(open);
   m.fake.key(charKey(' '));
   reportProgramError(m.p, ProgramError{61, 1030});
   EXPECT_EQ(m.row(2), std::string(30, ' ') + "ERROR  61  AT LINE  1030");

@@ -1,5 +1,6 @@
 #include "input/directory_scan.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "catalog/catalog_record.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -200,7 +202,9 @@ TEST(DirectoryScan, ADriveThatIsNotReadyRaisesTheDiskError) {
     EXPECT_EQ(emptyStack.fake.title, "DIRKEEP - drive A: no diskette");
   }
   {
-    fat::DisketteMachine failing("", [](const DiskAccess& a) { return a.offset > 0; });
+    fat::DisketteMachine failing("", [](const HostCall& call) {
+      return call.op == HostOp::Read && call.offset > 0 ? HostFault::fail(EIO) : HostFault::none();
+    });
     fat::writeFile(failing.imageA(), fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("A.B", 1, 0, 0)));
     EXPECT_EQ(scanErrorCode(failing), errcode::kDeviceIo);
   }

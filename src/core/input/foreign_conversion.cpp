@@ -15,11 +15,6 @@ namespace dk {
 
 namespace {
 
-DosFiles& files(Program& p) {
-  if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place::kConversion);
-  return *p.platform.files;
-}
-
 // Asks for the .DTA file until one can be read, and returns its
 // bytes. A missing, unreadable or refused file is reported and asked again.
 std::string chooseForeignFile(Program& p) {
@@ -39,9 +34,8 @@ std::string chooseForeignFile(Program& p) {
     const char defaultDrive = p.frame.catalogDrive.empty() ? 'A' : p.frame.catalogDrive[0];
     const DtaFileName name = dtaFileNameFor(entry, defaultDrive);
     std::string bytes;
-    FileError e = FileError::BadName;
-    if (name.valid) e = files(p).readWholeFile(name.drive, name.dosName, bytes);
-    if (e == FileError::None) return bytes;
+    if (name.valid && dosFiles(p, place::kConversion).readWholeFile(name.drive, name.dosName, bytes).isOk())
+      return bytes;
     newLine(p);
     writeBlanks(p, 27);
     writeLine(p, "NO " + dtaFileName + " ON DRIVE");
@@ -57,13 +51,8 @@ void chooseCatalogExtension(Program& p) {
   for (;;) {
     newLine(p);
     writeBlanks(p, 18);
-    writeText(p, "Enter file extension for DKEEPFIL.***");
-    p.prompt.promptValue = trimRight(p.catalog.catalogExt);
-    p.prompt.promptLength = 3;
-    promptField(p);
-    if (p.prompt.promptEscaped) goToMainMenu();
-    if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) continue;
-    const std::string entry = upcaseEntry(p.prompt.promptValue);
+    const std::string entry = askCatalogExtension(p);
+    if (entry.empty()) continue;
     if (!isValidDosExtension(entry)) {
       writeBlanks(p, 18);
       writeLine(p, "DKEEPFIL." + entry + " is not a valid file name");
@@ -133,14 +122,13 @@ void foreignConversion(Program& p) {
   const DtaCatalog converted = convertDta(bytes);
   for (size_t n = 1; n < converted.records.size(); ++n) showRecord(p, converted.records[n]);
   Catalog& catalog = currentCatalog(p, place::kConversionWrite);
-  raiseOnFailure(catalog.replaceAll(converted.records), place::kConversionWrite);
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
+  const Status replaced = catalog.replaceAll(converted.records);
+  raiseOnFailure(replaced, place::kConversionWrite);
   if (!converted.lastDiskName.empty()) p.input.currentLabel = fitLeft(converted.lastDiskName, 11);
   showRecord(p, converted.records.front());
   showNotes(p, converted);
   closeAllFiles(p);
+  showWarning(p, replaced);
   returnToMenu(p);
 }
 

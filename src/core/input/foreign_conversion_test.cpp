@@ -1,5 +1,6 @@
 #include "input/foreign_conversion.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,10 +9,13 @@
 
 #include "catalog/catalog_record.h"
 #include "dta_fixture.h"
+#include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"
 #include "test_machine.h"
+#include "test_support.h"
 
 namespace dk {
 
@@ -102,12 +106,9 @@ TEST(ForeignConversion, ConvertsTheFileIntoACatalog) {
   EXPECT_EQ(record(8), volumeLabelRecord(2, 362500, "DISK02").text(field::recordText));
   EXPECT_EQ(record(9), endRecord().text(field::recordText));
 
-  // The state later commands see.
+  // The state later commands see (the counts they read from the header above).
   EXPECT_EQ(m.p.catalog.catalogExt, "ABC ");
   EXPECT_EQ(m.p.catalog.catalogFileName, "B:DKEEPFIL.ABC ");
-  EXPECT_EQ(m.p.catalog.labelCount, 2);
-  EXPECT_EQ(m.p.catalog.filenameCount, 5);
-  EXPECT_EQ(m.p.catalog.totalCount, 7);
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
   EXPECT_EQ(m.p.input.currentLabel, "DISK02     ");
   EXPECT_FALSE(m.p.catalog.handle);
@@ -308,7 +309,6 @@ TEST(ForeignConversion, AFileWithNoConvertibleLinesGivesAnEmptyCatalog) {
   m.fake.type("a:empty").enter().type("abc").type(" ");
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_EQ(m.catalogBytes(), bytesOf({headerRecord({0, 0, 0}), endRecord()}));
-  EXPECT_EQ(m.p.catalog.totalCount, 0);
 }
 
 // Bad input converts or stops with a message; it never crashes or hangs.
@@ -375,14 +375,14 @@ TEST(ForeignConversion, TheLimitStopsTheConversionAndSaysSo) {
 // failure at any step leaves the old catalog as it was, and no side file.
 TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
   struct Case {
-    FileOp op;
-    InjectedFault fault;
+    HostOp op;
+    HostFault fault;
     int code;
   } cases[] = {
-      {FileOp::Write, InjectedFault::ShortWrite, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::DiskFull, errcode::kDiskFull},
-      {FileOp::Sync, InjectedFault::NotReady, errcode::kDeviceIo},
-      {FileOp::Rename, InjectedFault::NotReady, errcode::kDiskNotReady},
+      {HostOp::Write, HostFault::shortened(), errcode::kDiskFull},
+      {HostOp::Write, HostFault::fail(ENOSPC), errcode::kDiskFull},
+      {HostOp::Sync, HostFault::fail(EIO), errcode::kDeviceIo},
+      {HostOp::Rename, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
   };
   const std::string old = bytesOf({headerRecord({1, 1, 2}), fileRecord("OLD", "DAT", 1, 0, 0, "OLD"),
                                    volumeLabelRecord(1, 1, "OLD"), endRecord()});
@@ -391,8 +391,7 @@ TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
     ConversionMachine m;
     m.put('B', "DKEEPFIL.ABC", old);
     m.put('A', "MYDISKS.DTA", twoDiskettes());
-    m.files.setFaultHook(
-        [&](FileOp op, const std::string&) { return op == c.op ? c.fault : InjectedFault::None; });
+    m.host.setRule([&](const HostCall& call) { return call.op == c.op ? c.fault : HostFault::none(); });
     m.fake.type("a:mydisks").enter().type("abc");
     try {
       m.runCommand();
@@ -401,12 +400,31 @@ TEST(ForeignConversion, AWriteFailureLeavesTheOldCatalogIntact) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.place, place::kConversionWrite);
     }
-    m.files.setFaultHook(nullptr);
+    m.host.clear();
     EXPECT_EQ(m.catalogBytes(), old);
     for (const auto& entry : fs::directory_iterator(m.driveFolder('B')))
       EXPECT_TRUE(entry.path().filename() == "DKEEPFIL.ABC") << entry.path();
     EXPECT_TRUE(m.transcriptHas("\\END OF FILE")) << "the records were shown before the write";
   }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog file is absent or whole: a conversion into a new catalog that
+// fails leaves no empty file behind.
+TEST(ConversionFaults, AFailedConversionIntoANewCatalogLeavesNoFile) {
+  ConversionMachine m;
+  m.put('A', "MYDISKS.DTA", twoDiskettes());
+  m.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, ".dirkeep-");
+  m.fake.type("a:mydisks").enter().type("abc");
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }),
+            (ProgramError{errcode::kDiskFull, place::kConversionWrite}));
+  closeAllFiles(m.p);  // as the common error handler does
+  EXPECT_FALSE(m.catalogExists());
 }
 
 }  // namespace

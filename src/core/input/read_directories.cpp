@@ -69,10 +69,11 @@ void checkCatalogCanGrow(Program& p) {
 // The counts, the label last read and the diskette prompt. True for Enter.
 bool askForDiskette(Program& p) {
   clearScreen(p);
-  if (p.catalog.totalCount >= kRefuseDisketteAtTotal) limitReached(p);
-  writeNumber(p, p.catalog.labelCount);
-  writeNumber(p, p.catalog.filenameCount);
-  writeNumber(p, p.catalog.totalCount);
+  const HeaderCounts& counts = catalogCounts(p);
+  if (counts.totalCount >= kRefuseDisketteAtTotal) limitReached(p);
+  writeNumber(p, counts.labelCount);
+  writeNumber(p, counts.filenameCount);
+  writeNumber(p, counts.totalCount);
   writeText(p, p.input.currentLabel);
   newLine(p);
   locate(p, 25, 15);
@@ -197,11 +198,9 @@ void catalogueDiskette(Program& p, const DisketteListing& listing) {
     if (p.platform.diskettes != nullptr) p.platform.diskettes->keepCurrent(p.input.readDrive[0]);
     raiseOnFailure(s, place::kCatalogWrite);
   }
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
-  p.input.nextRecord = p.catalog.totalCount + 2;
+  p.input.nextRecord = catalog.counts().totalCount + 2;
   newLine(p);
+  showWarning(p, s);
 }
 
 }  // namespace
@@ -213,7 +212,7 @@ void readDirectories(Program& p) {
   showCursor(p, true);
   askReadDrive(p);
   checkCatalogCanGrow(p);
-  p.input.nextRecord = p.catalog.totalCount + 2;
+  p.input.nextRecord = catalogCounts(p).totalCount + 2;
 
   DirectoryScan scan;
   for (;;) {
@@ -227,7 +226,7 @@ void readDirectories(Program& p) {
       pressAnyKey(p);
       continue;
     }
-    if (p.catalog.totalCount + entryCount + 1 > kMaxTotalCount) {
+    if (catalogCounts(p).totalCount + entryCount + 1 > kMaxTotalCount) {
       clearScreen(p);
       limitReached(p);
     }

@@ -1,5 +1,6 @@
 #include "input/read_directories.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "catalog/catalog_file.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/console.h"
 #include "frame/control.h"
@@ -383,17 +385,16 @@ TEST(ReadDirectories, ChangingAnExistingLabel) {
     SCOPED_TRACE("keys '" + c.keys + "'");
     ReadMachine m;
     const std::string image = m.put("disk", data());
-    int writes = 0;
-    DisketteDrives drives(DriveMap::defaults(m.dir.path()), [&](const DiskAccess& a) {
-      writes += a.write;
-      return false;
+    int imageWrites = 0;
+    m.host.setRule([&](const HostCall& call) {
+      imageWrites += call.op == HostOp::Write && call.path == image;
+      return HostFault::none();
     });
-    m.p.platform.diskettes = &drives;
     m.start().enter().type(c.keys).esc();
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
     EXPECT_TRUE(m.transcriptHas(blanks(18) + "Do you want to change this label? y/N (B bypass)"));
     EXPECT_EQ(m.transcriptHas("Do you want to write this label to diskette?"), c.writeAsked);
-    EXPECT_EQ(writes > 0, c.keys.back() == 'y');
+    EXPECT_EQ(imageWrites > 0, c.keys.back() == 'y');
     const ImageLabel after = labelOn(image);
     EXPECT_EQ(after.label, c.onImage);
     EXPECT_EQ(after.entries, 1);
@@ -477,8 +478,9 @@ TEST(ReadDirectories, TheWriteQuestionNeedsRoomForALabelEntry) {
 TEST(ReadDirectories, ADiskFaultWhileWritingTheLabelEndsTheCommand) {
   ReadMachine m;
   const std::string image = m.put("disk", data());
-  DisketteDrives drives(DriveMap::defaults(m.dir.path()), [](const DiskAccess& a) { return a.write; });
-  m.p.platform.diskettes = &drives;
+  m.host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Write && call.path.ends_with(".img") ? HostFault::fail(EIO) : HostFault::none();
+  });
   m.start().enter().type("yNEW\ry");
   EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDeviceIo, place::kLabelWrite}));
   EXPECT_EQ(m.header(), (HeaderCounts{0, 0, 0}));
@@ -518,10 +520,12 @@ TEST(ReadDirectories, ScanErrorsWriteNothingOfThatDiskette) {
     ReadMachine m;
     m.putBytes("01-bad", c.bytes);
     m.put("02-data", data());
-    DisketteDrives drives(DriveMap::defaults(m.dir.path()), [&](const DiskAccess& a) {
-      return c.faultOnRoot && a.path.find("01-bad") != std::string::npos && a.offset > 0;
+    m.host.setRule([&](const HostCall& call) {
+      return c.faultOnRoot && call.op == HostOp::Read && call.path.find("01-bad") != std::string::npos &&
+                     call.offset > 0
+                 ? HostFault::fail(EIO)
+                 : HostFault::none();
     });
-    m.p.platform.diskettes = &drives;
     m.start().enter().type(" ");  // the disk error, its key
     m.fake.enter().enter().esc();
     ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -607,10 +611,12 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
   m.put("03-more", unlabelled());
   m.start().enter().enter();
   int writes = 0;
-  // The first diskette goes through; the second fails at its second record.
-  m.files.setFaultHook([&](FileOp op, const std::string&) {
-    if (op != FileOp::Write) return InjectedFault::None;
-    return ++writes == 7 + 2 ? InjectedFault::ShortWrite : InjectedFault::None;
+  // The first diskette goes through (the new file's header and end record,
+  // its records, its first entry, the header); the second is cut short in
+  // the write of its records.
+  m.host.setRule([&](const HostCall& call) {
+    if (call.op != HostOp::Write || !call.path.ends_with("DKEEPFIL.ABC")) return HostFault::none();
+    return ++writes == 5 + 1 ? HostFault::shortened() : HostFault::none();
   });
   m.fake.enter().enter();
   EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
@@ -620,7 +626,7 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
   EXPECT_EQ(m.catalogBytes().size() % 87, 0u) << "no partial record";
 
   // The diskette whose cataloguing failed is read again, not skipped.
-  m.files.setFaultHook(nullptr);
+  m.host.clear();
   ASSERT_EQ(m.fake.keysLeft(), 0u);
   m.start().enter().enter().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
@@ -688,6 +694,63 @@ TEST(ReadDirectories, ARefusedExtensionNeverBecomesTheDefault) {
   ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
   EXPECT_EQ(m.p.catalog.catalogExt, "ABC ");
   EXPECT_EQ(m.row(12).substr(17), "Enter file extension for DKEEPFIL.*** ABC");
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after the header that counts a diskette fails: the diskette is in
+// the catalog. R says so with a warning and goes on to the next diskette; it
+// does not keep the diskette in the drive to catalogue it a second time.
+TEST(ReadDirectoriesFaults, AFailedLastSyncIsAWarningAndTheDisketteIsNotCataloguedTwice) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.put("02-data", data());
+  // A new catalog: its header and end record are synced, then the records, then the header.
+  m.host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.start().enter().enter().type(" ").enter().enter().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the new entries, but the last sync failed"));
+  EXPECT_EQ(m.header(), (HeaderCounts{2, 5, 7}));
+  EXPECT_EQ(m.record(5).text(field::volumeLabel), "WORK       ");
+  EXPECT_EQ(m.record(8).text(field::volumeLabel), "DATA       ");
+}
+
+// A catalog file is absent or whole: R into a new catalog that is left
+// before any diskette was catalogued leaves no empty file.
+TEST(ReadDirectoriesFaults, ANewCatalogThatGotNoDisketteIsRemoved) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.start().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_FALSE(fs::exists(m.catalogPath()));
+  // The first append fails: nothing is left either.
+  ReadMachine failing;
+  failing.put("01-work", work());
+  failing.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, "DKEEPFIL.ABC");
+  failing.start().enter().enter();
+  EXPECT_EQ(errorRaisedBy([&] { failing.runCommand(); }),
+            (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
+  closeAllFiles(failing.p);  // as the common error handler does
+  EXPECT_FALSE(fs::exists(failing.catalogPath()));
+}
+
+// A drive folder without write bits is read only, for root too: R refuses
+// before it asks anything, and writes nothing.
+TEST(ReadDirectoriesFaults, AReadOnlyDriveFolderIsRefusedBeforeAnyQuestion) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.putCatalog(catalogOf(1, 1));
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_read | fs::perms::owner_exec);
+  m.start().enter().enter().esc();
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }),
+            (ProgramError{errcode::kWriteProtected, place::kCatalogOpen}));
+  EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
+  fs::permissions(m.dir.path() + "/B", fs::perms::owner_all);
+  EXPECT_EQ(m.catalogBytes(), catalogOf(1, 1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "input/volume_label_writer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -157,6 +159,34 @@ TEST(VolumeLabelWriter, AWriteProtectedDisketteRaisesError70AndStaysUnchanged) {
   EXPECT_EQ(f.now(), f.image);
 }
 
+// The write-protect tab of a drive (--write-protect A): an image the user
+// could write (and root could write whatever its mode) gets error 70 and
+// stays as it was, as a diskette with its tab does.
+TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlone) {
+  LabelFixture f(ImageBuilder(DiskFormat::k360K).file("A.TXT", 1, 0, 0).label("OLD"));
+  DriveMap tabbed = fat::DisketteMachine::mapFor(f.m.dir.path(), "");
+  tabbed.writeProtected[0] = true;
+  DisketteDrives drives(tabbed);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  f.m.p.platform.diskettes = &drives;
+  for (const char* label : {"NEW", "OLD"}) {
+    SCOPED_TRACE(label);
+    try {
+      writeVolumeLabel(f.m.p, 'A', label);
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.code, errcode::kWriteProtected);
+      EXPECT_EQ(e.place, place::kLabelWrite);
+    }
+    EXPECT_EQ(f.now(), f.image);
+  }
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kReadOnly);
+  EXPECT_EQ(f.now(), f.image);
+  f.m.p.platform.diskettes = &f.m.drives;  // without the tab the same image takes the label
+  EXPECT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
+  EXPECT_NE(f.now(), f.image);
+}
+
 // Another program writing the same image holds its lock: the drive is not
 // ready for this one, and nothing is written.
 TEST(VolumeLabelWriter, AnImageLockedByAnotherProgramIsNotReady) {
@@ -216,7 +246,9 @@ TEST(VolumeLabelWriter, TheBootSectorLabelIsKeptOnlyWhereTheBootSectorHasOne) {
 }
 
 TEST(VolumeLabelWriter, AFailedRootWriteLeavesTheBootSectorAlone) {
-  fat::DisketteMachine m("", [](const DiskAccess& a) { return a.write && a.offset >= kRoot360; });
+  fat::DisketteMachine m("", [](const HostCall& call) {
+    return call.op == HostOp::Write && call.offset >= kRoot360 ? HostFault::fail(EIO) : HostFault::none();
+  });
   const auto image = fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("OLD"));
   fat::writeFile(m.imageA(), image);
   const DirectoryScan s = scanDirectory(m.p, std::string("A:*.*") + '\0');

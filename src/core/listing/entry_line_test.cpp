@@ -83,6 +83,11 @@ TEST(EntryLine, NulRecordsGiveLinesOfTheirFullWidth) {
 }
 
 struct EntryMachine : CatalogMachine {
+  // Description entry draws the entry in hand with an (empty) catalog open.
+  EntryMachine() {
+    put({});
+    open();
+  }
   // Prints at the top of a cleared screen.
   void print(const CatalogRecord& r) {
     clearScreen(p);

@@ -73,6 +73,8 @@ struct FlakyPrinter : Printer {
     isOpen = false;
     return !closeFails;
   }
+  std::string why;  // what it says of its failures
+  std::string problem() const override { return why; }
 };
 
 struct ListingMachine : CatalogMachine {
@@ -241,6 +243,52 @@ TEST(ListingCommand, APrinterNotReadyIsAskedForAgainUntilItIs) {
   EXPECT_EQ(m.printer.opens, 3);
   EXPECT_EQ(m.printer.printed.substr(0, 1), "\x0f");
   EXPECT_NE(m.printer.printed.find(kTotals), std::string::npos);
+}
+
+// The screen says "Printer NOT Ready" as it always has; why (the printer
+// command's own words) is told outside the screen, in the terminal title.
+TEST(ListingCommand, WhyThePrinterIsNotReadyReachesTheUser) {
+  ListingMachine m;
+  m.printer.notReadyOpens = 1;
+  m.printer.why = "|lp -o raw: sh: 1: lp: not found\x1b[2J";
+  EXPECT_EQ(m.list('F',
+                   "p1tst"
+                   "ab"
+                   " \r"),
+            RunEnd::BackToMenu);
+  EXPECT_TRUE(m.transcriptHas(blanks(25) + "Printer NOT Ready"));
+  EXPECT_EQ(m.fake.title, "DIRKEEP - printer not ready: |lp -o raw: sh: 1: lp: not found?[2J");
+}
+
+// A printer that never becomes ready does not hold the user: row 25 says
+// what the keys do, Esc gives the printout up and goes back to the main
+// menu with the printer closed and nothing printed; other keys try again.
+TEST(ListingCommand, EscAtPrinterNotReadyGivesThePrintoutUp) {
+  auto notReadyShown = [](const ListingMachine& m) {
+    size_t n = 0;
+    for (const std::string& line : m.p.console.transcript) n += line == blanks(25) + "Printer NOT Ready";
+    return n;
+  };
+  {
+    ListingMachine m;
+    m.printer.notReadyOpens = 1000;
+    EXPECT_EQ(m.list('F',
+                     "p1tst"
+                     "a"),
+              RunEnd::ScriptExhausted);
+    EXPECT_EQ(notReadyShown(m), 2u) << "a key other than Esc tries again";
+    EXPECT_EQ(trimRight(m.row(25)),
+              blanks(10) + "Press Esc to give up printing, or any other key to try again");
+  }
+  ListingMachine m;
+  m.printer.notReadyOpens = 1000;
+  m.command('F');
+  m.fake.type("p1tst").type("a").esc();
+  EXPECT_EQ(m.run([&] { listingCommand(m.p); }), RunEnd::BackToMenu);
+  EXPECT_EQ(notReadyShown(m), 2u);
+  EXPECT_EQ(m.printer.printed, "");
+  EXPECT_FALSE(m.printer.isOpen);
+  EXPECT_FALSE(m.p.catalog.handle) << "files closed";
 }
 
 TEST(ListingCommand, APrinterThatTakesNoModeCodeIsNotReady) {

@@ -32,14 +32,22 @@ void ProgramListingHost::screenLine(std::string_view text) { writeLine(p_, text)
 
 void ProgramListingHost::showStatus() { showStatusLine(p_); }
 
-void ProgramListingHost::outputFailed() { raiseError(errcode::kPrinterNotReady, place::kListingOutput); }
+void ProgramListingHost::outputFailed() {
+  showPrinterProblem(p_);
+  raiseError(errcode::kPrinterNotReady, place::kListingOutput);
+}
+
+void showPrinterProblem(Program& p) {
+  if (p.platform.printer == nullptr || p.platform.presenter == nullptr) return;
+  std::string why = p.platform.printer->problem();
+  if (why.empty()) return;
+  for (char& c : why)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  p.platform.presenter->setTitle("DIRKEEP - printer not ready: " + why);
+}
 
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out) {
-  Listing l{host,
-            out,
-            p.listing,
-            {p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount},
-            p.catalog.catalogFileName};
+  Listing l{host, out, p.listing, catalogCounts(p), p.catalog.catalogFileName};
   if (!p.frame.sameLabelNote.empty()) l.sameLabelNote = p.frame.sameLabelNote;
   return l;
 }

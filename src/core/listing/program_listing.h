@@ -28,6 +28,11 @@ class ProgramListingHost : public ListingHost {
 // A listing of the current catalog on `out`, with p's listing state and counts.
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out);
 
+// Tells the user, outside the 80x25 screen (the terminal title), why the
+// printer is not ready or failed, when the printer says: "DIRKEEP - printer
+// not ready: " and its reason, control characters shown as '?'.
+void showPrinterProblem(Program& p);
+
 // The keyboard control while a listing runs. No key waiting: returns at once.
 // Esc abandons. Any other key pauses until a further key: Esc then abandons,
 // any other key resumes; both keys are thrown away. Abandoning sets

@@ -9,6 +9,7 @@
 #include "frame/error_codes.h"
 #include "maintenance/catalog_check.h"
 #include "platform/dos_files.h"
+#include "platform/file_stamp.h"
 #include "prompt/prompt_field.h"
 
 namespace dk {
@@ -87,6 +88,24 @@ bool readInput(Program& p, const std::string& ext, Input& in) {
 
 void showRecord(Program& p, const CatalogRecord& r) { writeLine(p, r.view(field::recordText)); }
 
+FileStamp stampOf(Program& p, std::string_view dosName) {
+  FileError error = FileError::None;
+  const std::string path = p.platform.files->hostPathFor(catalogDriveLetter(p), dosName, error, false);
+  return error == FileError::None ? fileStampOf(path) : FileStamp{};
+}
+
+// Whether the output's name leads to the file of an input (a link, or a name
+// the host's own case rules make one): then it is the same file.
+bool outputIsAnInput(Program& p, const std::string& outputExt, const Input& first, const Input& second) {
+  const FileStamp out = stampOf(p, "DKEEPFIL." + outputExt);
+  if (!out.present) return false;
+  for (const Input* in : {&first, &second}) {
+    const FileStamp s = stampOf(p, in->catalog->dosName());
+    if (s.present && s.device == out.device && s.inode == out.inode) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CatalogRecord joinedHeaderRecord(const HeaderCounts& first, const HeaderCounts& second) {
@@ -121,12 +140,19 @@ void concatenateCatalogs(Program& p) {
       refuse(p, 20, "DKEEPFIL." + ext.outputExt + " is not a valid file name");
       continue;
     }
+    if (outputIsAnInput(p, output, first, second)) {
+      refuse(p, 25, "Output ext can't be same as input ext");
+      continue;
+    }
 
+    // An output that is not there yet is made whole at the end: until then
+    // nothing stands under its name.
     std::unique_ptr<Catalog> out;
-    Status s = Catalog::open(*p.platform.files, catalogDriveLetter(p), ext.outputExt,
-                             CatalogUse::CreateIfMissing, CatalogAccess::Write, out);
+    Status s = Catalog::open(*p.platform.files, catalogDriveLetter(p), ext.outputExt, CatalogUse::MustExist,
+                             CatalogAccess::Write, out);
+    const bool fresh = s.code() == Status::Code::NotFound;
     if (s.code() == Status::Code::InUse) catalogInUse(p, s);
-    raiseOnFailure(s, place::kConcatenate);
+    if (!fresh) raiseOnFailure(s, place::kConcatenate);
 
     std::vector<CatalogRecord> joined;
     joined.reserve(first.entries.size() + second.entries.size() + 2);
@@ -140,13 +166,18 @@ void concatenateCatalogs(Program& p) {
     }
     joined.push_back(endRecord());
     showRecord(p, joined.back());
-    raiseOnFailure(out->replaceAll(joined), place::kConcatenate);
-    closeAllFiles(p);
+    // The output is about to change: a sort index of it is not used again, whatever happens next.
     if (output == trimRight(p.catalog.catalogExt)) p.sort.sortOrder = SortOrder::NotSorted;
+    const Status replaced =
+        fresh ? Catalog::createWhole(*p.platform.files, catalogDriveLetter(p), ext.outputExt, joined)
+              : out->replaceAll(joined);
+    raiseOnFailure(replaced, place::kConcatenate);
+    closeAllFiles(p);
 
     newLine(p);
     writeBlanks(p, 30);
     writeText(p, "End of Concantinate");
+    showWarning(p, replaced);
     returnToMenu(p);
   }
 }

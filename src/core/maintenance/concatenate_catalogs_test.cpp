@@ -1,12 +1,16 @@
 #include "maintenance/concatenate_catalogs.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "maintenance_test_support.h"
+#include "test_support.h"
 
 namespace dk {
 namespace {
@@ -172,20 +176,69 @@ TEST(Concatenate, MakingTheCatalogInUseTheOutputMakesTheNextCommandSortAgain) {
   }
 }
 
+// An output name that leads to an input's file (a symbolic or a hard link)
+// is the same file: refused as an equal extension is, both left as they were.
+TEST(Concatenate, AnOutputThatIsALinkToAnInputIsTheSameFile) {
+  for (const bool hard : {false, true}) {
+    JoinMachine m;
+    const std::string link = m.catalogPath("OUT");
+    if (hard)
+      std::filesystem::create_hard_link(m.catalogPath("CD"), link);
+    else
+      std::filesystem::create_symlink("DKEEPFIL.CD", link);
+    m.fake.type("ab\rcd\rout").esc();
+    ASSERT_EQ(m.run([&] { concatenateCatalogs(m.p); }), RunEnd::BackToMenu) << hard;
+    EXPECT_TRUE(m.hasLine(std::string(25, ' ') + "Output ext can't be same as input ext")) << hard;
+    EXPECT_EQ(m.fileBytes("CD"), catalogBytes(secondEntries())) << hard;
+    EXPECT_EQ(m.fileBytes("AB"), catalogBytes(firstEntries())) << hard;
+  }
+}
+
+// A new output appears whole or not at all: a write that fails leaves no
+// file, not an empty one.
+TEST(Concatenate, ANewOutputThatCannotBeWrittenLeavesNothing) {
+  JoinMachine m;
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), true, ".dirkeep-");
+  std::optional<ProgramError> e = errorRaisedBy([&] { m.join("ab\rcd\rout"); });
+  ASSERT_TRUE(e.has_value());
+  m.host.clear();
+  EXPECT_FALSE(m.catalogExists("OUT"));
+  EXPECT_EQ(m.filesOnB(), 2u);
+}
+
 TEST(Concatenate, AFailedWriteLeavesTheOldOutputWhole) {
   JoinMachine m;
   m.putCatalog(firstEntries(), "OUT");
-  m.files.setFaultHook([](FileOp op, const std::string& path) {
-    return op == FileOp::Write && path.find(".dirkeep-") != std::string::npos ? InjectedFault::ShortWrite
-                                                                              : InjectedFault::None;
+  m.host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Write && call.path.find(".dirkeep-") != std::string::npos
+               ? HostFault::shortened()
+               : HostFault::none();
   });
   std::optional<ProgramError> e = errorRaisedBy([&] { m.join("ab\rcd\rout"); });
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->code, errcode::kDiskFull);
   EXPECT_EQ(e->place, place::kConcatenate);
-  m.files.setFaultHook(nullptr);
+  m.host.clear();
   EXPECT_EQ(m.fileBytes("OUT"), catalogBytes(firstEntries()));
   EXPECT_EQ(m.filesOnB(), 3u);
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A catalog file is absent or whole: a concatenation into a new output that
+// fails leaves no empty output behind.
+TEST(ConcatenateFaults, AFailedJoinIntoANewOutputLeavesNoFile) {
+  JoinMachine m;
+  m.host.failNth(HostOp::Write, 1, HostFault::shortened(), false, ".dirkeep-");
+  EXPECT_EQ(errorRaisedBy([&] { m.join("ab\rcd\rnew"); }),
+            (ProgramError{errcode::kDiskFull, place::kConcatenate}));
+  closeAllFiles(m.p);
+  EXPECT_FALSE(m.catalogExists("NEW"));
+  EXPECT_EQ(m.filesOnB(), 2u);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 const std::string kBlankAnnotation(static_cast<size_t>(field::annotation.width), ' ');
 
 // One pass over the sort positions from `first` to `last` (either way).
-void copyPass(Program& p, int first, int last, int lastEntry) {
+void copyPass(Program& p, InPlaceChanges& changes, int first, int last, int lastEntry) {
   const int step = first <= last ? 1 : -1;
   bool firstRecordSeen = false;
   std::string rememberedIdentity, rememberedAnnotation;
@@ -28,7 +28,7 @@ void copyPass(Program& p, int first, int last, int lastEntry) {
     } else if (record.view(field::fileIdentity) == rememberedIdentity &&
                record.view(field::annotation) == kBlankAnnotation) {
       record.setLeft(field::annotation, rememberedAnnotation);
-      writeCatalogRecord(p, n, record);
+      changes.write(n, record);
       writeLine(p, record.view(field::recordText));
       continue;
     }
@@ -41,23 +41,25 @@ void copyPass(Program& p, int first, int last, int lastEntry) {
 
 void copyDescriptions(Program& p) {
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
-  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount <= 0) noRecordsInFile(p);
   clearScreen(p);
   ensureSortOrder(p);
   newLine(p);
   writeBlanks(p, 33);
   writeLine(p, "Start of Copy");
 
-  const int total = p.catalog.totalCount;
+  const int total = catalogCounts(p).totalCount;
   const int lastEntry = std::min(total + 1, currentCatalog(p, place::kCopyDescriptions).wholeRecordCount());
-  copyPass(p, 2, total + 1, lastEntry);
-  copyPass(p, total + 1, 2, lastEntry);
-  syncCatalog(p);
+  InPlaceChanges changes(p);
+  copyPass(p, changes, 2, total + 1, lastEntry);
+  copyPass(p, changes, total + 1, 2, lastEntry);
+  const Status synced = changes.sync();
 
   closeAllFiles(p);
   newLine(p);
   writeBlanks(p, 34);
   writeText(p, "End of Copy");
+  showWarning(p, synced);
   returnToMenu(p);
 }
 

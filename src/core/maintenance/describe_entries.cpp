@@ -106,7 +106,7 @@ void showFunctionKeyScreen(Program& p, const DescribeSession& s) {
 
 // Moves to currentPosition (kept within the entries) and reads the record there.
 void moveToCurrentPosition(Program& p, DescribeSession& s) {
-  s.currentPosition = std::clamp(s.currentPosition, 2, p.catalog.totalCount + 1);
+  s.currentPosition = std::clamp(s.currentPosition, 2, catalogCounts(p).totalCount + 1);
   s.recordInHand.blank();
   s.recordInHand = recordAtPosition(p, s.currentPosition);
 }
@@ -114,14 +114,17 @@ void moveToCurrentPosition(Program& p, DescribeSession& s) {
 void showRecordInHand(Program& p, const DescribeSession& s) { printEntryLine(p, s.recordInHand); }
 
 // Writes the record in hand back at its record number, durably. Only an entry
-// the header counts, and the file holds, is ever written.
+// the header counts, and the file holds, is ever written. A write that fails
+// leaves the record as it was and raises the error; a sync that fails after
+// it is a warning over a change that is in the catalog.
 void writeRecordInHand(Program& p, const DescribeSession& s) {
   const int n = p.sort.sortIndex[static_cast<size_t>(s.currentPosition)];
-  const int lastEntry =
-      std::min(p.catalog.totalCount + 1, currentCatalog(p, place::kDescribeEntries).wholeRecordCount());
+  const int lastEntry = std::min(catalogCounts(p).totalCount + 1,
+                                 currentCatalog(p, place::kDescribeEntries).wholeRecordCount());
   if (n < 2 || n > lastEntry) raiseError(errcode::kBadRecordNumber, place::kDescribeEntries);
-  writeCatalogRecord(p, n, s.recordInHand);
-  syncCatalog(p);
+  InPlaceChanges change(p);
+  change.write(n, s.recordInHand);
+  showWarning(p, change.sync());
 }
 
 // The search prompt and the search. False when the key was not found (the
@@ -135,7 +138,7 @@ bool searchForEntry(Program& p, DescribeSession& s) {
   newLine(p);
   const std::string key = fitLeft(upcaseEntry(p.prompt.promptValue), static_cast<size_t>(keyField.width));
   EntrySearch found = searchEntries([&](int position) { return recordAtPosition(p, position); },
-                                    p.catalog.totalCount, key, keyField);
+                                    catalogCounts(p).totalCount, key, keyField);
   s.recordInHand = found.lastRead;
   if (found.found) {
     s.currentPosition = found.position;
@@ -232,7 +235,7 @@ void waitForKeys(Program& p, DescribeSession& s) {
 
 void describeEntries(Program& p) {
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
-  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount <= 0) noRecordsInFile(p);
 
   DescribeSession s;
   newLine(p);
@@ -244,8 +247,9 @@ void describeEntries(Program& p) {
   s.fileNameOrder = answer == "F";
   s.searchSubject = s.fileNameOrder ? "Filename" : "Volume Label";
   const SortOrder chosen = s.fileNameOrder ? SortOrder::FilenameOrder : SortOrder::VolumeLabelOrder;
-  const bool indexFits = (answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
-                         (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder);
+  const bool indexFits = ((answer == "F" && p.sort.sortOrder == SortOrder::FilenameOrder) ||
+                          (answer == "V" && p.sort.sortOrder == SortOrder::VolumeLabelOrder)) &&
+                         sortIndexStillFitsCatalog(p);
   if (!indexFits) {
     p.sort.sortOrder = chosen;
     newLine(p);

@@ -1,7 +1,10 @@
 #include "maintenance/describe_entries.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
+#include "faulty_host_files.h"
+#include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"
@@ -292,6 +295,36 @@ TEST(DescribeEntries, TheSequenceAnswerDecidesWhetherToSortAgain) {
   }
 }
 
+// The index D sorted, then another program changed the catalog while this one
+// was at the menu (it had let go of the file): the index is made again, not
+// used to read records that are no longer there (which gave ERROR 63).
+// A catalog nobody touched keeps its index.
+TEST(DescribeEntries, AnIndexMadeBeforeAnotherProgramChangedTheCatalogIsMadeAgain) {
+  struct Case {
+    const char* what;
+    bool changeFromOutside;
+    bool sortsAgain;
+  } cases[] = {{"unchanged", false, false}, {"shortened from outside", true, true}};
+  for (const Case& c : cases) {
+    DescribeMachine m;
+    m.start("f").key(charKey(27));
+    ASSERT_EQ(m.describe(), RunEnd::BackToMenu) << c.what;
+    closeAllFiles(m.p);  // the main menu lets go of the catalog
+    if (c.changeFromOutside) {
+      std::vector<CatalogRecord> fewer = {fileEntry("ZED", "TXT", "ONE"), diskEntry("ONE", ' ', 1)};
+      m.putCatalog(fewer);
+    }
+    m.p.console.transcript.clear();
+    m.start("f").type("zed\r");
+    EXPECT_NO_THROW(m.describe()) << c.what;
+    EXPECT_EQ(m.transcriptHas("Sort by"), c.sortsAgain) << c.what;
+    EXPECT_FALSE(m.transcriptHas("ERROR")) << c.what;
+    if (c.changeFromOutside) {
+      EXPECT_TRUE(m.transcriptHas("ZED")) << c.what;
+    }
+  }
+}
+
 TEST(DescribeEntries, FieldValuesWithHighBytesAreStoredAsTypedWithinTheirWidths) {
   DescribeMachine m;
   const std::string description = "\xB0\xB1\xB2 caf\x82 \xFF" + std::string(18, '~');  // 28 characters
@@ -350,6 +383,23 @@ TEST(DescribeEntries, EmptyCatalogShowsNoRecordsInFile) {
   ASSERT_EQ(m.describe(), RunEnd::BackToMenu);
   EXPECT_TRUE(m.transcriptHas("No records in file B:DKEEPFIL.ABC"));
   EXPECT_FALSE(m.transcriptHas("sequence?"));
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The sync after a description is written fails: the description is in the
+// catalog, and description entry says so with a warning, not an error.
+TEST(DescribeEntriesFaults, AFailedSyncAfterAWrittenDescriptionIsAWarning) {
+  DescribeMachine m;
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.start("\r").type("work\r+").f(2);
+  ASSERT_EQ(m.describe(), RunEnd::ScriptExhausted);  // at the warning's key
+  EXPECT_EQ(m.annotationOf(kEditWork), "  " + X.substr(2));
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the changes, but the last sync failed"));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ CommandScenario concatenation(const std::string& name, bool outputExists) {
     if (outputExists) put(m, "GHI", {fileEntry("OLD", "DAT", "OLD"), diskEntry("OLD", ' ', 1)});
   };
   s.shape.diskettes = true;
-  s.expectedStates = {1, 1, outputExists ? 2 : 3};  // (absent,) created empty, joined
+  // The output: absent or old, then joined; never an empty file between.
+  s.expectedStates = {1, 1, 2};
   return s;
 }
 

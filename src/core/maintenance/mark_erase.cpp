@@ -77,7 +77,7 @@ CatalogRecord erasedCatalogEndRecord() {
 void markOrEraseEntries(Program& p, MarkMode mode) {
   const bool erase = mode == MarkMode::Erase;
   selectCatalog(p, CatalogUse::MustExist, CatalogAccess::Write);
-  if (p.catalog.totalCount <= 0) noRecordsInFile(p);
+  if (catalogCounts(p).totalCount <= 0) noRecordsInFile(p);
   clearScreen(p);
   Catalog& catalog = currentCatalog(p, place::kMarkErase);
 
@@ -95,14 +95,15 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   const std::vector<std::string> chosen = collectLabels(p);
 
   // The entries the header counts, as far as the file holds them whole.
-  const int lastEntry = std::min(p.catalog.totalCount + 1, catalog.wholeRecordCount());
+  const int lastEntry = std::min(catalogCounts(p).totalCount + 1, catalog.wholeRecordCount());
   int changedCount = 0;
-  HeaderCounts counts{p.catalog.labelCount, p.catalog.filenameCount, p.catalog.totalCount};
+  HeaderCounts counts = catalogCounts(p);
   std::vector<CatalogRecord> compacted;  // erase: the new file, header first
   if (erase) {
     compacted.reserve(static_cast<size_t>(std::max(lastEntry, 1)) + 1);
     compacted.emplace_back();
   }
+  InPlaceChanges marks(p);  // mark: undone together when one of them fails
   for (int n = 2; n <= lastEntry; ++n) {
     CatalogRecord record = readCatalogRecord(p, n);
     if (record.isEndRecord()) continue;
@@ -110,7 +111,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     if (!erase) {
       if (!match) continue;
       record.bytes[field::markFlag.offset] = switchedMark(record.bytes[field::markFlag.offset]);
-      writeCatalogRecord(p, n, record);
+      marks.write(n, record);
     } else if (match && record.bytes[field::markFlag.offset] == 'D') {
       if (record.isVolumeLabelRecord())
         --counts.labelCount;
@@ -124,24 +125,25 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     writeLine(p, matchedRecordLine(record));
   }
 
+  Status replaced;
   if (erase) {
     counts.totalCount = static_cast<int16_t>(counts.filenameCount + counts.labelCount);
     compacted.push_back(erasedCatalogEndRecord());
     compacted.front() = headerRecord(counts);
-    raiseOnFailure(catalog.replaceAll(compacted), place::kMarkErase);
+    // Record numbers move: no sort index made before may be used again, whatever happens next.
+    if (changedCount > 0) p.sort.sortOrder = SortOrder::NotSorted;
+    replaced = catalog.replaceAll(compacted);
+    raiseOnFailure(replaced, place::kMarkErase);
   } else {
-    syncCatalog(p);
+    replaced = marks.sync();
   }
-  p.catalog.labelCount = catalog.counts().labelCount;
-  p.catalog.filenameCount = catalog.counts().filenameCount;
-  p.catalog.totalCount = catalog.counts().totalCount;
   closeAllFiles(p);
 
   newLine(p);
   writeBlanks(p, 27);
   writeText(p, (changedCount == 0 ? std::string("No") : numberToText(changedCount)) + " records " +
                    (erase ? "Erased" : "Marked"));
-  if (erase && changedCount > 0) p.sort.sortOrder = SortOrder::NotSorted;  // record numbers have moved
+  showWarning(p, replaced);
   returnToMenu(p);
 }
 

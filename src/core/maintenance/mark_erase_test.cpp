@@ -1,9 +1,12 @@
 #include "maintenance/mark_erase.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "catalog/catalog.h"
+#include "faulty_host_files.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
 #include "maintenance_test_support.h"
@@ -217,7 +220,6 @@ TEST(Erase, RemovesTheMarkedEntriesOfTheTypedLabelsAndCompactsTheCatalog) {
   EXPECT_FALSE(m.transcriptHas("    DISK     DATA")) << "an unmarked volume-label record stays";
   EXPECT_TRUE(m.hasLine(std::string(27, ' ') + " 4 records Erased"));
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted) << "record numbers have moved";
-  EXPECT_EQ(m.p.catalog.totalCount, 4);
   const auto& t = m.p.console.transcript;
   auto title = std::find(t.begin(), t.end(), std::string(27, ' ') + "Erase Filenames/Volume Labels");
   ASSERT_GE(t.end() - title, 4);
@@ -258,25 +260,25 @@ TEST(Erase, MarkThenEraseRemovesAWholeDiskette) {
 
 TEST(Erase, AFailurePartWayLeavesTheOldCatalogWhole) {
   struct Case {
-    FileOp op;
-    InjectedFault fault;
+    HostOp op;
+    HostFault fault;
     int code;
   } cases[] = {
-      {FileOp::Open, InjectedFault::DiskFull, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::ShortWrite, errcode::kDiskFull},
-      {FileOp::Write, InjectedFault::NotReady, errcode::kDiskNotReady},
-      {FileOp::Sync, InjectedFault::NotReady, errcode::kDeviceIo},
-      {FileOp::Rename, InjectedFault::NotReady, errcode::kDiskNotReady},
+      {HostOp::Open, HostFault::fail(ENOSPC), errcode::kDiskFull},
+      {HostOp::Write, HostFault::shortened(), errcode::kDiskFull},
+      {HostOp::Write, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
+      {HostOp::Sync, HostFault::fail(EIO), errcode::kDeviceIo},
+      {HostOp::Rename, HostFault::fail(ENOMEDIUM), errcode::kDiskNotReady},
   };
   for (const Case& c : cases) {
     MarkMachine m;
     m.putCatalog(markedForErase());
     const std::string before = m.fileBytes();
     // Opening the catalog works; the new file beside it fails.
-    m.files.setFaultHook([&](FileOp op, const std::string& path) {
-      bool sideFile = path.find(".dirkeep-") != std::string::npos;
-      if (op == c.op && (op == FileOp::Rename || sideFile)) return c.fault;
-      return InjectedFault::None;
+    m.host.setRule([&](const HostCall& call) {
+      const bool sideFile = call.path.find(".dirkeep-") != std::string::npos;
+      if (call.op == c.op && (call.op == HostOp::Rename || sideFile)) return c.fault;
+      return HostFault::none();
     });
     try {
       m.runWith(MarkMode::Erase, {"work"});
@@ -285,13 +287,15 @@ TEST(Erase, AFailurePartWayLeavesTheOldCatalogWhole) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.place, place::kMarkErase);
     }
-    m.files.setFaultHook(nullptr);
+    m.host.clear();
     EXPECT_EQ(m.fileBytes(), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m.dir.path() + "/B"),
                             std::filesystem::directory_iterator{}),
               1)
         << "no side file left";
-    EXPECT_EQ(m.p.sort.sortOrder, SortOrder::FilenameOrder);
+    // The sort order is given up before the rewrite, so that no index of the
+    // old file can outlive it whatever happens.
+    EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
   }
 }
 
@@ -316,6 +320,106 @@ TEST(Erase, RefusesACatalogWhoseCountsDisagreeAndWritesNothing) {
     EXPECT_FALSE(m.transcriptHas("Enter Volume Label(s)")) << c.what;
     EXPECT_EQ(m.fileBytes(), c.bytes) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// The erased catalog is renamed into place, then the folder's sync fails: the
+// erase is done. It says so with a warning, not with an error over a changed
+// catalog; the sort order was given up before the rewrite.
+TEST(EraseFaults, AFailureAfterTheRenameIsAWarningOverTheErasedCatalog) {
+  MarkMachine m;
+  std::vector<CatalogRecord> entries = markedForErase();
+  m.putCatalog(entries);
+  m.host.setRule(failingAfterARename(HostOp::Sync, EIO, "/B"));
+  m.fake.type("abc").type("work\rData\r").esc().type("  ");  // the warning's key, then the menu's
+  ASSERT_EQ(m.run([&] { markOrEraseEntries(m.p, MarkMode::Erase); }), RunEnd::BackToMenu);
+  const std::vector<CatalogRecord> survivors = {entries[4], entries[5], entries[6], entries[7]};
+  EXPECT_EQ(m.fileBytes(), catalogBytes({2, 2, 4}, survivors, erasedCatalogEndRecord()));
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC was replaced, but cannot sync the folder"));
+  EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
+}
+
+// A drive folder without write bits is read only, for root too: mark and
+// erase refuse when they open the catalog, before they ask for a label.
+TEST(EraseFaults, AReadOnlyDriveFolderIsRefusedBeforeAnyLabelIsAsked) {
+  for (MarkMode mode : {MarkMode::Mark, MarkMode::Erase}) {
+    MarkMachine m;
+    m.putCatalog(markedForErase());
+    const std::string before = m.fileBytes();
+    std::filesystem::permissions(m.dir.path() + "/B",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(errorRaisedBy([&] { m.runWith(mode, {"work"}); }),
+              (ProgramError{errcode::kWriteProtected, place::kCatalogOpen}));
+    EXPECT_FALSE(m.transcriptHas("Enter Volume Label(s)"));
+    std::filesystem::permissions(m.dir.path() + "/B", std::filesystem::perms::owner_all);
+    EXPECT_EQ(m.fileBytes(), before);
+  }
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// Mark changes records in place, one by one. A write that fails part-way
+// puts back the marks already made: the error is shown over a catalog byte
+// for byte as it was. A sync that fails after every mark went in is a
+// warning over the marked catalog, not an error.
+TEST(MarkFaults, AFailedMarkLeavesTheCatalogAsItWasAndAFailedLastSyncIsAWarning) {
+  for (int failAt = 1; failAt <= 3; ++failAt) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " fails");
+    MarkMachine m;
+    m.putCatalog(threeDiskettes());
+    const std::string before = m.fileBytes();
+    m.host.failNth(HostOp::Write, failAt, HostFault::shortened(), false, "DKEEPFIL.ABC");
+    EXPECT_EQ(errorRaisedBy([&] { m.runWith(MarkMode::Mark, {"work"}); }),
+              (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
+    m.host.clear();
+    EXPECT_EQ(m.fileBytes(), before);
+  }
+  MarkMachine m;
+  m.putCatalog(threeDiskettes());
+  m.host.failNth(HostOp::Sync, 1, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  m.fake.type("abc").type("work\r").esc().type("  ");  // the warning's key, then the menu's
+  ASSERT_EQ(m.run([&] { markOrEraseEntries(m.p, MarkMode::Mark); }), RunEnd::BackToMenu);
+  EXPECT_EQ(m.flags(), "DD*D D   ");
+  EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the changes, but the last sync failed"));
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// E was started while another program appended a diskette: E's lock came
+// after the other program's append. The erased catalog is made from what the
+// file holds under E's lock, so the other program's diskette stays.
+TEST(EraseFaults, AnEraseThatWaitedForTheLockKeepsTheDisketteAnotherProgramAdded) {
+  MarkMachine m;
+  m.putCatalog(markedForErase());
+  DosFiles other(DriveMap::defaults(m.dir.path()));  // the other program's descriptors
+  bool appended = false;
+  m.host.before = [&](const HostCall& call) {
+    if (call.op != HostOp::Lock || appended) return;
+    appended = true;
+    std::unique_ptr<Catalog> c;
+    ASSERT_TRUE(Catalog::open(other, 'B', "ABC", CatalogUse::MustExist, CatalogAccess::Write, c).isOk());
+    ASSERT_TRUE(c->appendEntries({fileEntry("NEW", "TXT", "OTHER"), diskEntry("OTHER")}).isOk());
+  };
+  ASSERT_EQ(m.runWith(MarkMode::Erase, {"work"}), RunEnd::BackToMenu);
+  ASSERT_TRUE(appended);
+  // WORK's three marked records go; DATA, WORKSHOP and the other program's OTHER stay.
+  EXPECT_EQ(m.header(), (HeaderCounts{3, 4, 7}));
+  EXPECT_EQ(m.record(7).text(field::volumeLabel), "OTHER      ");
+  EXPECT_TRUE(m.record(8).isVolumeLabelRecord());
+  EXPECT_EQ(m.record(8).text(field::volumeLabel), "OTHER      ");
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 #include "platform/diskette_drives.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -21,35 +16,41 @@ std::string disketteName(const std::string& image, const std::string& member) {
   return member.empty() ? name : name + ":" + member;
 }
 
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook,
-                               const std::string& member) {
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
   DisketteRead r;
   r.image = path;
   r.member = member;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, hook, member);
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host, member);
   r.tooLarge = open.tooLarge;
-  if (open.status != fat::MediumOpenStatus::kOpen) return r;
+  if (open.status != fat::MediumOpenStatus::kOpen) {
+    r.why = open.why;
+    return r;
+  }
   r.readOnlyKind = open.writeProtected;
+  const std::string named = member.empty() ? path : path + ":" + member;
   fat::VolumeRead v = fat::readVolume(*open.medium);
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
+  } else if (v.status == fat::VolumeStatus::kReadError) {
+    r.status = DisketteStatus::kReadError;
+    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
   } else {
-    r.status =
-        v.status == fat::VolumeStatus::kReadError ? DisketteStatus::kReadError : DisketteStatus::kNotReady;
+    r.status = DisketteStatus::kNotReady;
+    r.why = Status::fileFailure(FileError::NotAFile, named + " is not a FAT12/FAT16 diskette image");
   }
   return r;
 }
 
-DisketteDrives::DisketteDrives(DriveMap map, DiskFaultHook hook)
-    : map_(std::move(map)), hook_(std::move(hook)) {}
+DisketteDrives::DisketteDrives(DriveMap map, HostFiles& host) : map_(std::move(map)), host_(host) {}
 
 bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
 }
 
-std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive) {
-  const fat::PackedListing listing = fat::listPackedFile(path);
+std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
+                                                             HostFiles& host) {
+  const fat::PackedListing listing = fat::listPackedFile(path, host);
   isArchive = listing.status == fat::PackedStatus::kOk && !listing.single;
   if (!isArchive) return {{path, ""}};
   std::vector<std::pair<std::string, std::string>> diskettes;
@@ -59,16 +60,12 @@ std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& 
 
 const fat::PackedListing& DisketteDrives::membersOf(const std::string& archive, int drive) {
   MemberListing& m = members_[drive];
-  struct stat st;
-  const bool exists = ::stat(archive.c_str(), &st) == 0;
-  const int64_t changed =
-      exists ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : -1;
-  const uint64_t size = exists ? static_cast<uint64_t>(st.st_size) : 0;
-  if (m.archive != archive || m.changed != changed || m.size != size) {
+  HostFileInfo now;
+  if (host_.stat(archive, now) != 0) now = HostFileInfo{};
+  if (m.archive != archive || !now.unchangedSince(m.listed)) {
     m.archive = archive;
-    m.changed = changed;
-    m.size = size;
-    m.listing = fat::listPackedFile(archive);
+    m.listed = now;
+    m.listing = fat::listPackedFile(archive, host_);
   }
   return m.listing;
 }
@@ -88,9 +85,9 @@ bool DisketteDrives::nextMember(const std::string& archive, int drive, std::stri
 std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member) {
   member.clear();
   StackListing& stack = stacks_[drive];
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return "";
-  const int64_t changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  HostFileInfo st;
+  if (host_.stat(folder, st) != 0) return "";
+  const int64_t changed = st.modifiedNs;
   if (stack.folder != folder || stack.changed != changed) {
     // Images added or removed since the last take are seen at once.
     stack.folder = folder;
@@ -124,7 +121,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive, st
 }
 
 DisketteRead DisketteDrives::readImage(const std::string& path, const std::string& member) {
-  return readDisketteImage(path, hook_, member);
+  return readDisketteImage(path, host_, member);
 }
 
 DisketteRead DisketteDrives::takeNext(char letter) {
@@ -139,8 +136,8 @@ DisketteRead DisketteDrives::takeNext(char letter) {
     member = currentMember_[drive];
   } else if (std::filesystem::is_directory(path, ec)) {
     image = nextInStack(path, drive, member);
-  } else if (const fat::PackedListing& listing = membersOf(path, drive);
-             listing.status == fat::PackedStatus::kOk && !listing.single) {
+  } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::kOk &&
+             !membersOf(path, drive).single) {
     // An archive of images is a pile of its own.
     if (!nextMember(path, drive, member)) {
       lastMember_[drive].clear();
@@ -219,10 +216,14 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   OpenDiskette disk;
   const std::string image = currentImage(letter);
   if (image.empty()) return disk;
-  fat::MediumOpen open = fat::openDiskMedium(image, fat::MediumAccess::kWrite, hook_, currentMember(letter));
+  // A drive with the write-protect tab opens its diskettes for reading only:
+  // every write to the medium is then refused.
+  const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
+  fat::MediumOpen open = fat::openDiskMedium(
+      image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_, currentMember(letter));
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
   if (open.status != fat::MediumOpenStatus::kOpen) return disk;
-  disk.status_ = open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
+  disk.status_ = tab || open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
   if (!readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;

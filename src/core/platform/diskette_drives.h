@@ -16,11 +16,9 @@
 #include "platform/drive_map.h"
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/host_files.h"
 
 namespace dk {
-
-using DiskAccess = fat::DiskAccess;
-using DiskFaultHook = fat::DiskFaultHook;
 
 enum class DisketteStatus {
   kReady,
@@ -30,9 +28,11 @@ enum class DisketteStatus {
 
 struct DisketteRead {
   DisketteStatus status = DisketteStatus::kNotReady;
-  fat::Volume volume;     // when kReady
-  std::string image;      // the image file or device taken; empty when none
-  std::string member;     // the image inside the archive `image`; empty when it is no archive
+  fat::Volume volume;  // when kReady
+  std::string image;   // the image file or device taken; empty when none
+  std::string member;  // the image inside the archive `image`; empty when it is no archive
+  // Why it is not kReady, with the errno where a system call failed; ok when ready.
+  Status why;
   bool tooLarge = false;  // kNotReady: it unpacks past the limit (an archive bomb)
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
@@ -61,13 +61,14 @@ bool isDisketteImageName(const std::string& name);
 // Reads the boot sector and root directory of the image file or device at
 // `path` (of its member `member` when it is an archive), as a drive does when
 // the diskette is taken (no lock: reading only).
-DisketteRead readDisketteImage(const std::string& path, const DiskFaultHook& hook = {},
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles(),
                                const std::string& member = "");
 
 // The diskettes a path names, in the order a drive takes them: an archive
 // of images gives one {path, member} per image in member name order; any
 // other file gives {path, ""}. `isArchive` says which it was.
-std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive);
+std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
+                                                             HostFiles& host = realHostFiles());
 
 enum class DisketteOpen {
   kReady,
@@ -79,6 +80,8 @@ enum class DisketteOpen {
 
 // The diskette last taken into a drive, opened for writing and read again,
 // both under an exclusive lock on the image that lasts as long as the object.
+// On a drive whose diskettes are write-protected (DriveMap::writeProtected)
+// it is opened for reading only, without the lock, and is kWriteProtected.
 class OpenDiskette {
  public:
   DisketteOpen status() const { return status_; }
@@ -101,7 +104,8 @@ class OpenDiskette {
 
 class DisketteDrives {
  public:
-  explicit DisketteDrives(DriveMap map, DiskFaultHook hook = {});
+  // Every system call on the images goes through `host`.
+  explicit DisketteDrives(DriveMap map, HostFiles& host = realHostFiles());
 
   // Whether the letter (A-F) names a drive with a path.
   bool hasDrive(char letter) const;
@@ -152,13 +156,12 @@ class DisketteDrives {
   };
 
   DriveMap map_;
-  DiskFaultHook hook_;
+  HostFiles& host_;
   std::array<StackListing, 6> stacks_;
   // The images of the archive a drive takes from, listed again when it changes.
   struct MemberListing {
     std::string archive;
-    int64_t changed = -1;  // the archive's modification time when listed
-    uint64_t size = 0;
+    HostFileInfo listed;  // the archive when listed
     fat::PackedListing listing;
   };
   const fat::PackedListing& membersOf(const std::string& archive, int drive);

@@ -1,10 +1,12 @@
 #include "platform/diskette_drives.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
 
@@ -28,14 +30,18 @@ TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
     const std::string image = dir.path() + "/d.img";
     fat::writeFile(image, fat::mustBuild(ImageBuilder(format).file("BIG.DAT", 150000, 0, 0)));
     uint64_t read = 0;
-    DisketteDrives drives(mapWithA(image), [&](const DiskAccess& a) {
-      EXPECT_EQ(a.path, image);
-      read += a.length;
-      return false;
+    FaultyHostFiles host;
+    host.setRule([&](const HostCall& call) {
+      if (call.op == HostOp::Read) {
+        EXPECT_EQ(call.path, image);
+        read += call.size;
+      }
+      return HostFault::none();
     });
+    DisketteDrives drives(mapWithA(image), host);
     const DisketteRead r = drives.takeNext('A');
     ASSERT_EQ(r.status, DisketteStatus::kReady);
-    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(read, 512 + bytes) << "the first 512 bytes (which kind of image), the boot sector, the root";
     EXPECT_EQ(drives.currentImage('A'), image);
   }
 }
@@ -85,7 +91,11 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
   const std::string image = dir.path() + "/d.img";
   const auto bytes = fat::mustBuild(ImageBuilder(DiskFormat::k360K));
   fat::writeFile(image, bytes);
-  DisketteDrives drives(mapWithA(image), [](const DiskAccess& a) { return a.write; });
+  FaultyHostFiles host;
+  host.setRule([](const HostCall& call) {
+    return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
+  });
+  DisketteDrives drives(mapWithA(image), host);
   ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
   EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::kWriteError);
   EXPECT_EQ(fat::readFile(image), bytes);

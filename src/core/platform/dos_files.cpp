@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,56 +52,49 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string upperName(std::string_view name) { return upcaseEntry(name); }
 
-InjectedFault askHook(const std::shared_ptr<FaultHook>& hook, FileOp op, const std::string& path) {
-  if (!hook || !*hook) return InjectedFault::None;
-  return (*hook)(op, path);
-}
+}  // namespace
 
-// Opens a host file without ever blocking on a pipe or taking a terminal,
-// and refuses anything but a regular file.
-int openRegular(const std::string& path, int flags, FileError& error, struct stat& st) {
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error = fileErrorFromErrno(errno);
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = FileError::NotAFile;
-    return -1;
-  }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  error = FileError::None;
-  return fd;
-}
+namespace {
 
-// A folder whose mode bits allow no write takes no new file, for root too.
-bool folderWritable(const std::string& folder) {
-  struct stat st;
-  return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) != 0;
-}
+// Opens of one name made again while another program renames a file over it.
+constexpr int kOpenAttempts = 8;
 
-FileError writeAllTo(int fd, std::string_view data) {
-  const int err = writeAll(fd, data.data(), data.size());
-  if (err == 0) return FileError::None;
-  return fileErrorFromErrno(err) == FileError::DiskFull ? FileError::DiskFull : FileError::DeviceIo;
-}
-
-FileError syncFd(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return fileErrorFromErrno(errno);
-  }
-  return FileError::None;
-}
+int lockOperation(FileLock mode) { return (mode == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB; }
 
 }  // namespace
 
-DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)), hook_(std::make_shared<FaultHook>()) {}
+DosFiles::DosFiles(DriveMap drives, HostFiles& host) : drives_(std::move(drives)), host_(host) {}
 
 DosFiles::~DosFiles() = default;
 
-void DosFiles::setFaultHook(FaultHook hook) { *hook_ = std::move(hook); }
+int DosFiles::openRegular(const std::string& path, int flags, HostFileInfo& info, Status& status) {
+  int fd = -1;
+  const int err = host_.open(path, flags | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644, fd);
+  if (err != 0) {
+    status = Status::fromErrno(err, "cannot open " + path);
+    return -1;
+  }
+  HostFd owned(host_, fd);
+  if (const int statErr = host_.fstat(fd, info); statErr != 0) {
+    status = Status::fromErrno(statErr, "cannot open " + path);
+    return -1;
+  }
+  if (!info.isRegular()) {
+    status = Status::fileFailure(FileError::NotAFile, path + " is not a file");
+    return -1;
+  }
+  // Opened without waiting; from here on it blocks as files do.
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  status = Status::ok();
+  return owned.release();
+}
+
+bool DosFiles::folderWritable(char drive) {
+  // A folder whose mode bits allow no write is read only, for root too.
+  HostFileInfo folder;
+  return host_.stat(drives_.pathFor(drive), folder) != 0 || folder.anyWriteBit();
+}
 
 std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder) {
   const std::string& folder = drives_.pathFor(drive);
@@ -112,24 +106,23 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     error = FileError::BadName;
     return {};
   }
-  std::error_code ec;
-  fs::file_status st = fs::status(folder, ec);
-  if (!fs::exists(st)) {
-    if (!createFolder) {
-      error = FileError::NotFound;
+  HostFileInfo st;
+  if (const int statErr = host_.stat(folder, st); statErr != 0) {
+    if (!createFolder || statErr != ENOENT) {
+      error = statErr == ENOENT ? FileError::NotFound : fileErrorFromErrno(statErr);
       return {};
     }
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-      error = ec ? fileErrorFromErrno(ec.value()) : FileError::NotAFile;
-      if (error != FileError::WriteProtected) error = FileError::NotAFile;
+    if (const int err = host_.makeFolders(folder); err != 0) {
+      error = fileErrorFromErrno(err) == FileError::WriteProtected ? FileError::WriteProtected
+                                                                   : FileError::NotAFile;
       return {};
     }
-  } else if (!fs::is_directory(st)) {
+  } else if (!st.isDirectory()) {
     error = FileError::NotAFile;  // an image or a device: no DOS files here
     return {};
   }
   // Case-insensitive lookup; an exact match wins, then the first in name order.
+  std::error_code ec;
   std::string found;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
@@ -174,213 +167,265 @@ std::vector<std::string> DosFiles::listNames(char drive) const {
   return names;
 }
 
-int DosFiles::openExistingForReading(char drive, std::string_view dosName, FileError& error) {
-  std::string path = hostPathFor(drive, dosName, error, false);
-  if (error != FileError::None) return -1;
-  if (askHook(hook_, FileOp::Open, path) != InjectedFault::None) {
-    error = FileError::NotReady;
+int DosFiles::openExistingForReading(char drive, std::string_view dosName, Status& status) {
+  FileError error;
+  const std::string path = hostPathFor(drive, dosName, error, false);
+  if (error != FileError::None) {
+    status = Status::fileFailure(error, "cannot open " + std::string(dosName));
     return -1;
   }
-  struct stat st;
-  int fd = openRegular(path, O_RDONLY, error, st);
-  if (fd < 0 && error == FileError::WriteProtected) error = FileError::NotReady;
+  HostFileInfo info;
+  const int fd = openRegular(path, O_RDONLY, info, status);
+  // A file that may not even be read: the drive cannot be used.
+  if (fd < 0 && status.fileError() == FileError::WriteProtected)
+    status = Status::fileFailure(FileError::NotReady, status.message(), status.errnoValue());
   return fd;
 }
 
-FileError DosFiles::testExists(char drive, std::string_view dosName) {
-  FileError error;
-  int fd = openExistingForReading(drive, dosName, error);
-  if (fd < 0) return error;
-  ::close(fd);
-  return FileError::None;
+Status DosFiles::testExists(char drive, std::string_view dosName) {
+  Status status;
+  const int fd = openExistingForReading(drive, dosName, status);
+  if (fd >= 0) host_.close(fd);
+  return status;
 }
 
 std::shared_ptr<SharedFileCopy> DosFiles::findCopy(uint64_t device, uint64_t inode) {
   std::erase_if(copies_, [](const std::weak_ptr<SharedFileCopy>& w) { return w.expired(); });
   for (auto& weak : copies_) {
     auto copy = weak.lock();
-    if (copy && copy->device == device && copy->inode == inode) return copy;
+    if (copy && copy->loaded.device == device && copy->loaded.inode == inode) return copy;
   }
   return nullptr;
 }
 
-DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosName, bool createIfMissing) {
+namespace {
+
+// The copy moves to a descriptor that can write. A shared lock it holds is
+// taken on the new descriptor before the old one closes; an exclusive one
+// cannot be held on two descriptors at once and moves as the old one closes.
+Status moveToWritable(HostFiles& host, SharedFileCopy& copy, HostFd& writable) {
+  if (copy.lockMode == FileLock::Shared)
+    if (const int err = host.flock(writable.get(), lockOperation(FileLock::Shared)); err != 0)
+      return Status::fromErrno(err, "cannot lock " + copy.hostPath);
+  host.close(copy.fd);
+  copy.fd = writable.release();
+  copy.writable = true;
+  if (copy.lockMode == FileLock::Exclusive)
+    if (const int err = host.flock(copy.fd, lockOperation(FileLock::Exclusive)); err != 0) {
+      copy.lockMode = FileLock::None;
+      return copy.broken = Status::fromErrno(err, "cannot lock " + copy.hostPath);
+    }
+  return Status::ok();
+}
+
+}  // namespace
+
+DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosName, bool createIfMissing,
+                                              FileLock lock) {
   OpenResult result;
-  FileError error;
-  std::string path = hostPathFor(drive, dosName, error, createIfMissing);
-  if (error != FileError::None) {
-    result.error = error;
+  auto fail = [&result](Status s) {
+    result.file.reset();
+    result.error = s.fileError();
+    result.status = std::move(s);
     return result;
-  }
-  switch (askHook(hook_, FileOp::Open, path)) {
-    case InjectedFault::None:
-      break;
-    case InjectedFault::NotReady:
-      result.error = FileError::NotReady;
-      return result;
-    case InjectedFault::IoError:
-      result.error = FileError::DeviceIo;
-      return result;
-    default:
-      result.error = FileError::DiskFull;
-      return result;
-  }
-  struct stat st;
-  // A file whose mode bits allow no write is read only, for root too.
-  bool writable = !(::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
-  int fd = writable ? openRegular(path, O_RDWR, error, st) : -1;
-  if (fd < 0 && (!writable || error == FileError::WriteProtected)) {
-    writable = false;
-    fd = openRegular(path, O_RDONLY, error, st);
-  } else if (fd < 0 && error == FileError::NotFound && createIfMissing) {
-    if (folderWritable(drives_.pathFor(drive)))
-      fd = openRegular(path, O_RDWR | O_CREAT, error, st);
-    else
-      error = FileError::WriteProtected;
-  }
-  if (fd < 0) {
-    result.error = error;
-    return result;
-  }
-  auto copy = findCopy(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
-  if (copy) {
-    if (writable && !copy->writable) {
-      std::swap(copy->fd, fd);
-      copy->writable = true;
-    }
-    ::close(fd);
-  } else {
-    copy = std::make_shared<SharedFileCopy>();
-    copy->fd = fd;
-    copy->writable = writable;
-    copy->hostPath = path;
-    copy->device = static_cast<uint64_t>(st.st_dev);
-    copy->inode = static_cast<uint64_t>(st.st_ino);
-    copy->hook = hook_;
-    if (FileError e = copy->reload(); e != FileError::None) {
-      result.error = e;
-      return result;
-    }
-    copies_.push_back(copy);
-  }
-  result.file = std::make_shared<RecordFile>(copy);
-  std::erase_if(handles_, [](const std::weak_ptr<RecordFile>& w) { return w.expired(); });
-  handles_.push_back(result.file);
-  return result;
-}
-
-FileError DosFiles::readWholeFile(char drive, std::string_view dosName, std::string& out) {
-  constexpr size_t kLimit = 64u << 20;
-  out.clear();
-  FileError error;
-  int fd = openExistingForReading(drive, dosName, error);
-  if (fd < 0) return error;
-  char chunk[65536];
-  FileError result = FileError::None;
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = FileError::DeviceIo;
-      break;
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<size_t>(n) > kLimit) {
-      result = FileError::DeviceIo;
-      break;
-    }
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (result != FileError::None) out.clear();
-  return result;
-}
-
-FileError DosFiles::replaceFile(char drive, std::string_view dosName, std::string_view contents) {
-  FileError error;
-  std::string target = hostPathFor(drive, dosName, error, true);
-  if (error != FileError::None) return error;
-  if (!folderWritable(drives_.pathFor(drive))) return FileError::WriteProtected;
-  // A leading dot: no DOS name looks like this, so the lookup never finds it.
-  std::string side = drives_.pathFor(drive) + "/.dirkeep-" + upperName(dosName) + ".new";
-  mode_t mode = 0644;
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
-
-  switch (askHook(hook_, FileOp::Open, side)) {
-    case InjectedFault::None:
-      break;
-    case InjectedFault::NotReady:
-      return FileError::NotReady;
-    case InjectedFault::IoError:
-      return FileError::DeviceIo;
-    default:
-      return FileError::DiskFull;
-  }
-  int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return fileErrorFromErrno(errno);
-  auto fail = [&](FileError e) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(side.c_str());
-    return e;
   };
-  FileError written = FileError::None;
-  switch (askHook(hook_, FileOp::Write, side)) {
-    case InjectedFault::None:
-      written = writeAllTo(fd, contents);
-      break;
-    case InjectedFault::NotReady:
-      written = FileError::NotReady;
-      break;
-    case InjectedFault::DiskFull:
-      written = FileError::DiskFull;
-      break;
-    case InjectedFault::IoError:
-      written = FileError::DeviceIo;
-      break;
-    case InjectedFault::ShortWrite:
-      writeAllTo(fd, contents.substr(0, contents.size() / 2));
-      written = FileError::DiskFull;
-      break;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    FileError error;
+    const std::string path = hostPathFor(drive, dosName, error, createIfMissing);
+    if (error != FileError::None)
+      return fail(Status::fileFailure(error, "cannot open " + std::string(dosName)));
+    // A file whose mode bits allow no write is read only, for root too, and
+    // so is every file of a folder whose mode bits allow none.
+    HostFileInfo named;
+    const bool folderOpen = folderWritable(drive);
+    bool writable = folderOpen && !(host_.stat(path, named) == 0 && !named.anyWriteBit());
+    Status status;
+    HostFileInfo info;
+    int fd = writable ? openRegular(path, O_RDWR, info, status) : -1;
+    if (fd < 0 && (!writable || status.fileError() == FileError::WriteProtected)) {
+      writable = false;
+      fd = openRegular(path, O_RDONLY, info, status);
+    }
+    bool created = false;
+    if (fd < 0 && status.fileError() == FileError::NotFound && createIfMissing) {
+      if (!folderOpen)
+        return fail(Status::fileFailure(FileError::WriteProtected, drives_.pathFor(drive) + " is read only"));
+      fd = openRegular(path, O_RDWR | O_CREAT | O_EXCL, info, status);
+      if (fd < 0 && status.errnoValue() == EEXIST) continue;  // made meanwhile: open that one
+      created = fd >= 0;
+      writable = true;
+    }
+    if (fd < 0) return fail(status);
+    HostFd owned(host_, fd);
+
+    std::shared_ptr<SharedFileCopy> copy = findCopy(info.device, info.inode);
+    const bool fresh = copy == nullptr;
+    if (fresh) {
+      copy = std::make_shared<SharedFileCopy>();
+      copy->host = &host_;
+      copy->fd = owned.release();
+      copy->writable = writable;
+      copy->hostPath = path;
+      copy->loaded = info;
+      copy->broken = Status::fileFailure(FileError::DeviceIo, path + " has not been read");
+    } else if (writable && !copy->writable) {
+      if (Status s = moveToWritable(host_, *copy, owned); !s.isOk()) return fail(s);
+    }
+    // The lock first, then the reading: what another program wrote before
+    // the lock was held is read.
+    const FileLock before = copy->lockMode;
+    Status locked;
+    if (fresh) {
+      copy->lockMode = lock;  // read below, once the name is known to stand for it
+      locked = copy->relock();
+    } else {
+      locked = copy->lock(lock);
+    }
+    if (Status s = locked; !s.isOk()) {
+      if (s.fileError() == FileError::Locked) result.lockHolder = lockHolderOf(info.device, info.inode);
+      return fail(s);
+    }
+    // Locked, but perhaps a file that another program's safe rewrite has
+    // meanwhile renamed over: then the name stands for another file. Open again.
+    HostFileInfo now;
+    if (lock != FileLock::None && before == FileLock::None &&
+        !(host_.stat(path, now) == 0 && now.sameFile(info))) {
+      if (!fresh) {
+        (void)host_.flock(copy->fd, LOCK_UN);
+        copy->lockMode = before;
+      }
+      continue;
+    }
+    if (fresh) {
+      if (Status s = copy->reload(); !s.isOk()) return fail(s);
+      copies_.push_back(copy);
+    }
+    result.file = std::make_shared<RecordFile>(copy);
+    result.created = created;
+    std::erase_if(handles_, [](const std::weak_ptr<RecordFile>& w) { return w.expired(); });
+    handles_.push_back(result.file);
+    return result;
   }
-  if (written != FileError::None) return fail(written);
-  if (askHook(hook_, FileOp::Sync, side) != InjectedFault::None) return fail(FileError::DeviceIo);
-  if ((written = syncFd(fd)) != FileError::None) return fail(written);
-  if (::fchmod(fd, mode) != 0) return fail(fileErrorFromErrno(errno));
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(FileError::DeviceIo);
-  if (askHook(hook_, FileOp::Rename, target) != InjectedFault::None) return fail(FileError::NotReady);
-  if (::rename(side.c_str(), target.c_str()) != 0) return fail(fileErrorFromErrno(errno));
+  return fail(Status::fileFailure(
+      FileError::Locked, "DOS file " + std::string(dosName) + " is being replaced by another program"));
+}
+
+Status DosFiles::readWholeFile(char drive, std::string_view dosName, std::string& out) {
+  out.clear();
+  Status status;
+  const int fd = openExistingForReading(drive, dosName, status);
+  if (fd < 0) return status;
+  HostFd in(host_, fd);
+  const std::string name(dosName);
+  HostFileInfo info;
+  if (const int err = host_.fstat(fd, info); err != 0) return Status::fromErrno(err, "cannot read " + name);
+  auto tooLarge = [&name] {
+    return Status::fileFailure(FileError::TooLarge, name + " is larger than 64 MiB");
+  };
+  if (info.size > kWholeFileLimit) return tooLarge();
+  std::string bytes(static_cast<size_t>(info.size), '\0');
+  size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      // The file may have grown since fstat: look for more, to the limit.
+      if (bytes.size() > kWholeFileLimit) return tooLarge();
+      bytes.resize(std::min(bytes.size() + 65536, kWholeFileLimit + 1));
+    }
+    size_t got = 0;
+    if (const int err = host_.pread(fd, bytes.data() + have, bytes.size() - have, have, got); err != 0)
+      return Status::fromErrno(err, "cannot read " + name);
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  out = std::move(bytes);
+  return Status::ok();
+}
+
+Status DosFiles::replaceFile(char drive, std::string_view dosName, std::string_view contents) {
+  const std::string name(dosName);
+  FileError error;
+  const std::string target = hostPathFor(drive, dosName, error, true);
+  if (error != FileError::None) return Status::fileFailure(error, "cannot replace " + name);
+  if (!folderWritable(drive))
+    return Status::fileFailure(FileError::WriteProtected, drives_.pathFor(drive) + " is read only");
+  // A leading dot: no DOS name looks like this, so the lookup never finds it.
+  const std::string side = drives_.pathFor(drive) + "/.dirkeep-" + upperName(dosName) + ".new";
+  uint32_t mode = 0644;
+  if (HostFileInfo old; host_.stat(target, old) == 0) mode = old.mode & 07777;
+
+  // A side file an earlier run left behind (it was stopped part-way) is
+  // removed by its name; anything else there (a FIFO that would block, a
+  // hard link or a link that would write through to another file, someone
+  // else's file) is refused and left alone.
+  if (HostFileInfo stale; host_.stat(side, stale, false) == 0) {
+    if (!stale.isRegular() || stale.links != 1 || stale.owner != static_cast<uint32_t>(::geteuid()))
+      return Status::fileFailure(FileError::NotAFile,
+                                 side + " is in the way and was not made by this program");
+    if (const int err = host_.unlink(side); err != 0) return Status::fromErrno(err, "cannot remove " + side);
+  }
+  int fd = -1;
+  if (const int err = host_.open(side, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, fd);
+      err != 0)
+    return Status::fromErrno(err, "cannot create " + side);
+  HostFd out(host_, fd);
+  auto notReplaced = [&](int err, const std::string& what) {
+    out.reset();
+    (void)host_.unlink(side);
+    return Status::fromErrno(err, what + " " + side);
+  };
+  if (const int err = writeAll(host_, out.get(), contents.data(), contents.size(), 0); err != 0)
+    return notReplaced(err, "cannot write");
+  if (const int err = host_.fsync(out.get()); err != 0) return notReplaced(err, "cannot sync");
+  if (const int err = host_.fchmod(out.get(), mode); err != 0)
+    return notReplaced(err, "cannot set the mode of");
+  out.reset();
+  if (const int err = host_.rename(side, target); err != 0) return notReplaced(err, "cannot rename");
+  // Replaced: whatever fails from here on is a warning of the success.
+  const std::string warning = afterRename(drive, target);
+  return warning.empty() ? Status::ok() : Status::okWithWarning(warning);
+}
+
+std::string DosFiles::afterRename(char drive, const std::string& target) {
+  std::string warning;
+  auto note = [&warning](const Status& s) {
+    if (warning.empty() && !s.isOk()) warning = s.toString();
+  };
   // The rename is durable only once the folder is synced.
-  FileError result = FileError::None;
-  int dirFd = ::open(drives_.pathFor(drive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
-    result = fileErrorFromErrno(errno);
+  const std::string& folder = drives_.pathFor(drive);
+  int dirFd = -1;
+  if (const int err = host_.open(folder, O_RDONLY | O_DIRECTORY, 0, dirFd); err != 0) {
+    note(Status::fromErrno(err, "cannot sync the folder " + folder));
   } else {
-    result = syncFd(dirFd);
-    ::close(dirFd);
+    HostFd dir(host_, dirFd);
+    if (const int syncErr = host_.fsync(dirFd); syncErr != 0)
+      note(Status::fromErrno(syncErr, "cannot sync the folder " + folder));
   }
-  // Handles open on the old file now see the new one, under the same lock.
+  // Handles open on the old file now see the new one, under the same lock:
+  // taken on the new file before the old one is let go.
   std::erase_if(copies_, [](const std::weak_ptr<SharedFileCopy>& w) { return w.expired(); });
   for (auto& weak : copies_) {
     auto copy = weak.lock();
     if (!copy || copy->hostPath != target) continue;
-    struct stat st;
-    FileError e;
-    int newFd = openRegular(target, copy->writable ? O_RDWR : O_RDONLY, e, st);
+    HostFileInfo info;
+    Status opened;
+    const int newFd = openRegular(target, copy->writable ? O_RDWR : O_RDONLY, info, opened);
     if (newFd < 0) {
-      if (result == FileError::None) result = e;
+      note(copy->broken = opened);
       continue;
     }
-    ::close(copy->fd);
-    copy->fd = newFd;
-    copy->device = static_cast<uint64_t>(st.st_dev);
-    copy->inode = static_cast<uint64_t>(st.st_ino);
-    if (FileError r = copy->relock(); r != FileError::None && result == FileError::None) result = r;
-    if (FileError r = copy->reload(); r != FileError::None && result == FileError::None) result = r;
+    HostFd fresh(host_, newFd);
+    if (copy->lockMode != FileLock::None)
+      if (const int err = host_.flock(newFd, lockOperation(copy->lockMode)); err != 0) {
+        note(copy->broken = Status::fromErrno(err, "cannot lock " + target));
+        continue;
+      }
+    host_.close(copy->fd);
+    copy->fd = fresh.release();
+    copy->loaded = info;
+    note(copy->reload());
   }
-  return result;
+  return warning;
 }
 
 void DosFiles::closeAll() {

@@ -4,7 +4,11 @@
 // case, as DOS would see it: an existing file keeps its host name, a new one
 // is created in capitals. A name DOS would refuse never reaches a host path;
 // the caller gets FileError::BadName. Nothing outside the drive's folder is
-// ever reached.
+// ever reached. A drive folder whose mode bits allow no write is read only,
+// for root too: its files open for reading only and take no new file.
+//
+// Every system call goes through the HostFiles given (the host's own file
+// system unless a test wraps it).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,44 +33,61 @@ bool isValidDosExtension(std::string_view ext);
 
 class DosFiles {
  public:
-  explicit DosFiles(DriveMap drives);
+  explicit DosFiles(DriveMap drives, HostFiles& host = realHostFiles());
   ~DosFiles();
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
   const DriveMap& drives() const { return drives_; }
-
-  // Faults for tests: asked before every open, write, sync and rename.
-  void setFaultHook(FaultHook hook);
+  HostFiles& host() const { return host_; }
 
   // The existence test: opens the file for reading and closes it at once.
-  // None when it could be opened; NotFound, BadName, NotReady or NotAFile otherwise.
-  FileError testExists(char drive, std::string_view dosName);
+  // Ok when it could be opened; NotFound, BadName, NotReady or NotAFile otherwise.
+  Status testExists(char drive, std::string_view dosName);
 
   struct OpenResult {
     std::shared_ptr<RecordFile> file;  // null on failure
-    FileError error = FileError::None;
+    Status status;
+    FileError error = FileError::None;  // status.fileError()
+    bool created = false;               // the file was not there: this open made it (empty)
+    std::string lockHolder;             // who holds the lock, when it was refused (Locked)
   };
   // Opens a file of 87-byte records for direct access, for reading and
-  // writing (read only when the host file cannot be written; writes then fail
-  // with WriteProtected). With createIfMissing an empty file is created (and
-  // the drive's folder with it) when there is none; otherwise a missing file
-  // is NotFound. Handles on one host file share one copy of it.
-  OpenResult openRecordFile(char drive, std::string_view dosName, bool createIfMissing);
+  // writing (read only when the host file or its folder cannot be written;
+  // writes then fail with WriteProtected). With createIfMissing an empty file
+  // is created (and the drive's folder with it) when there is none; otherwise
+  // a missing file is NotFound. Handles on one host file share one copy of it.
+  //
+  // With `lock` the lock is taken before the file is read, and on the file
+  // the name stands for once the lock is held (one renamed over it meanwhile
+  // is opened again), so the copy is what the file holds under the lock.
+  // Locked (lockHolder set) when another program holds a lock that conflicts.
+  OpenResult openRecordFile(char drive, std::string_view dosName, bool createIfMissing,
+                            FileLock lock = FileLock::None);
 
   // The DOS names (in capitals, sorted, each once) of the files in the
   // drive's folder whose host names are DOS names, as a directory search of
   // the drive lists them. Empty when the folder is missing or unreadable.
   std::vector<std::string> listNames(char drive) const;
 
-  // Reads a whole file (sequential input), at most 64 MiB.
-  FileError readWholeFile(char drive, std::string_view dosName, std::string& out);
+  // The largest file readWholeFile reads.
+  static constexpr size_t kWholeFileLimit = size_t{64} << 20;
+  // Reads a whole file (sequential input). A file larger than
+  // kWholeFileLimit is TooLarge; on any failure `out` is empty.
+  Status readWholeFile(char drive, std::string_view dosName, std::string& out);
 
   // Replaces a file as a whole, safely: the new contents are written beside
-  // it under a name DOS cannot see, synced, and renamed into place. On any
-  // failure the old file is left exactly as it was and the side file is
-  // removed. Handles open on the file see the new contents afterwards.
-  FileError replaceFile(char drive, std::string_view dosName, std::string_view contents);
+  // it under a name DOS cannot see (created afresh, never through a link; a
+  // stale one the program left is removed first, anything else there is
+  // refused), synced, and renamed into place.
+  // A failure before the rename is "not replaced": the old file is exactly as
+  // it was, the side file is removed. Once the rename is done the file is
+  // replaced and the result is ok; a failure after it (the folder's sync,
+  // opening the new file for the handles open on the old one, locking or
+  // reading it) is the warning of that success, and a handle whose copy
+  // could not be read again is broken. Handles open on the file see the
+  // new contents afterwards, under the lock they held.
+  Status replaceFile(char drive, std::string_view dosName, std::string_view contents);
 
   // Closes every handle this object opened (handles already closed are skipped).
   void closeAll();
@@ -76,12 +97,19 @@ class DosFiles {
   std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder);
 
  private:
-  // The existing file opened for reading: its descriptor, or -1 with `error` set.
-  int openExistingForReading(char drive, std::string_view dosName, FileError& error);
+  // The existing file opened for reading: its descriptor, or -1 with `status` set.
+  int openExistingForReading(char drive, std::string_view dosName, Status& status);
+  // Opens `path` (a regular file only, never blocking on a pipe, never
+  // through a link): the descriptor and its stat, or -1 and why not.
+  int openRegular(const std::string& path, int flags, HostFileInfo& info, Status& status);
+  bool folderWritable(char drive);
   std::shared_ptr<SharedFileCopy> findCopy(uint64_t device, uint64_t inode);
+  // The rename is done: the folder synced, the handles on the old file moved
+  // to the new one. The warning of anything that failed, or "".
+  std::string afterRename(char drive, const std::string& target);
 
   DriveMap drives_;
-  std::shared_ptr<FaultHook> hook_;
+  HostFiles& host_;
   std::vector<std::weak_ptr<RecordFile>> handles_;
   std::vector<std::weak_ptr<SharedFileCopy>> copies_;
 };

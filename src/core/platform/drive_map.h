@@ -9,7 +9,10 @@ namespace dk {
 
 struct DriveMap {
   std::array<std::string, 6> paths;  // A..F; empty: the drive does not exist
-  std::string dataDir;               // where default drive folders and LPT1.PRN live
+  // A..F: the drive's diskettes are write-protected, as with the tab on a
+  // real diskette: they are read, and nothing is ever written to them.
+  std::array<bool, 6> writeProtected{};
+  std::string dataDir;  // where default drive folders and LPT1.PRN live
 
   static bool validLetter(char letter) { return letter >= 'A' && letter <= 'F'; }
   // The host path of a drive, or "" for a letter outside A-F or an unset drive.

@@ -75,6 +75,9 @@ class Printer {
   // Closes the printer. False when it reports a failure at the end (a printer
   // command that ended with an error): the output may be incomplete.
   virtual bool close() = 0;
+  // Why the printer was last not ready or failed, in the host's words
+  // ("|lp -o raw: sh: 1: lp: not found"); "" when it did not say.
+  virtual std::string problem() const { return {}; }
 };
 
 class MachineInfo {

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <sys/file.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,188 +12,126 @@
 
 namespace dk {
 
-const char* fileErrorText(FileError error) {
-  switch (error) {
-    case FileError::None:
-      return "no error";
-    case FileError::NotFound:
-      return "file not found";
-    case FileError::BadName:
-      return "bad file name";
-    case FileError::NotReady:
-      return "drive not ready";
-    case FileError::WriteProtected:
-      return "write protected";
-    case FileError::DiskFull:
-      return "disk full";
-    case FileError::DeviceIo:
-      return "device input/output error";
-    case FileError::BadRecordNumber:
-      return "bad record number";
-    case FileError::NotAFile:
-      return "not a file";
-    case FileError::Closed:
-      return "file closed";
-    case FileError::Locked:
-      return "in use by another program";
-  }
-  return "unknown error";
-}
-
-FileError fileErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return FileError::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FileError::WriteProtected;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileError::DiskFull;
-    case EISDIR:
-    case ENOTDIR:
-    case ENXIO:
-    case ENODEV:
-    case ELOOP:
-      return FileError::NotAFile;
-    case EWOULDBLOCK:
-      return FileError::Locked;
-    default:
-      return FileError::DeviceIo;
-  }
-}
-
 namespace {
 
 constexpr size_t kMaxBytes = static_cast<size_t>(kMaxRecordNumber) * kRecordLength;
 
-// Writes all of `size` bytes at `offset`.
-FileError writeRecordBytes(int fd, const char* data, size_t size, off_t offset) {
-  const int err = writeAll(fd, data, size, offset);
-  return err == 0 ? FileError::None : fileErrorFromErrno(err);
-}
+int flockOperation(FileLock mode) { return (mode == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB; }
 
 }  // namespace
 
 SharedFileCopy::~SharedFileCopy() {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && host != nullptr) host->close(fd);
 }
 
-InjectedFault SharedFileCopy::fault(FileOp op) const {
-  if (!hook || !*hook) return InjectedFault::None;
-  return (*hook)(op, hostPath);
-}
-
-FileError SharedFileCopy::reload() {
-  std::string loaded;
-  char chunk[65536];
-  while (loaded.size() < kMaxBytes) {
-    size_t want = std::min(sizeof chunk, kMaxBytes - loaded.size());
-    ssize_t n = ::pread(fd, chunk, want, static_cast<off_t>(loaded.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FileError::DeviceIo;
-    }
-    if (n == 0) break;
-    loaded.append(chunk, static_cast<size_t>(n));
+Status SharedFileCopy::reload() {
+  HostFileInfo now;
+  if (const int err = host->fstat(fd, now); err != 0)
+    return broken = Status::fromErrno(err, "cannot read " + hostPath);
+  // The size once, then the whole file in one read (more only if the host
+  // hands it over in parts).
+  std::string contents(static_cast<size_t>(std::min<uint64_t>(now.size, kMaxBytes)), '\0');
+  size_t have = 0;
+  while (have < contents.size()) {
+    size_t got = 0;
+    if (const int err = host->pread(fd, contents.data() + have, contents.size() - have, have, got); err != 0)
+      return broken = Status::fromErrno(err, "cannot read " + hostPath);
+    if (got == 0) break;  // the file is shorter than fstat said
+    have += got;
   }
-  bytes = std::move(loaded);
-  return FileError::None;
+  contents.resize(have);
+  bytes = std::move(contents);
+  loaded = now;
+  broken = Status::ok();
+  return broken;
+}
+
+Status SharedFileCopy::reloadIfChanged() {
+  HostFileInfo now;
+  if (broken.isOk() && host->fstat(fd, now) == 0 && now.unchangedSince(loaded) && now.size == bytes.size())
+    return Status::ok();
+  return reload();
+}
+
+Status SharedFileCopy::relock() {
+  if (lockMode == FileLock::None) return Status::ok();
+  if (const int err = host->flock(fd, flockOperation(lockMode)); err != 0)
+    return Status::fromErrno(err, "cannot lock " + hostPath);
+  return Status::ok();
+}
+
+Status SharedFileCopy::lock(FileLock want) {
+  if (want == FileLock::None || lockMode >= want) return Status::ok();
+  const FileLock before = lockMode;
+  lockMode = want;
+  if (Status s = relock(); !s.isOk()) {
+    lockMode = before;
+    return s;
+  }
+  // While no lock was held another program may have written the file.
+  return before == FileLock::None ? reloadIfChanged() : Status::ok();
 }
 
 RecordFile::RecordFile(std::shared_ptr<SharedFileCopy> copy) : copy_(std::move(copy)) {}
 RecordFile::~RecordFile() = default;
 
-FileError RecordFile::read(int n, RecordBytes& out) const {
+Status RecordFile::usable() const {
+  if (!copy_) return Status::fileFailure(FileError::Closed, "file closed");
+  return copy_->broken;
+}
+
+Status RecordFile::read(int n, RecordBytes& out) const {
   out.fill('\0');
-  if (!copy_) return FileError::Closed;
-  if (n < 1 || n > kMaxRecordNumber) return FileError::BadRecordNumber;
-  size_t offset = static_cast<size_t>(n - 1) * kRecordLength;
+  if (Status s = usable(); !s.isOk()) return s;
+  if (n < 1 || n > kMaxRecordNumber)
+    return Status::fileFailure(FileError::BadRecordNumber,
+                               "record " + std::to_string(n) + " of " + hostPath());
+  const size_t offset = static_cast<size_t>(n - 1) * kRecordLength;
   const std::string& bytes = copy_->bytes;
   if (offset < bytes.size()) {
-    size_t have = std::min<size_t>(kRecordLength, bytes.size() - offset);
+    const size_t have = std::min<size_t>(kRecordLength, bytes.size() - offset);
     std::memcpy(out.data(), bytes.data() + offset, have);
   }
-  return FileError::None;
+  return Status::ok();
 }
 
-FileError RecordFile::write(int n, const RecordBytes& in) {
-  if (!copy_) return FileError::Closed;
-  if (n < 1 || n > kMaxRecordNumber) return FileError::BadRecordNumber;
-  if (!copy_->writable) return FileError::WriteProtected;
-  return writeBytes(n, in.data(), kRecordLength, copy_->fault(FileOp::Write));
+Status RecordFile::write(int n, const RecordBytes& in) {
+  return writeRun(n, std::string_view(in.data(), in.size()));
 }
 
-FileError RecordFile::writeRun(int n, std::string_view records) {
-  if (!copy_) return FileError::Closed;
+Status RecordFile::writeRun(int n, std::string_view records) {
+  if (Status s = usable(); !s.isOk()) return s;
   const size_t count = records.size() / kRecordLength;
-  if (count == 0) return FileError::None;
+  if (count == 0) return Status::ok();
   if (n < 1 || static_cast<size_t>(n) + count - 1 > static_cast<size_t>(kMaxRecordNumber))
-    return FileError::BadRecordNumber;
-  if (!copy_->writable) return FileError::WriteProtected;
-  // The records before the first one the hook refuses go out in one write.
-  size_t clean = 0;
-  InjectedFault fault = InjectedFault::None;
-  while (clean < count && (fault = copy_->fault(FileOp::Write)) == InjectedFault::None) ++clean;
-  if (clean > 0) {
-    const FileError e = writeBytes(n, records.data(), clean * kRecordLength, InjectedFault::None);
-    if (e != FileError::None || clean == count) return e;
-  }
-  return writeBytes(n + static_cast<int>(clean), records.data() + clean * kRecordLength, kRecordLength,
-                    fault);
+    return Status::fileFailure(FileError::BadRecordNumber,
+                               "record " + std::to_string(n) + " of " + hostPath());
+  if (!copy_->writable)
+    return Status::fileFailure(FileError::WriteProtected, copy_->hostPath + " is read only");
+  return writeBytes(n, records.data(), count * kRecordLength);
 }
 
-FileError RecordFile::writeBytes(int n, const char* data, size_t size, InjectedFault fault) {
-  off_t offset = static_cast<off_t>(n - 1) * kRecordLength;
-  FileError result = FileError::None;
-  switch (fault) {
-    case InjectedFault::NotReady:
-      return FileError::NotReady;
-    case InjectedFault::DiskFull:
-      return FileError::DiskFull;
-    case InjectedFault::IoError:
-      return FileError::DeviceIo;
-    case InjectedFault::ShortWrite:
-      writeRecordBytes(copy_->fd, data, kRecordLength / 2, offset);
-      result = FileError::DiskFull;
-      break;
-    case InjectedFault::None:
-      result = writeRecordBytes(copy_->fd, data, size, offset);
-      break;
-  }
-  if (result != FileError::None) {
+Status RecordFile::writeBytes(int n, const char* data, size_t size) {
+  const size_t offset = static_cast<size_t>(n - 1) * kRecordLength;
+  if (const int err = writeAll(*copy_->host, copy_->fd, data, size, static_cast<int64_t>(offset)); err != 0) {
     // Whatever reached the file, the copy shows it; a copy that cannot be
-    // read again no longer stands for the file, and the handle says so.
-    if (copy_->reload() != FileError::None) copy_->bytes.clear();
-    return result;
+    // read again no longer stands for the file, and every handle says so.
+    (void)copy_->reload();
+    return Status::fromErrno(err, "cannot write " + copy_->hostPath);
   }
   std::string& bytes = copy_->bytes;
-  size_t end = static_cast<size_t>(offset) + size;
+  const size_t end = offset + size;
   if (bytes.size() < end) bytes.resize(end, '\0');
   std::memcpy(bytes.data() + offset, data, size);
-  return FileError::None;
+  return Status::ok();
 }
 
-FileError RecordFile::sync() {
-  if (!copy_) return FileError::Closed;
-  if (!copy_->writable) return FileError::None;
-  switch (copy_->fault(FileOp::Sync)) {
-    case InjectedFault::NotReady:
-      return FileError::NotReady;
-    case InjectedFault::DiskFull:
-    case InjectedFault::ShortWrite:
-      return FileError::DiskFull;
-    case InjectedFault::IoError:
-      return FileError::DeviceIo;
-    case InjectedFault::None:
-      break;
-  }
-  while (::fsync(copy_->fd) != 0) {
-    if (errno != EINTR) return fileErrorFromErrno(errno);
-  }
-  return FileError::None;
+Status RecordFile::sync() {
+  if (Status s = usable(); !s.isOk()) return s;
+  if (!copy_->writable) return Status::ok();
+  if (const int err = copy_->host->fsync(copy_->fd); err != 0)
+    return Status::fromErrno(err, "cannot sync " + copy_->hostPath);
+  return Status::ok();
 }
 
 int RecordFile::recordCount() const {
@@ -204,47 +141,33 @@ int RecordFile::recordCount() const {
 
 size_t RecordFile::byteLength() const { return copy_ ? copy_->bytes.size() : 0; }
 
-FileError RecordFile::truncate(size_t length) {
-  if (!copy_) return FileError::Closed;
-  if (copy_->bytes.size() <= length) return FileError::None;
-  if (!copy_->writable) return FileError::WriteProtected;
-  while (::ftruncate(copy_->fd, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return fileErrorFromErrno(errno);
+Status RecordFile::truncate(size_t length) {
+  if (Status s = usable(); !s.isOk()) return s;
+  if (copy_->bytes.size() <= length) return Status::ok();
+  if (!copy_->writable)
+    return Status::fileFailure(FileError::WriteProtected, copy_->hostPath + " is read only");
+  if (const int err = copy_->host->ftruncate(copy_->fd, length); err != 0) {
+    (void)copy_->reload();
+    return Status::fromErrno(err, "cannot shorten " + copy_->hostPath);
   }
   copy_->bytes.resize(length);
-  return FileError::None;
+  return Status::ok();
 }
 
-FileError SharedFileCopy::relock() {
-  if (lockMode == 0) return FileError::None;
-  int how = (lockMode == 2 ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  while (::flock(fd, how) != 0) {
-    if (errno != EINTR) return fileErrorFromErrno(errno);
-  }
-  return FileError::None;
+Status RecordFile::lock(bool exclusive) {
+  if (!copy_) return usable();
+  return copy_->lock(exclusive ? FileLock::Exclusive : FileLock::Shared);
 }
 
-FileError RecordFile::lock(bool exclusive) {
-  if (!copy_) return FileError::Closed;
-  int want = exclusive ? 2 : 1;
-  if (copy_->lockMode >= want) return FileError::None;
-  int before = copy_->lockMode;
-  copy_->lockMode = want;
-  FileError e = copy_->relock();
-  if (e != FileError::None) copy_->lockMode = before;
-  return e;
-}
-
-std::string RecordFile::lockHolder() const {
-  if (!copy_) return {};
+std::string lockHolderOf(uint64_t device, uint64_t inode) {
   // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; the
   // device is major:minor in hex, the inode in decimal.
   FILE* f = std::fopen("/proc/locks", "re");
   if (f == nullptr) return {};
-  const auto dev = static_cast<dev_t>(copy_->device);
+  const auto dev = static_cast<dev_t>(device);
   char wanted[64];
   std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(dev), minor(dev),
-                static_cast<unsigned long long>(copy_->inode));
+                static_cast<unsigned long long>(inode));
   std::string holder;
   char line[256];
   while (holder.empty() && std::fgets(line, sizeof line, f) != nullptr) {
@@ -269,9 +192,25 @@ std::string RecordFile::lockHolder() const {
   return holder;
 }
 
+std::string RecordFile::lockHolder() const {
+  return copy_ ? lockHolderOf(copy_->loaded.device, copy_->loaded.inode) : std::string();
+}
+
 bool RecordFile::writable() const { return copy_ && copy_->writable; }
 
 std::string RecordFile::hostPath() const { return copy_ ? copy_->hostPath : std::string(); }
+
+Status RecordFile::removeIfEmpty() {
+  if (Status s = usable(); !s.isOk()) return s;
+  if (!copy_->bytes.empty() || copy_->lockMode != FileLock::Exclusive) return Status::ok();
+  HostFileInfo named, held;
+  if (copy_->host->stat(copy_->hostPath, named, false) != 0 || copy_->host->fstat(copy_->fd, held) != 0 ||
+      !named.sameFile(held) || held.size != 0)
+    return Status::ok();
+  if (const int err = copy_->host->unlink(copy_->hostPath); err != 0)
+    return Status::fromErrno(err, "cannot remove " + copy_->hostPath);
+  return Status::ok();
+}
 
 void RecordFile::close() { copy_.reset(); }
 

@@ -1,7 +1,9 @@
 #include "platform/record_file.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
+#include "faulty_host_files.h"
 #include "platform/dos_files.h"
 #include "test_machine.h"
 #include "test_support.h"
@@ -16,54 +18,48 @@ RecordBytes recordOf(char c) {
   return r;
 }
 
-// A run of records written at once leaves the file, the copy and the result
-// exactly as writing them one by one does, whichever record a fault hits.
-TEST(RecordFile, AWriteRunIsWhatWritingEachRecordDoes) {
+// Every record the handle reads, one after another.
+std::string copyOf(const RecordFile& f) {
+  std::string copy;
+  for (int n = 1; n <= f.recordCount(); ++n) {
+    RecordBytes r;
+    EXPECT_TRUE(f.read(n, r).isOk());
+    copy.append(r.data(), kRecordLength);
+  }
+  return copy;
+}
+
+// A run of records written at once that fails (at once or part of the way):
+// the result names the failure with its errno, and the copy shows exactly
+// what reached the file.
+TEST(RecordFile, AFailedWriteRunLeavesTheCopyEqualToTheFile) {
   constexpr int kRun = 4;
   std::string run;
   for (int i = 0; i < kRun; ++i) run.append(recordOf(static_cast<char>('a' + i)).data(), kRecordLength);
-  for (InjectedFault fault :
-       {InjectedFault::None, InjectedFault::ShortWrite, InjectedFault::DiskFull, InjectedFault::NotReady}) {
-    for (int faultAt = 1; faultAt <= kRun; ++faultAt) {
-      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at record " +
-                   std::to_string(faultAt));
-      std::string file[2];
-      FileError result[2];
-      std::string copy[2];
-      for (int way = 0; way < 2; ++way) {
-        TempDir dir;
-        DosFiles files(DriveMap::defaults(dir.path()));
-        auto f = files.openRecordFile('B', "DKEEPFIL.RUN", true).file;
-        ASSERT_TRUE(f);
-        ASSERT_EQ(f->write(1, recordOf('h')), FileError::None);
-        int asked = 0;
-        files.setFaultHook([&](FileOp op, const std::string&) {
-          return op == FileOp::Write && ++asked == faultAt ? fault : InjectedFault::None;
-        });
-        if (way == 0) {
-          result[0] = f->writeRun(3, run);
-        } else {
-          result[1] = FileError::None;
-          for (int i = 0; i < kRun && result[1] == FileError::None; ++i) {
-            RecordBytes r;
-            run.copy(r.data(), kRecordLength, static_cast<size_t>(i) * kRecordLength);
-            result[1] = f->write(3 + i, r);
-          }
-        }
-        files.setFaultHook(nullptr);
-        EXPECT_EQ(asked, fault == InjectedFault::None ? kRun : faultAt);
-        file[way] = slurp(dir.path() + "/B/DKEEPFIL.RUN");
-        for (int n = 1; n <= f->recordCount(); ++n) {
-          RecordBytes r;
-          ASSERT_EQ(f->read(n, r), FileError::None);
-          copy[way].append(r.data(), kRecordLength);
-        }
-      }
-      EXPECT_EQ(result[0], result[1]);
-      EXPECT_EQ(file[0], file[1]);
-      EXPECT_EQ(copy[0], copy[1]) << "the copy shows what the file holds";
-      if (fault == InjectedFault::None) break;
-    }
+  struct Case {
+    HostFault fault;
+    FileError error;
+    int errnoValue;
+  } cases[] = {{HostFault::fail(ENOSPC), FileError::DiskFull, ENOSPC},
+               {HostFault::shortened(), FileError::DiskFull, ENOSPC},
+               {HostFault::fail(EIO), FileError::DeviceIo, EIO},
+               {HostFault::fail(ENOMEDIUM), FileError::NotReady, ENOMEDIUM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("errno " + std::to_string(c.fault.error) + (c.fault.shortWrite ? " cut short" : ""));
+    TempDir dir;
+    FaultyHostFiles host;
+    DosFiles files(DriveMap::defaults(dir.path()), host);
+    auto f = files.openRecordFile('B', "DKEEPFIL.RUN", true).file;
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->write(1, recordOf('h')).isOk());
+    host.failNth(HostOp::Write, 1, c.fault);
+    const Status s = f->writeRun(3, run);
+    host.clear();
+    EXPECT_EQ(s.fileError(), c.error) << s.toString();
+    EXPECT_EQ(s.errnoValue(), c.errnoValue) << s.toString();
+    const std::string disk = slurp(dir.path() + "/B/DKEEPFIL.RUN");
+    EXPECT_EQ(copyOf(*f).substr(0, disk.size()), disk);
+    EXPECT_EQ(f->byteLength(), disk.size());
   }
 }
 

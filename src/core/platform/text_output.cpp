@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace dk {
 
 namespace {
@@ -25,16 +27,12 @@ bool DescriptorOutput::write(std::string_view bytes) {
 }
 
 bool DescriptorOutput::flush() {
-  size_t done = 0;
-  while (ok() && done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n >= 0) {
-      done += static_cast<size_t>(n);
-    } else if (errno == EPIPE) {
+  if (ok() && !buffer_.empty()) {
+    const int err = writeAll(fd_, buffer_.data(), buffer_.size());
+    if (err == EPIPE)
       fail(State::ReaderGone, "the reader has gone");
-    } else if (errno != EINTR && errno != EAGAIN) {
-      fail(State::Failed, std::strerror(errno));
-    }
+    else if (err != 0)
+      fail(State::Failed, std::strerror(err));
   }
   buffer_.clear();
   return ok();

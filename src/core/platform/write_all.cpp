@@ -1,25 +1,24 @@
 #include "platform/write_all.h"
 
 #include <errno.h>
-#include <unistd.h>
 
 namespace dk {
 
-int writeAll(int fd, const void* data, size_t size, int64_t offset) {
+int writeAll(HostFiles& host, int fd, const void* data, size_t size, int64_t offset) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n =
-        offset >= 0 ? ::pwrite(fd, at, size, static_cast<off_t>(offset)) : ::write(fd, at, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    at += n;
-    size -= static_cast<size_t>(n);
-    if (offset >= 0) offset += n;
+    size_t put = 0;
+    if (const int err = host.pwrite(fd, at, size, offset, put); err != 0) return err;
+    if (put == 0) return ENOSPC;
+    at += put;
+    size -= put;
+    if (offset >= 0) offset += static_cast<int64_t>(put);
   }
   return 0;
+}
+
+int writeAll(int fd, const void* data, size_t size, int64_t offset) {
+  return writeAll(realHostFiles(), fd, data, size, offset);
 }
 
 }  // namespace dk

@@ -45,15 +45,24 @@ char currentMenuKey(const Program& p) {
   return letters[static_cast<size_t>(choice - 1)];
 }
 
+bool sortIndexStillFitsCatalog(const Program& p) {
+  // No stamp: the index was made while the catalog has been open (or nothing
+  // could be seen of the file); nobody else can have written it meanwhile.
+  if (!p.sort.catalogAsLeft.present) return true;
+  return catalogFileStamp(p) == p.sort.catalogAsLeft;
+}
+
 void ensureSortOrder(Program& p) {
   const char key = currentMenuKey(p);
-  if (p.sort.sortOrder == SortOrder::FilenameOrder && (key == 'F' || key == 'C')) return;
-  if (p.sort.sortOrder == SortOrder::VolumeLabelOrder && key == 'V') return;
+  if (sortIndexStillFitsCatalog(p)) {
+    if (p.sort.sortOrder == SortOrder::FilenameOrder && (key == 'F' || key == 'C')) return;
+    if (p.sort.sortOrder == SortOrder::VolumeLabelOrder && key == 'V') return;
+  }
   sortCatalog(p);
 }
 
 void sortCatalog(Program& p) {
-  const int totalCount = p.catalog.totalCount;
+  const int totalCount = catalogCounts(p).totalCount;
   if (totalCount < 0 || totalCount > kMaxTotalCount)
     raiseError(errcode::kSubscriptOutOfRange, place::kSortIndex);
   const int indexCount = totalCount + 1;

@@ -11,8 +11,14 @@ namespace dk {
 // menuChoice and menuLetters; 0 when menuChoice names no key.
 char currentMenuKey(const Program& p);
 
+// Whether the index sorted earlier may still be used for the open catalog:
+// false when the catalog file is no longer as this program left it (another
+// program wrote it in between), so the index must be made again.
+bool sortIndexStillFitsCatalog(const Program& p);
+
 // Returns at once when sortOrder is filename order and the command is F or C,
-// or volume-label order and the command is V; otherwise runs sortCatalog.
+// or volume-label order and the command is V, and the index still fits the
+// catalog; otherwise runs sortCatalog.
 // Requires: the catalog is open and its counts loaded (selectCatalog).
 void ensureSortOrder(Program& p);
 

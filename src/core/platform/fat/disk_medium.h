@@ -6,25 +6,15 @@
 // writing holds an exclusive advisory lock (flock) on the image until it goes,
 // so that two programs never write one diskette at once.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/fat/medium.h"
 #include "platform/fat/packed_image.h"
+#include "platform/host_files.h"
+#include "platform/status.h"
 
 namespace dk::fat {
-
-// One access to a diskette, shown to the fault hook before it is made.
-struct DiskAccess {
-  std::string path;  // the image or device
-  uint64_t offset = 0;
-  uint64_t length = 0;
-  bool write = false;
-  bool flush = false;  // a flush of the writes so far (offset and length 0, write false)
-};
-// Returns true to make the access fail as a device error would (tests).
-using DiskFaultHook = std::function<bool(const DiskAccess&)>;
 
 enum class MediumAccess { kRead, kWrite };
 
@@ -41,22 +31,24 @@ struct MediumOpen {
   // for root; EACCES, EPERM or EROFS). The medium is open for reading and
   // locked, and every write to it is kReadOnly.
   bool writeProtected = false;
-  // kNotReady: the image unpacks past kMaxUnpackedBytes (an archive bomb).
+  // Why it is not open: the failure with the errno of the call behind it, or
+  // what the file is instead; ok when open.
+  Status why;  // kNotReady: the image unpacks past kMaxUnpackedBytes (an archive bomb).
   bool tooLarge = false;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
 // regular file or a block device is accepted; a FIFO or character device is
-// not ready (it would block, or is no diskette). Every read and write of the
-// medium is shown to `hook` first.
+// not ready (it would block, or is no diskette). Every system call goes
+// through `host`.
 // A TeleDisk or CopyQM file, or an archive, is read whole into memory and is
 // write-protected (see read_only_image.h); `member` names the image inside an
 // archive ("" for a file packed alone, and for every other kind of file).
-MediumOpen openDiskMedium(const std::string& path, MediumAccess access, DiskFaultHook hook = {},
+MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host = realHostFiles(),
                           const std::string& member = "");
 
 // The diskette images the archive at `path` holds (see listPackedImages);
 // kBroken with none for a file that is no archive or cannot be read.
-PackedListing listPackedFile(const std::string& path);
+PackedListing listPackedFile(const std::string& path, HostFiles& host = realHostFiles());
 
 }  // namespace dk::fat

@@ -1,5 +1,6 @@
 #include "platform/fat/disk_medium.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -8,6 +9,7 @@
 
 #include <vector>
 
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 
 namespace dk::fat {
@@ -96,14 +98,20 @@ TEST(DiskMedium, ThingsThatAreNoDisketteAreNotReady) {
   }
 }
 
-TEST(DiskMedium, TheFaultHookSeesEveryAccessAndCanFailIt) {
+// Every read and write of the medium goes through the host it was opened on,
+// which can fail it.
+TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
   MediumFixture f;
-  std::vector<DiskAccess> seen;
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite, [&](const DiskAccess& a) {
-    seen.push_back(a);
-    return a.write;
+  FaultyHostFiles host;
+  std::vector<HostCall> seen;
+  host.setRule([&](const HostCall& call) {
+    if (call.op != HostOp::Read && call.op != HostOp::Write) return HostFault::none();
+    seen.push_back(call);
+    return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite, host);
   ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  seen.clear();  // the look at the first bytes that chose the medium
   std::vector<uint8_t> out(8);
   EXPECT_TRUE(open.medium->read(100, out));
   const std::vector<uint8_t> patch = {1, 2};
@@ -111,10 +119,10 @@ TEST(DiskMedium, TheFaultHookSeesEveryAccessAndCanFailIt) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].path, f.path);
   EXPECT_EQ(seen[0].offset, 100u);
-  EXPECT_EQ(seen[0].length, 8u);
-  EXPECT_FALSE(seen[0].write);
+  EXPECT_EQ(seen[0].size, 8u);
+  EXPECT_EQ(seen[0].op, HostOp::Read);
   EXPECT_EQ(seen[1].offset, 200u);
-  EXPECT_TRUE(seen[1].write);
+  EXPECT_EQ(seen[1].op, HostOp::Write);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 

@@ -25,11 +25,13 @@ const struct {
                 {"360k", DiskFormat::k360K},  {"720k", DiskFormat::k720K}, {"1200k", DiskFormat::k1200K},
                 {"1440k", DiskFormat::k1440K}};
 
-std::vector<uint8_t> diskette(DiskFormat format, const std::string& label) {
+// A diskette of `format`; `n` makes it differ from the others (scan passes
+// over a diskette the catalog already holds).
+std::vector<uint8_t> diskette(DiskFormat format, const std::string& label, uint32_t n) {
   ImageBuilder b(format);
   if (!label.empty()) b.label(label);
   return mustBuild(
-      b.file("COMMAND.COM", 25307, dosDate(1985, 1, 5), dosTime(15, 5))
+      b.file("COMMAND.COM", 25307 + n, dosDate(1985, 1, 5), dosTime(15, 5))
           .file("READ.ME", 1200, dosDate(1986, 2, 14), dosTime(10, 30), attr::kReadOnly)
           .dir("GAMES", dosDate(1986, 3, 1), 0)
           .file("GAMES/PAC.COM", 35000, dosDate(1984, 11, 2), dosTime(21, 15))
@@ -54,7 +56,8 @@ TEST(DsktransPeer, TeleDiskAndCopyQmFilesOfEveryFormatAreCataloguedAsTheirRawTwi
     SCOPED_TRACE(f.name);
     const std::string stem = std::to_string(++n) + "-" + f.name;
     const std::string raw = dir.path() + "/raw/" + stem + ".img";
-    const std::vector<uint8_t> bytes = diskette(f.format, n % 2 ? "" : "PEER " + std::to_string(n));
+    const std::vector<uint8_t> bytes =
+        diskette(f.format, n % 2 ? "" : "PEER " + std::to_string(n), static_cast<uint32_t>(n));
     writeFile(raw, bytes);
     const std::string td0 = dir.path() + "/td0/" + stem + ".td0", cqm = dir.path() + "/cqm/" + stem + ".CQM";
     dsktrans(tool, {"-otype", "tele", raw, td0});
@@ -89,7 +92,7 @@ TEST(DsktransPeer, OurAdvancedCompressionFilesReadBackThroughDsktrans) {
   TempDir dir;
   for (const auto& f : kFormats) {
     SCOPED_TRACE(f.name);
-    const std::vector<uint8_t> bytes = diskette(f.format, "ADVANCED");
+    const std::vector<uint8_t> bytes = diskette(f.format, "ADVANCED", 0);
     TeleDiskTwinOptions o;
     o.advanced = true;
     o.comment = std::string("Made for ") + f.name + "\nby the test";

@@ -1,0 +1,182 @@
+#include "cli/diskette_match.h"
+
+#include <algorithm>
+#include <map>
+
+#include "cli/cli_text.h"
+#include "text/text.h"
+
+namespace dk {
+
+std::string DisketteEntries::label() const {
+  return hasLabelRecord() ? records.back().text(field::volumeLabel) : std::string();
+}
+
+std::string fileEntriesKey(const DisketteEntries& diskette) {
+  std::vector<std::string_view> files;
+  files.reserve(diskette.fileCount());
+  for (size_t i = 0; i < diskette.fileCount(); ++i)
+    files.push_back(diskette.records[i].view(field::fileIdentity));
+  std::sort(files.begin(), files.end());
+  std::string key;
+  key.reserve(files.size() * static_cast<size_t>(field::fileIdentity.width));
+  for (std::string_view f : files) key += f;
+  return key;
+}
+
+CatalogDiskettes::CatalogDiskettes(const std::vector<NumberedRecord>& counted) {
+  DisketteEntries group;
+  for (const NumberedRecord& e : counted) {
+    group.records.push_back(e.record);
+    if (e.record.isVolumeLabelRecord()) {
+      diskettes_.push_back(std::move(group));
+      group = DisketteEntries{};
+    }
+  }
+  if (!group.records.empty()) diskettes_.push_back(std::move(group));
+  for (size_t i = 0; i < diskettes_.size(); ++i) {
+    entries_ += diskettes_[i].records.size();
+    index(i);
+  }
+}
+
+int CatalogDiskettes::lastRecordOf(size_t i) const {
+  int n = 1;  // the header
+  for (size_t d = 0; d <= i && d < diskettes_.size(); ++d)
+    n += static_cast<int>(diskettes_[d].records.size());
+  return n;
+}
+
+std::vector<CatalogRecord> CatalogDiskettes::allEntries() const {
+  std::vector<CatalogRecord> all;
+  all.reserve(entries_);
+  for (const DisketteEntries& d : diskettes_) all.insert(all.end(), d.records.begin(), d.records.end());
+  return all;
+}
+
+void CatalogDiskettes::index(size_t i) {
+  if (diskettes_[i].hasLabelRecord()) byFiles_.emplace(fileEntriesKey(diskettes_[i]), i);
+}
+
+void CatalogDiskettes::unindex(size_t i) {
+  auto [from, to] = byFiles_.equal_range(fileEntriesKey(diskettes_[i]));
+  for (auto it = from; it != to; ++it) {
+    if (it->second == i) {
+      byFiles_.erase(it);
+      return;
+    }
+  }
+}
+
+std::optional<size_t> CatalogDiskettes::findSame(const DisketteEntries& read,
+                                                 std::string_view ownLabel) const {
+  auto [from, to] = byFiles_.equal_range(fileEntriesKey(read));
+  std::optional<size_t> first;
+  for (auto it = from; it != to; ++it) {
+    if (!ownLabel.empty() && diskettes_[it->second].label() != ownLabel) continue;
+    if (!first || it->second < *first) first = it->second;
+  }
+  return first;
+}
+
+std::vector<size_t> CatalogDiskettes::withLabel(std::string_view label) const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < diskettes_.size(); ++i)
+    if (diskettes_[i].hasLabelRecord() && diskettes_[i].records.back().view(field::volumeLabel) == label)
+      found.push_back(i);
+  return found;
+}
+
+void CatalogDiskettes::append(DisketteEntries diskette) {
+  entries_ += diskette.records.size();
+  diskettes_.push_back(std::move(diskette));
+  index(diskettes_.size() - 1);
+}
+
+void CatalogDiskettes::replace(size_t i, DisketteEntries diskette) {
+  unindex(i);
+  entries_ = entries_ - diskettes_[i].records.size() + diskette.records.size();
+  diskettes_[i] = std::move(diskette);
+  index(i);
+}
+
+namespace {
+
+// The catalogued file records by name and extension, each name's records in order.
+std::map<std::string, std::vector<size_t>> filesByName(const DisketteEntries& d) {
+  std::map<std::string, std::vector<size_t>> byName;
+  for (size_t i = 0; i < d.fileCount(); ++i) byName[d.records[i].text(field::entryName)].push_back(i);
+  for (auto& [name, list] : byName) std::reverse(list.begin(), list.end());  // taken from the back
+  return byName;
+}
+
+// Pairs each file of `read` with the catalogued record of the same name and
+// extension (the first one not yet taken); `pairs[i]` for read's file i, or
+// npos. `taken` marks the catalogued records paired.
+std::vector<size_t> pairFiles(const DisketteEntries& catalogued, const DisketteEntries& read,
+                              std::vector<bool>& taken) {
+  std::map<std::string, std::vector<size_t>> byName = filesByName(catalogued);
+  std::vector<size_t> pairs(read.fileCount(), std::string::npos);
+  taken.assign(catalogued.fileCount(), false);
+  for (size_t i = 0; i < read.fileCount(); ++i) {
+    auto it = byName.find(read.records[i].text(field::entryName));
+    if (it == byName.end() || it->second.empty()) continue;
+    pairs[i] = it->second.back();
+    taken[pairs[i]] = true;
+    it->second.pop_back();
+  }
+  return pairs;
+}
+
+void keepUserFields(CatalogRecord& now, const CatalogRecord& before) {
+  now.bytes[field::markFlag.offset] = before.bytes[field::markFlag.offset];
+  now.setLeft(field::annotation, before.view(field::annotation));
+}
+
+}  // namespace
+
+DisketteChanges compareFiles(const DisketteEntries& catalogued, const DisketteEntries& read) {
+  DisketteChanges changes;
+  std::vector<bool> taken;
+  const std::vector<size_t> pairs = pairFiles(catalogued, read, taken);
+  for (size_t i = 0; i < read.fileCount(); ++i) {
+    const CatalogRecord& now = read.records[i];
+    if (pairs[i] == std::string::npos) {
+      changes.added.push_back(now);
+      continue;
+    }
+    const CatalogRecord& before = catalogued.records[pairs[i]];
+    if (before.view(field::fileIdentity) == now.view(field::fileIdentity))
+      ++changes.unchanged;
+    else
+      changes.changed.push_back({before, now});
+  }
+  for (size_t i = 0; i < catalogued.fileCount(); ++i)
+    if (!taken[i]) changes.removed.push_back(catalogued.records[i]);
+  return changes;
+}
+
+DisketteEntries updatedEntries(const DisketteEntries& catalogued, const DisketteEntries& read) {
+  DisketteEntries updated = read;
+  std::vector<bool> taken;
+  const std::vector<size_t> pairs = pairFiles(catalogued, read, taken);
+  for (size_t i = 0; i < read.fileCount(); ++i)
+    if (pairs[i] != std::string::npos) keepUserFields(updated.records[i], catalogued.records[pairs[i]]);
+  if (updated.hasLabelRecord() && catalogued.hasLabelRecord())
+    keepUserFields(updated.records.back(), catalogued.records.back());
+  return updated;
+}
+
+std::string shownLabel(std::string_view label) {
+  const std::string trimmed = trimRight(label);
+  return trimmed.empty() ? "(no label)" : utf8FromCp437(trimmed);
+}
+
+std::string shownFileName(const CatalogRecord& file) {
+  const std::string name = utf8FromCp437(trimRight(file.view(field::fileName)));
+  const std::string ext = trimRight(file.view(field::fileExt));
+  if (ext == "...") return name + " (directory)";
+  return ext.empty() ? name : name + "." + utf8FromCp437(ext);
+}
+
+}  // namespace dk

@@ -1,0 +1,69 @@
+#include "cli/scan_support.h"
+
+#include "cli/cli_text.h"
+
+namespace dk {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+// Batches longer than this get a progress bar on a terminal.
+constexpr size_t kBarFromImages = 20;
+constexpr auto kBarRedraw = std::chrono::milliseconds(100);
+}  // namespace
+
+ScanProgress::ScanProgress(TextOutput& out, size_t total) : out_(out), total_(total) {
+  shown_ = out.isTerminal() && total > kBarFromImages;
+}
+
+void ScanProgress::update(size_t done, bool force) {
+  if (!shown_) return;
+  const Clock::time_point now = Clock::now();
+  if (!force && now - drawn_ < kBarRedraw) return;
+  drawn_ = now;
+  constexpr size_t kWidth = 40;
+  const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
+  std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+                     std::to_string(done) + " of " + std::to_string(total_) + " images";
+  out_.write(line);
+  out_.flush();
+  visible_ = true;
+}
+
+void ScanProgress::clear() {
+  if (!shown_ || !visible_) return;
+  out_.write("\r" + std::string(72, ' ') + "\r");
+  out_.flush();
+  visible_ = false;
+}
+
+bool roomFor(long total, size_t entries) {
+  return total < kRefuseDisketteAtTotal && total + static_cast<long>(entries) <= kMaxTotalCount;
+}
+
+std::string limitProblem(const std::string& shownCatalog) {
+  return "another diskette could carry " + shownCatalog + " past " + std::to_string(kMaxTotalCount) +
+         " entries - scan stopped";
+}
+
+std::string alreadyLine(const std::string& image, const ImageRead& read, const std::string& shownCatalog,
+                        int record) {
+  return describeRead(image, read) + " - already in " + printableHostText(shownCatalog) + " (record " +
+         std::to_string(record) + "), not catalogued again";
+}
+
+std::string holdsText(const std::string& shownCatalog, const HeaderCounts& c) {
+  return printableHostText(shownCatalog) + " holds " + counted(long{c.labelCount}, "diskette", "diskettes") +
+         ", " + counted(long{c.filenameCount}, "file", "files") + ", " +
+         counted(long{c.totalCount}, "entry", "entries") + ".";
+}
+
+std::string tallyClauses(const ScanTally& t) {
+  std::string line;
+  if (t.already > 0) line += "; " + std::to_string(t.already) + " already in the catalog";
+  if (t.failed > 0) line += "; " + std::to_string(t.failed) + " failed";
+  if (t.bypassed > 0) line += "; " + std::to_string(t.bypassed) + " bypassed (no files)";
+  if (t.notRead > 0) line += "; " + std::to_string(t.notRead) + " not catalogued";
+  return line;
+}
+
+}  // namespace dk

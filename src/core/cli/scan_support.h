@@ -1,0 +1,67 @@
+#pragma once
+// What the two ways of scan (appending, and --update) share: their options,
+// the catalog's limit, the bar on a terminal for a long batch ("scan
+// [#####.....]  123 of 1000 images", redrawn in place), the tally the summary
+// line reports and the lines it writes.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "catalog/catalog_record.h"
+#include "cli/image_reading.h"
+#include "platform/text_output.h"
+
+namespace dk {
+
+struct ScanOptions {
+  bool labelFromName = false;  // a diskette without a label gets its image's file name
+  bool again = false;          // catalogue a diskette that is already in the catalog anyway
+  bool update = false;         // a diskette whose label is on one catalogued diskette replaces it
+};
+
+// Whether a catalog holding `total` entries takes a diskette of `entries`
+// more, as the read-directories command keeps the limit: at
+// kRefuseDisketteAtTotal it takes none, and none may carry it past
+// kMaxTotalCount.
+bool roomFor(long total, size_t entries);
+// "another diskette could carry CATALOG past 9998 entries - scan stopped".
+std::string limitProblem(const std::string& shownCatalog);
+// "IMAGE: WORK, 4 files, 95312 bytes - already in CATALOG (record 12), not catalogued again".
+std::string alreadyLine(const std::string& image, const ImageRead& read, const std::string& shownCatalog,
+                        int record);
+// "B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries." (the summary's
+// second line: each line of the summary then fits 80 columns).
+std::string holdsText(const std::string& shownCatalog, const HeaderCounts& counts);
+
+class ScanProgress {
+ public:
+  ScanProgress(TextOutput& out, size_t total);
+  bool showsBar() const { return shown_; }
+  // Redraws the bar (at most every tenth of a second unless `force`).
+  void update(size_t done, bool force = false);
+  // Takes the bar off its line, so that a message can take the line.
+  void clear();
+
+ private:
+  TextOutput& out_;
+  size_t total_;
+  bool shown_ = false;
+  bool visible_ = false;
+  std::chrono::steady_clock::time_point drawn_{};
+};
+
+struct ScanTally {
+  size_t catalogued = 0;
+  size_t updated = 0;
+  size_t already = 0;  // the same diskette was in the catalog: skipped
+  size_t failed = 0;
+  size_t bypassed = 0;
+  size_t notRead = 0;  // left when the scan stopped early
+  size_t entriesAdded = 0;
+  size_t filesAdded = 0, filesRemoved = 0, filesKept = 0;  // of the updated diskettes
+};
+
+// The summary's clauses after the first one: "; 2 already in the catalog; 1 failed ...".
+std::string tallyClauses(const ScanTally& tally);
+
+}  // namespace dk

@@ -1,0 +1,31 @@
+#pragma once
+// dirkeep scan --update: brings the catalog up to date with diskettes that
+// changed. A diskette whose label is on exactly one diskette in the catalog
+// takes that diskette's place: its entries are replaced where they stand,
+// every file still on it (same name and extension) keeping its mark and its
+// four user fields, the volume-label record (its mark and user fields kept)
+// and the header getting the new counts. A diskette that is already in the
+// catalog as it is now is skipped; one whose label is on no diskette (or that
+// has none) is appended as a plain scan appends it; one whose label is on
+// two or more diskettes is refused, and the scan goes on with the next image.
+//
+// Everything read is written in one safe rewrite of the catalog (beside it,
+// synced, renamed into place) under the catalog's lock, after the last image
+// or an end request: a failure or a kill leaves the catalog as it was.
+// Exit status 0 when every image was updated, appended, already there or
+// bypassed; 1 when any failed or was refused, or the rewrite failed;
+// 128 + n after signal n.
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "cli/cli_context.h"
+#include "cli/scan_support.h"
+
+namespace dk {
+
+// Requires: `catalog` is open for writing and appendable.
+int runScanUpdate(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
+                  const ScanOptions& options, const std::vector<std::string>& images);
+
+}  // namespace dk

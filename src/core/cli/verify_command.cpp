@@ -1,0 +1,170 @@
+#include "cli/verify_command.h"
+
+#include <optional>
+
+#include "cli/catalog_reading.h"
+#include "cli/cli_args.h"
+#include "cli/cli_text.h"
+#include "cli/diskette_match.h"
+#include "cli/entry_fields.h"
+#include "cli/image_reading.h"
+#include "text/text.h"
+
+namespace dk {
+
+namespace {
+
+constexpr std::string_view kName = "verify";
+
+// The stored size text without its blanks.
+std::string trimmedSize(const CatalogRecord& r) {
+  const std::string s = trimRight(r.view(field::sizeText));
+  const size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? "" : s.substr(first);
+}
+
+// "123 bytes, 1985-01-05 15:05"
+std::string fileFacts(const CatalogRecord& r) {
+  std::string facts = trimmedSize(r) + " bytes";
+  const std::string date = isoDateOf(r.view(field::dateText)), time = clockTimeOf(r.view(field::timeText));
+  if (!date.empty()) facts += ", " + date;
+  if (!time.empty()) facts += " " + time;
+  return facts;
+}
+
+// "size 100 -> 2000, date 1985-01-05 -> 1986-02-01"
+std::string whatChanged(const FileChange& c) {
+  std::string what;
+  auto add = [&what](const char* name, const std::string& before, const std::string& now) {
+    if (before == now) return;
+    what += (what.empty() ? "" : ", ") + std::string(name) + " " + (before.empty() ? "none" : before) +
+            " -> " + (now.empty() ? "none" : now);
+  };
+  add("size", trimmedSize(c.before), trimmedSize(c.now));
+  add("date", isoDateOf(c.before.view(field::dateText)), isoDateOf(c.now.view(field::dateText)));
+  add("time", clockTimeOf(c.before.view(field::timeText)), clockTimeOf(c.now.view(field::timeText)));
+  return what;
+}
+
+struct Tally {
+  size_t unchanged = 0, changed = 0, missing = 0, ambiguous = 0, failed = 0;
+};
+
+class Verify {
+ public:
+  Verify(CliContext& ctx, const Catalog& catalog, const std::string& shown, bool labelFromName)
+      : ctx_(ctx),
+        shown_(printableHostText(shown)),
+        labelFromName_(labelFromName),
+        diskettes_(countedEntries(catalog)) {}
+
+  void one(const std::string& image) {
+    const ImageRead read = readImageForCatalog(image, labelFromName_, ctx_.hostFiles());
+    const std::string head = printableHostText(shownImage(image)) + ": " + shownLabel(read.label);
+    if (read.outcome != ImageRead::Outcome::Read) {
+      reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + read.problem);
+      ++tally_.failed;
+      return;
+    }
+    if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
+      ++tally_.unchanged;
+      write(head + ", " + where(*same, read) + ": unchanged");
+      return;
+    }
+    if (trimRight(read.label).empty()) {
+      ++tally_.missing;
+      write(head + ": no diskette in " + shown_ + " holds these files (it has no label to find it by)");
+      return;
+    }
+    const std::vector<size_t> holders = diskettes_.withLabel(read.label);
+    if (holders.empty()) {
+      ++tally_.missing;
+      write(head + ": not in " + shown_);
+      return;
+    }
+    if (holders.size() > 1) {
+      std::string records;
+      for (size_t d : holders)
+        records += (records.empty() ? "" : ", ") + std::to_string(diskettes_.lastRecordOf(d));
+      ++tally_.ambiguous;
+      write(head + ": ambiguous - the label is on " + std::to_string(holders.size()) + " diskettes in " +
+            shown_ + " (records " + records + ")");
+      return;
+    }
+    const DisketteChanges c = compareFiles(diskettes_.at(holders.front()), read.diskette);
+    ++tally_.changed;
+    write(head + ", " + where(holders.front(), read) + ": " + std::to_string(c.added.size()) + " added, " +
+          std::to_string(c.removed.size()) + " removed, " + std::to_string(c.changed.size()) + " changed");
+    for (const CatalogRecord& r : c.added) write("  added   " + shownFileName(r) + " (" + fileFacts(r) + ")");
+    for (const CatalogRecord& r : c.removed)
+      write("  removed " + shownFileName(r) + " (" + fileFacts(r) + ")");
+    for (const FileChange& f : c.changed) write("  changed " + shownFileName(f.now) + ": " + whatChanged(f));
+  }
+
+  // The summary; the exit status.
+  int finish() {
+    const size_t all = tally_.unchanged + tally_.changed + tally_.missing + tally_.ambiguous + tally_.failed;
+    std::string line = "Verified " + std::to_string(all) + " diskettes against " + shown_ + ": " +
+                       std::to_string(tally_.unchanged) + " unchanged, " + std::to_string(tally_.changed) +
+                       " changed, " + std::to_string(tally_.missing) + " not in the catalog";
+    if (tally_.ambiguous > 0) line += ", " + std::to_string(tally_.ambiguous) + " ambiguous";
+    if (tally_.failed > 0) line += ", " + std::to_string(tally_.failed) + " not read";
+    write(line + ".");
+    return all == tally_.unchanged ? exitcode::kOk : exitcode::kFailure;
+  }
+
+ private:
+  // "record 12", and the label it has in the catalog where that is another.
+  std::string where(size_t d, const ImageRead& read) const {
+    std::string text = "record " + std::to_string(diskettes_.lastRecordOf(d));
+    if (diskettes_.at(d).label() != read.label)
+      text += " (catalogued as " + shownLabel(diskettes_.at(d).label()) + ")";
+    return text;
+  }
+  void write(const std::string& line) { ctx_.out.write(line + "\n"); }
+
+  CliContext& ctx_;
+  std::string shown_;
+  bool labelFromName_;
+  CatalogDiskettes diskettes_;
+  Tally tally_;
+};
+
+}  // namespace
+
+int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
+  CLI::App app{
+      "Whether diskette images still hold what the catalog says: the files added, removed or "
+      "changed since each was catalogued.",
+      "dirkeep verify"};
+  prepareParser(app);
+  std::string given;
+  std::vector<std::string> images;
+  bool labelFromName = false;
+  app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
+  app.add_option("IMAGE", images, "Diskette images, or folders of images (taken in name order)")->required();
+  app.add_flag("--label-from-name", labelFromName,
+               "A diskette without a volume label is looked for by its image's file name, as scan "
+               "--label-from-name labels it");
+  if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
+  CatalogName name;
+  std::string problem;
+  if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
+  OpenedCatalog opened;
+  if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
+
+  std::vector<std::string> emptyFolders;
+  const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders);
+  for (const std::string& folder : emptyFolders)
+    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
+  Verify verify(ctx, *opened.catalog, name.shown, labelFromName);
+  for (const std::string& image : all) {
+    if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
+    if (!ctx.out.ok()) break;
+    verify.one(image);
+  }
+  const int status = verify.finish();
+  return emptyFolders.empty() ? status : exitcode::kFailure;
+}
+
+}  // namespace dk
