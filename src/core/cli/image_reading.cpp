@@ -46,8 +46,11 @@ void addFile(const std::string& path, std::vector<std::string>& images, std::vec
   bool isArchive = false;
   const auto diskettes = diskettesIn(path, isArchive);
   if (isArchive && diskettes.empty()) empty.push_back(path);
-  for (const auto& [file, member] : diskettes)
-    images.push_back(member.empty() ? file : file + std::string(1, '\0') + member);
+  for (const auto& [file, member] : diskettes) {
+    std::string image = file;
+    if (!member.empty()) image.append(1, '\0').append(member);
+    images.push_back(std::move(image));
+  }
 }
 
 bool isDriveLetterArgument(std::string_view arg) {
