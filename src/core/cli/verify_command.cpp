@@ -142,7 +142,9 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> images;
   bool labelFromName = false;
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
-  app.add_option("IMAGE", images, "Diskette images, or folders of images (taken in name order)")->required();
+  app.add_option("IMAGE", images,
+                 "Diskette images, archives of them, or folders of both (taken in name order)")
+      ->required();
   app.add_flag("--label-from-name", labelFromName,
                "A diskette without a volume label is looked for by its image's file name, as scan "
                "--label-from-name labels it");
