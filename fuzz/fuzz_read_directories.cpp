@@ -72,7 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool exists = false;
   const std::string bytes = dk::readHostFile(m.dir.path() + "/B/DKEEPFIL.ABC", &exists);
-  check(exists, "the catalog is gone");
+  // A catalog this command made and left without a diskette is removed again;
+  // one that was there stays.
+  check(exists || !withOld, "the catalog is gone");
+  if (!exists) {
+    check(dk::readHostFile(image) == std::string(reinterpret_cast<const char*>(data), size),
+          "a label was written onto a diskette that was not catalogued");
+    return 0;
+  }
   dk::CatalogShape shape;
   shape.diskettes = true;
   const dk::CatalogCheck c = dk::checkCatalog(bytes, shape);
