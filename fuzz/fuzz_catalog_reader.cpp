@@ -87,9 +87,11 @@ void sortFor(dk::TestMachine& m, char key) {
   m.p.frame.menuChoice = static_cast<int>(m.p.frame.menuLetters.find(key)) + 1;
   m.p.catalog.catalogExt = "TST ";
   bool sorted = false;
+  int total = 0;
   try {
     m.run([&] {
       dk::openCatalogFile(m.p, dk::CatalogAccess::Read);
+      total = dk::catalogCounts(m.p).totalCount;
       dk::sortCatalog(m.p);
       sorted = true;
     });
@@ -98,7 +100,7 @@ void sortFor(dk::TestMachine& m, char key) {
   }
   dk::closeAllFiles(m.p);
   if (!sorted) return;
-  const int n = m.p.catalog.totalCount + 1;
+  const int n = total + 1;
   std::vector<int16_t> order(m.p.sort.sortIndex.begin() + 1, m.p.sort.sortIndex.begin() + n + 1);
   std::sort(order.begin(), order.end());
   for (int i = 0; i < n; ++i) check(order[static_cast<size_t>(i)] == i + 1, "the sort index lost a record");

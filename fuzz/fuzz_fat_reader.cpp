@@ -1,59 +1,112 @@
-// Any bytes as a diskette, raw or as an ImageDisk file: the reader must not
-// crash, hang or read outside them, and what it reports must fit inside the
-// medium. The label planner runs on every volume read and may only plan
-// writes inside the medium; an ImageDisk medium takes the planned writes, and
-// the file it then holds must read back as the same sectors.
+// Any bytes as a diskette: raw, an ImageDisk, TeleDisk (both forms) or
+// CopyQM file, or an archive of images. The readers must not crash, hang,
+// read outside the bytes or unpack past their limit, and what the FAT
+// reader reports must fit inside the medium. The label planner runs on every
+// volume read and may only plan writes inside the medium; an ImageDisk
+// medium takes the planned writes, and the file it then holds must read back
+// as the same sectors; every other kind refuses them all.
+//
+// So that mutations reach the sectors rather than the checks in front of
+// them, a TeleDisk header gets its CRC and a CopyQM header its checksum made
+// right before it is read; the LZSS-Huffman decoder also takes every input
+// as a stream of its own.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/image_disk.h"
 #include "platform/fat/label_update.h"
+#include "platform/fat/lzss_huffman.h"
+#include "platform/fat/packed_image.h"
+#include "platform/fat/read_only_image.h"
 #include "platform/fat/root_directory.h"
+#include "platform/fat/sector_image.h"
+#include "platform/fat/teledisk.h"
 
 namespace {
 
-void checkImageDiskWrites(dk::fat::ImageDiskMedium& medium, const dk::fat::LabelPlan& plan) {
-  std::vector<dk::fat::Patch> patches = plan.rootPatches;
+using namespace dk::fat;
+
+void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
+  std::vector<Patch> patches = plan.rootPatches;
   if (plan.bootPatch) patches.push_back(*plan.bootPatch);
-  for (const dk::fat::Patch& p : patches)
-    if (medium.canWrite(p.offset, p.bytes.size()) == dk::fat::MediumWrite::kDone &&
-        medium.write(p.offset, p.bytes) != dk::fat::MediumWrite::kDone)
+  for (const Patch& p : patches)
+    if (medium.canWrite(p.offset, p.bytes.size()) == MediumWrite::kDone &&
+        medium.write(p.offset, p.bytes) != MediumWrite::kDone)
       std::abort();
-  std::unique_ptr<dk::fat::ImageDiskMedium> again = dk::fat::ImageDiskMedium::open(medium.file());
+  std::unique_ptr<ImageDiskMedium> again = ImageDiskMedium::open(medium.file());
   if (!again || again->size() != medium.size()) std::abort();
-  for (const dk::fat::Patch& p : patches) {
+  for (const Patch& p : patches) {
     std::vector<uint8_t> a(p.bytes.size()), b(p.bytes.size());
     if (medium.read(p.offset, a) != again->read(p.offset, b) || a != b) std::abort();
   }
 }
 
+// Reads the volume and checks what the reader and the planner report.
+// `imageDisk` is the medium when it is an ImageDisk one, `readOnly` when
+// every write must be refused.
+void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
+  const VolumeRead r = readVolume(medium);
+  if (r.status != VolumeStatus::kOk) return;
+  const Geometry& g = r.volume.geometry;
+  if (g.rootOffset() + g.rootBytes() > medium.size() || r.volume.root.size() != g.rootBytes()) std::abort();
+  size_t listed = 0;
+  for (const DirEntry& e : rootEntries(r.volume.root)) listed += e.kind == SlotKind::kEntry;
+  if (listed > g.rootEntries) std::abort();
+  (void)findLabel(r.volume.root);
+  const LabelPlan plan = planLabelUpdate(r.volume, "FUZZ LABEL", 0x0A21, 0x6000);
+  for (const Patch& p : plan.rootPatches) {
+    if (p.offset < g.rootOffset() || p.offset + p.bytes.size() > g.rootOffset() + g.rootBytes()) std::abort();
+    if (readOnly && (medium.canWrite(p.offset, p.bytes.size()) != MediumWrite::kReadOnly ||
+                     medium.write(p.offset, p.bytes) != MediumWrite::kReadOnly))
+      std::abort();
+  }
+  if (plan.bootPatch && plan.bootPatch->offset + plan.bootPatch->bytes.size() > 512) std::abort();
+  if (imageDisk) checkImageDiskWrites(*imageDisk, plan);
+}
+
+void checkReadOnly(ReadOnlyImage image) {
+  if (image.status != ReadOnlyStatus::kOpen) return;
+  if (image.medium->size() > kMaxUnpackedBytes) std::abort();
+  checkVolume(*image.medium, nullptr, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::unique_ptr<dk::fat::ImageDiskMedium> imageDisk;
-  dk::fat::MemoryMedium raw({data, size});
-  dk::fat::Medium* medium = &raw;
-  if (dk::fat::looksLikeImageDisk({data, size})) {
-    imageDisk = dk::fat::ImageDiskMedium::open(std::vector<uint8_t>(data, data + size));
-    if (!imageDisk) return 0;
-    medium = imageDisk.get();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (size >= 12 && ((data[0] == 'T' && data[1] == 'D') || (data[0] == 't' && data[1] == 'd'))) {
+    const uint16_t crc = teleDiskCrc(std::span<const uint8_t>(bytes).first(10));
+    bytes[10] = static_cast<uint8_t>(crc & 0xFF);
+    bytes[11] = static_cast<uint8_t>(crc >> 8);
   }
-  const dk::fat::VolumeRead r = dk::fat::readVolume(*medium);
-  if (r.status != dk::fat::VolumeStatus::kOk) return 0;
-  const dk::fat::Geometry& g = r.volume.geometry;
-  if (g.rootOffset() + g.rootBytes() > medium->size() || r.volume.root.size() != g.rootBytes()) std::abort();
-  size_t listed = 0;
-  for (const dk::fat::DirEntry& e : dk::fat::rootEntries(r.volume.root))
-    listed += e.kind == dk::fat::SlotKind::kEntry;
-  if (listed > g.rootEntries) std::abort();
-  (void)dk::fat::findLabel(r.volume.root);
-  const dk::fat::LabelPlan plan = dk::fat::planLabelUpdate(r.volume, "FUZZ LABEL", 0x0A21, 0x6000);
-  for (const dk::fat::Patch& p : plan.rootPatches)
-    if (p.offset < g.rootOffset() || p.offset + p.bytes.size() > g.rootOffset() + g.rootBytes()) std::abort();
-  if (plan.bootPatch && plan.bootPatch->offset + plan.bootPatch->bytes.size() > 512) std::abort();
-  if (imageDisk) checkImageDiskWrites(*imageDisk, plan);
+  if (size >= 133 && data[0] == 'C' && data[1] == 'Q' && data[2] == 0x14) {
+    bytes[0x84] = 0;
+    bytes[0x84] = static_cast<uint8_t>(256 - std::accumulate(bytes.begin(), bytes.begin() + 133, 0u) % 256);
+  }
+  {
+    std::vector<uint8_t> out;
+    if (lzh::decode(std::span<const uint8_t>(data, std::min<size_t>(size, 4096)), 1 << 20, out) ==
+            lzh::Decoded::kTooLarge &&
+        out.size() > (1u << 20))
+      std::abort();
+  }
+
+  MemoryMedium file(bytes);
+  if (looksLikeImageDisk(bytes)) {
+    std::unique_ptr<ImageDiskMedium> imageDisk = ImageDiskMedium::open(bytes);
+    if (imageDisk) checkVolume(*imageDisk, imageDisk.get(), false);
+  } else if (looksPacked(bytes)) {
+    const PackedListing listing = listPackedImages(file);
+    for (size_t i = 0; i < listing.images.size() && i < 4; ++i)
+      checkReadOnly(openReadOnlyFile(file, listing.images[i]));
+  } else if (isReadOnlyKind(bytes)) {
+    checkReadOnly(openReadOnlyFile(file, ""));
+  } else {
+    checkVolume(file, nullptr, true);
+  }
   return 0;
 }

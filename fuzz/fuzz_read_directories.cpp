@@ -1,4 +1,5 @@
-// Any bytes as the diskette in drive A, read by the whole read-directories
+// Any bytes as the diskette in drive A (raw, ImageDisk, TeleDisk, CopyQM or an
+// archive of images, as what the file holds decides), read by the whole read-directories
 // command from the main menu, onto a catalog that already holds a diskette
 // (or none, by the input's last byte), changing and writing the label or not.
 // The command must end back at the menu, and the catalog must keep every
@@ -71,7 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool exists = false;
   const std::string bytes = dk::readHostFile(m.dir.path() + "/B/DKEEPFIL.ABC", &exists);
-  check(exists, "the catalog is gone");
+  // A catalog this command made and left without a diskette is removed again;
+  // one that was there stays.
+  check(exists || !withOld, "the catalog is gone");
+  if (!exists) {
+    check(dk::readHostFile(image) == std::string(reinterpret_cast<const char*>(data), size),
+          "a label was written onto a diskette that was not catalogued");
+    return 0;
+  }
   dk::CatalogShape shape;
   shape.diskettes = true;
   const dk::CatalogCheck c = dk::checkCatalog(bytes, shape);

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <string>
 
+#include "archive_builder.h"
 #include "image_builder.h"
 #include "image_disk_builder.h"
 #include "platform/fat/image_disk.h"
+#include "teledisk_builder.h"
 
 using namespace dk::fat;
 
@@ -23,8 +25,23 @@ static void save(const std::string& dir, const std::string& name, const ImageBui
     return;
   }
   write(dir + "/" + name, r.image);
-  if (const auto imd = imageDiskTwin(r.image, twin))
-    write(dir + "/" + name.substr(0, name.rfind('.')) + ".imd", *imd);
+  const std::string stem = dir + "/" + name.substr(0, name.rfind('.'));
+  if (const auto imd = imageDiskTwin(r.image, twin)) write(stem + ".imd", *imd);
+  // The other kinds of file the drives read, small ones only (the fuzzer
+  // prefers short inputs): TeleDisk in both forms, CopyQM, and archives.
+  if (r.image.size() > 200000) return;
+  TeleDiskTwinOptions advanced;
+  advanced.advanced = true;
+  advanced.comment = "seed";
+  advanced.flags = {{30, 0x02}, {31, 0x20}};
+  if (const auto td0 = teleDiskTwin(r.image)) write(stem + ".td0", *td0);
+  if (const auto td0 = teleDiskTwin(r.image, advanced)) write(stem + "-advanced.td0", *td0);
+  write(stem + ".cqm", copyQmTwin(r.image));
+  write(stem + ".gz", packArchive(ArchiveKind::kGzip, {{"a.img", r.image}}));
+  write(stem + ".zip",
+        packArchive(ArchiveKind::kZip, {{"A.IMG", r.image}, {"SUB/B.CQM", copyQmTwin(r.image)}}));
+  write(stem + ".7z", packArchive(ArchiveKind::kSevenZip, {{"A.IMG", r.image}}));
+  write(stem + ".tar", packArchive(ArchiveKind::kTar, {{"A.TD0", *teleDiskTwin(r.image)}}));
 }
 
 int main(int argc, char** argv) {

@@ -7,13 +7,13 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build make pkg-config
-  libncurses-dev libcli11-dev
+  libncurses-dev libcli11-dev libarchive-dev
   libcairo2-dev fonts-dejavu-core
   dpkg-dev  # make package: dpkg-buildflags (the hardening flags), dpkg-shlibdeps
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux mtools dosfstools valgrind man-db dpkg-dev poppler-utils lintian strace
+  tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian strace
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
   chromium
 )

@@ -14,7 +14,8 @@ constexpr uint8_t kSizeCode512 = 2;
 constexpr uint8_t kMode250kMfm = 5;  // double density
 constexpr uint8_t kMode500kMfm = 3;  // high density
 
-// Sector ids 1..n in the order an interleave of `step` lays them on the track.
+}  // namespace
+
 std::vector<uint8_t> sectorOrder(uint32_t n, uint32_t step) {
   std::vector<uint8_t> order(n, 0);
   uint32_t at = 0;
@@ -25,8 +26,6 @@ std::vector<uint8_t> sectorOrder(uint32_t n, uint32_t step) {
   }
   return order;
 }
-
-}  // namespace
 
 std::optional<std::pair<uint32_t, uint32_t>> standardGeometry(uint64_t imageBytes) {
   static constexpr struct {

@@ -28,6 +28,10 @@ struct ImageDiskTwinOptions {
   std::string comment = "DIRKEEP test diskette";
 };
 
+// Sector ids 1..n in the order an interleave of `step` lays them on a track
+// (1 in order, 2 every second one: 1 6 2 7 3 8 ...).
+std::vector<uint8_t> sectorOrder(uint32_t n, uint32_t step);
+
 // The standard geometry {sectors per track, heads} of a raw image's size.
 std::optional<std::pair<uint32_t, uint32_t>> standardGeometry(uint64_t imageBytes);
 

@@ -12,6 +12,8 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/image_builder.cpp
   src/testing/manifest.cpp
   src/testing/image_disk_builder.cpp
+  src/testing/teledisk_builder.cpp
+  src/testing/archive_builder.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/testing/catalog_invariants_test.cpp

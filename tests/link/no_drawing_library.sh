@@ -5,14 +5,14 @@
 #   no_drawing_library.sh PROGRAM...
 set -u
 status=0
-pattern='cairo|libX|xcb|freetype|fontconfig|pixman|png'
+pattern='cairo|libX[A-Za-z0-9]*\.so|xcb|freetype|fontconfig|pixman|libpng'
 for program in "$@"; do
   if ! libs=$(ldd "$program"); then
     echo "FAILED: ldd could not read $program"
     status=1
-  elif grep -qiE "$pattern" <<<"$libs"; then
+  elif grep -qE "$pattern" <<<"$libs"; then
     echo "FAILED: $program loads a drawing library:"
-    grep -iE "$pattern" <<<"$libs"
+    grep -E "$pattern" <<<"$libs"
     status=1
   fi
 done

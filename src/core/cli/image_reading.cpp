@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "cli/cli_text.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
+#include "platform/fat/packed_image.h"
 #include "text/text.h"
 
 namespace dk {
@@ -17,12 +19,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The image's file name without its extension, as a label typed for it would be kept.
-std::string labelFromImageName(const std::string& image) {
-  std::string name = fs::path(image).filename().string();
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
+// The file and the member of an image named in the lists.
+std::pair<std::string, std::string> splitImage(const std::string& image) {
+  const size_t nul = image.find('\0');
+  if (nul == std::string::npos) return {image, ""};
+  return {image.substr(0, nul), image.substr(nul + 1)};
+}
+
+// The image's file name (the member's inside an archive) without its
+// extension, as a label typed for it would be kept. An image packed alone
+// (DISK2.IMG.GZ) loses both extensions.
+std::string labelFromImageName(const std::string& path, const std::string& member) {
+  std::string name = fs::path(member.empty() ? path : member).filename().string();
+  auto dropExtension = [&] {
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  };
+  if (member.empty() && fat::hasPackedExtension(name)) dropExtension();
+  dropExtension();
   return fitLeft(filterTypedLabel(name), 11);
+}
+
+// The diskettes of a file: itself, or each image of an archive in member
+// name order. An archive without images goes to `empty`.
+void addFile(const std::string& path, std::vector<std::string>& images, std::vector<std::string>& empty) {
+  bool isArchive = false;
+  const auto diskettes = diskettesIn(path, isArchive);
+  if (isArchive && diskettes.empty()) empty.push_back(path);
+  for (const auto& [file, member] : diskettes) {
+    std::string image = file;
+    if (!member.empty()) image.append(1, '\0').append(member);
+    images.push_back(std::move(image));
+  }
 }
 
 bool isDriveLetterArgument(std::string_view arg) {
@@ -30,6 +58,17 @@ bool isDriveLetterArgument(std::string_view arg) {
 }
 
 }  // namespace
+
+std::string shownImage(const std::string& image) {
+  const auto [path, member] = splitImage(image);
+  return member.empty() ? path : path + ":" + member;
+}
+
+std::string noImagesIn(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) ? ": no diskette images in this folder"
+                                    : ": no diskette images in this archive";
+}
 
 std::string counted(long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -42,7 +81,7 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
     const std::string& path = isDriveLetterArgument(arg) ? drives.pathFor(asciiUpper(arg[0])) : arg;
     std::error_code ec;
     if (!fs::is_directory(path, ec)) {
-      images.push_back(path);
+      addFile(path, images, empty);
       continue;
     }
     std::vector<std::string> names;
@@ -54,22 +93,24 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
     std::sort(names.begin(), names.end());
     if (names.empty()) empty.push_back(path);
     const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) images.push_back(folder + name);
+    for (const std::string& name : names) addFile(folder + name, images, empty);
   }
   return images;
 }
 
 ImageRead readImageForCatalog(const std::string& image, bool labelFromName, HostFiles& host) {
   ImageRead read;
-  const DisketteRead disk = readDisketteImage(image, host);
+  const auto [path, member] = splitImage(image);
+  const DisketteRead disk = readDisketteImage(path, host, member);
   if (disk.status != DisketteStatus::kReady) {
     std::error_code ec;
     // The system's words where a call on the image failed (permission, an I/O error).
     const int err = disk.why.errnoValue();
     const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
-    read.problem = !fs::exists(image, ec)                      ? "no such file"
+    read.problem = !fs::exists(path, ec)                       ? "no such file"
                    : disk.status == DisketteStatus::kReadError ? "read error" + said
                    : !said.empty()                             ? "cannot be read" + said
+                   : disk.tooLarge                             ? "unpacks to more than 16 MB - not read"
                                                                : "not a FAT12/FAT16 diskette image";
     return read;
   }
@@ -83,14 +124,14 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
   const std::string own = catalogLabelOf(listing);
   read.ownLabel = own.empty() ? "" : fitLeft(own, 11);
   read.labelFromName = own.empty() && labelFromName;
-  read.label = fitLeft(read.labelFromName ? labelFromImageName(image) : own, 11);
+  read.label = fitLeft(read.labelFromName ? labelFromImageName(path, member) : own, 11);
   read.diskette.records = disketteEntries(listing.entries, read.label);
   for (const ListedEntry& e : listing.entries) read.byteTotal += e.size;
   return read;
 }
 
 std::string describeRead(const std::string& image, const ImageRead& read) {
-  return printableHostText(image) + ": " + shownLabel(read.label) + ", " +
+  return printableHostText(shownImage(image)) + ": " + shownLabel(read.label) + ", " +
          counted(static_cast<long>(read.diskette.fileCount()), "file", "files") + ", " +
          std::to_string(read.byteTotal) + " bytes" +
          (read.labelFromName ? " (label from the file name)" : "");

@@ -13,10 +13,19 @@
 namespace dk {
 
 // The images named: files as given, folders as the images they hold, in
+// name order, archives (also in a folder) as the images they hold, in member
 // name order, a drive letter ("A:", any case) as the image, device or stack
-// of images `drives` gives that drive. Folders that hold none go to `empty`.
+// of images `drives` gives that drive. Folders and archives that hold none go
+// to `empty`. An image inside an archive is named PATH, a NUL byte, MEMBER
+// (no path holds a NUL byte); shownImage says it as PATH:MEMBER.
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& empty);
+
+// "PATH:MEMBER" for an image inside an archive, else the image as it is.
+std::string shownImage(const std::string& image);
+
+// ": no diskette images in this folder", or "... in this archive" for a file.
+std::string noImagesIn(const std::string& path);
 
 // "1 diskette", "2 diskettes"; "1 entry", "2 entries".
 std::string counted(long n, std::string_view one, std::string_view many);
@@ -38,7 +47,8 @@ struct ImageRead {
 
 // Reads `image` as the read-directories command reads a diskette. A diskette
 // without a label of its own gets blanks, or with `labelFromName` the image's
-// file name without its extension, kept as a typed label is (capitals and
+// file name (the member's inside an archive; an image packed alone loses both
+// extensions) without its extension, kept as a typed label is (capitals and
 // digits, at most 11).
 // The image is read through `host`; one that cannot be read says why in the
 // system's words ("cannot be read (Permission denied)").

@@ -77,7 +77,7 @@ class Scan {
 
   void problem(const std::string& image, const std::string& what) {
     progress_.clear();
-    reportProblem(ctx_, kName, printableHostText(image) + ": " + what);
+    reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + what);
   }
 
   // One image. False when the scan must stop (the catalog's limit).
@@ -177,10 +177,10 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   ScanOptions options;
   app.add_option("CATALOG", catalogArg, "B:XYZ (drive B, DKEEPFIL.XYZ) or a path to a DKEEPFIL.XYZ file")
       ->required();
-  app.add_option(
-         "IMAGE", given,
-         "Diskette images, folders of images (taken in name order), or a drive letter such as A: for the "
-         "image or stack --drive gives it")
+  app.add_option("IMAGE", given,
+                 "Diskette images (raw, ImageDisk, TeleDisk, CopyQM), archives of them (.zip .7z .tar .gz), "
+                 "folders of both (taken in name order), or a drive letter such as A: for the "
+                 "image or stack --drive gives it")
       ->required();
   app.add_flag("--label-from-name", options.labelFromName,
                "A diskette without a volume label gets the image's file name as its label");
@@ -215,7 +215,7 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> emptyFolders;
   const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders);
   for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + ": no diskette images in this folder");
+    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
   int status = exitcode::kOk;
   if (options.update) {
     status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);

@@ -1,6 +1,7 @@
 #pragma once
 // dirkeep scan CATALOG IMAGE...: appends each diskette image (or every image
-// in a folder, in name order) to the catalog exactly as the read-directories
+// in a folder or an archive, in name order; an archive in a folder gives its
+// images in member name order) to the catalog exactly as the read-directories
 // command writes it: the same records in the same order, the same counts and
 // the same limit. The label is the diskette's own; a diskette without one
 // gets the image's file name as a typed label would be filtered

@@ -62,7 +62,7 @@ class ScanUpdate {
 
   void problem(const std::string& image, const std::string& what) {
     progress_.clear();
-    reportProblem(ctx_, kName, printableHostText(image) + ": " + what);
+    reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + what);
   }
 
   std::string recordList(const std::vector<size_t>& diskettes) const {

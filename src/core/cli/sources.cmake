@@ -32,6 +32,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_archives_test.cpp
   src/core/cli/scan_update_test.cpp
   src/core/cli/subcommands_test.cpp
 )

@@ -60,9 +60,9 @@ class Verify {
 
   void one(const std::string& image) {
     const ImageRead read = readImageForCatalog(image, labelFromName_, ctx_.hostFiles());
-    const std::string head = printableHostText(image) + ": " + shownLabel(read.label);
+    const std::string head = printableHostText(shownImage(image)) + ": " + shownLabel(read.label);
     if (read.outcome != ImageRead::Outcome::Read) {
-      reportProblem(ctx_, kName, printableHostText(image) + ": " + read.problem);
+      reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + read.problem);
       ++tally_.failed;
       return;
     }
@@ -142,7 +142,9 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> images;
   bool labelFromName = false;
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
-  app.add_option("IMAGE", images, "Diskette images, or folders of images (taken in name order)")->required();
+  app.add_option("IMAGE", images,
+                 "Diskette images, archives of them, or folders of both (taken in name order)")
+      ->required();
   app.add_flag("--label-from-name", labelFromName,
                "A diskette without a volume label is looked for by its image's file name, as scan "
                "--label-from-name labels it");
@@ -156,7 +158,7 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> emptyFolders;
   const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders);
   for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + ": no diskette images in this folder");
+    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
   Verify verify(ctx, *opened.catalog, name.shown, labelFromName);
   for (const std::string& image : all) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;

@@ -23,12 +23,15 @@ std::optional<char> specDrive(std::string_view spec) {
   return letter;
 }
 
-// What the terminal title shows: the drive and the image in it. Host names
-// are shown with anything unprintable as "?".
-std::string titleFor(char drive, const std::string& image) {
-  std::string name = image.substr(image.rfind('/') == std::string::npos ? 0 : image.rfind('/') + 1);
+// What the terminal title shows: the drive and the image in it (with its
+// member inside an archive), and why a diskette that cannot be written or
+// read is so. Host and member names are shown with anything unprintable as "?".
+std::string titleFor(char drive, const DisketteRead& disk) {
+  std::string name = disk.image.empty() ? "" : disketteName(disk.image, disk.member);
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  if (disk.tooLarge) name += " (unpacks past 16 MB: not read)";
+  if (disk.readOnlyKind) name += " (read only)";
   return std::string("DIRKEEP - drive ") + drive + ": " + (name.empty() ? "no diskette" : name);
 }
 
@@ -42,7 +45,7 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
   if (!drive || !drives || !drives->hasDrive(*drive)) return scan;  // invalid drive: no entries, no label
 
   DisketteRead disk = drives->takeNext(*drive);
-  if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk.image));
+  if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk));
   if (disk.status == DisketteStatus::kNotReady) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
   if (disk.status == DisketteStatus::kReadError) raiseError(errcode::kDeviceIo, place::kDirectoryScan);
 

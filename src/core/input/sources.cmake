@@ -17,4 +17,4 @@ list(APPEND DK_TEST_SOURCES
   src/core/input/read_directories_test.cpp
   src/core/input/volume_label_writer_test.cpp
 )
-list(APPEND DK_TEST_SOURCES src/core/input/image_disk_catalog_test.cpp)
+list(APPEND DK_TEST_SOURCES src/core/input/image_disk_catalog_test.cpp src/core/input/packed_diskettes_test.cpp)

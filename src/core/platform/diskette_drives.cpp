@@ -7,31 +7,37 @@ namespace dk {
 
 bool isDisketteImageName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "img" || ext == "ima" || ext == "dsk" || ext == "vfd" || ext == "flp" || ext == "imd";
+  return fat::hasImageExtension(name) || fat::hasPackedExtension(name);
 }
 
-DisketteRead readDisketteImage(const std::string& path, HostFiles& host) {
+std::string disketteName(const std::string& image, const std::string& member) {
+  const size_t slash = image.rfind('/');
+  std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
+  return member.empty() ? name : name + ":" + member;
+}
+
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
   DisketteRead r;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host);
+  r.image = path;
+  r.member = member;
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host, member);
+  r.tooLarge = open.tooLarge;
   if (open.status != fat::MediumOpenStatus::kOpen) {
     r.why = open.why;
     return r;
   }
+  r.readOnlyKind = open.writeProtected;
+  const std::string named = member.empty() ? path : path + ":" + member;
   fat::VolumeRead v = fat::readVolume(*open.medium);
-  r.image = path;
   if (v.status == fat::VolumeStatus::kOk) {
     r.status = DisketteStatus::kReady;
     r.volume = std::move(v.volume);
   } else if (v.status == fat::VolumeStatus::kReadError) {
     r.status = DisketteStatus::kReadError;
-    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + path);
+    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
   } else {
     r.status = DisketteStatus::kNotReady;
-    r.why = Status::fileFailure(FileError::NotAFile, path + " is not a FAT12/FAT16 diskette image");
+    r.why = Status::fileFailure(FileError::NotAFile, named + " is not a FAT12/FAT16 diskette image");
   }
   return r;
 }
@@ -42,7 +48,42 @@ bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
 }
 
-std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
+std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
+                                                             HostFiles& host) {
+  const fat::PackedListing listing = fat::listPackedFile(path, host);
+  isArchive = listing.status == fat::PackedStatus::kOk && !listing.single;
+  if (!isArchive) return {{path, ""}};
+  std::vector<std::pair<std::string, std::string>> diskettes;
+  for (const std::string& member : listing.images) diskettes.emplace_back(path, member);
+  return diskettes;
+}
+
+const fat::PackedListing& DisketteDrives::membersOf(const std::string& archive, int drive) {
+  MemberListing& m = members_[drive];
+  HostFileInfo now;
+  if (host_.stat(archive, now) != 0) now = HostFileInfo{};
+  if (m.archive != archive || !now.unchangedSince(m.listed)) {
+    m.archive = archive;
+    m.listed = now;
+    m.listing = fat::listPackedFile(archive, host_);
+  }
+  return m.listing;
+}
+
+// The member after lastMember_ of the archive; false when there is none
+// (also when it is no archive of images).
+bool DisketteDrives::nextMember(const std::string& archive, int drive, std::string& member) {
+  const fat::PackedListing& listing = membersOf(archive, drive);
+  if (listing.status != fat::PackedStatus::kOk || listing.single) return false;
+  const auto next = std::upper_bound(listing.images.begin(), listing.images.end(), lastMember_[drive]);
+  if (next == listing.images.end()) return false;
+  member = *next;
+  lastMember_[drive] = member;
+  return true;
+}
+
+std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member) {
+  member.clear();
   StackListing& stack = stacks_[drive];
   HostFileInfo st;
   if (host_.stat(folder, st) != 0) return "";
@@ -60,16 +101,28 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive) {
     }
     std::sort(stack.names.begin(), stack.names.end());
   }
-  const auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
-  if (next == stack.names.end()) {
-    lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
-    return "";
+  // The next image of the archive taken from last, if any.
+  if (!lastMember_[drive].empty() && nextMember(folder + "/" + lastTaken_[drive], drive, member))
+    return folder + "/" + lastTaken_[drive];
+  lastMember_[drive].clear();
+  for (auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
+       next != stack.names.end(); ++next) {
+    lastTaken_[drive] = *next;
+    std::string path = folder + "/" + *next;
+    if (!fat::hasPackedExtension(*next)) return path;
+    const fat::PackedListing& listing = membersOf(path, drive);
+    if (listing.status == fat::PackedStatus::kOk && !listing.single && listing.images.empty())
+      continue;  // an archive without images is passed over, as any other file
+    if (!nextMember(path, drive, member)) lastMember_[drive].clear();
+    return path;  // an image packed alone, or an archive that cannot be read (not ready)
   }
-  lastTaken_[drive] = *next;
-  return folder + "/" + *next;
+  lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
+  return "";
 }
 
-DisketteRead DisketteDrives::readImage(const std::string& path) { return readDisketteImage(path, host_); }
+DisketteRead DisketteDrives::readImage(const std::string& path, const std::string& member) {
+  return readDisketteImage(path, host_, member);
+}
 
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
@@ -77,21 +130,29 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   const std::string& path = map_.pathFor(letter);
   std::error_code ec;
   std::string image = path;
+  std::string member;
   if (kept_[drive] && !current_[drive].empty()) {
     image = current_[drive];  // the diskette left in the drive is read again
+    member = currentMember_[drive];
   } else if (std::filesystem::is_directory(path, ec)) {
-    image = nextInStack(path, drive);
-    if (image.empty()) {
-      current_[drive].clear();
-      kept_[drive] = false;
-      return {};
+    image = nextInStack(path, drive, member);
+  } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::kOk &&
+             !membersOf(path, drive).single) {
+    // An archive of images is a pile of its own.
+    if (!nextMember(path, drive, member)) {
+      lastMember_[drive].clear();
+      image.clear();
     }
   }
   kept_[drive] = false;
   current_[drive].clear();
-  DisketteRead r = readImage(image);
-  r.image = image;
-  if (r.status == DisketteStatus::kReady) current_[drive] = image;
+  currentMember_[drive].clear();
+  if (image.empty()) return {};
+  DisketteRead r = readImage(image, member);
+  if (r.status == DisketteStatus::kReady) {
+    current_[drive] = image;
+    currentMember_[drive] = member;
+  }
   return r;
 }
 
@@ -102,11 +163,15 @@ void DisketteDrives::keepCurrent(char letter) {
 DisketteRead DisketteDrives::rereadCurrent(char letter) {
   const std::string image = currentImage(letter);
   if (image.empty()) return {};
-  return readImage(image);
+  return readImage(image, currentMember(letter));
 }
 
 std::string DisketteDrives::currentImage(char letter) const {
   return hasDrive(letter) ? current_[letter - 'A'] : std::string();
+}
+
+std::string DisketteDrives::currentMember(char letter) const {
+  return hasDrive(letter) ? currentMember_[letter - 'A'] : std::string();
 }
 
 namespace {
@@ -154,8 +219,8 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   // A drive with the write-protect tab opens its diskettes for reading only:
   // every write to the medium is then refused.
   const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
-  fat::MediumOpen open =
-      fat::openDiskMedium(image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_);
+  fat::MediumOpen open = fat::openDiskMedium(
+      image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_, currentMember(letter));
   if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
   if (open.status != fat::MediumOpenStatus::kOpen) return disk;
   disk.status_ = tab || open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;

@@ -1,6 +1,8 @@
 #pragma once
-// The diskette drives: each letter maps to an image file (raw or ImageDisk),
-// a block device (a USB floppy drive) or a folder of images taken one per read in name order,
+// The diskette drives: each letter maps to an image file (raw, ImageDisk,
+// TeleDisk, CopyQM, or packed alone in a .gz), a block device (a USB floppy
+// drive), an archive (.zip, .7z, .tar) whose images are taken one per read in
+// member name order, or a folder of images and archives taken the same way,
 // as if the user fed the next diskette. Only the boot sector and the root
 // directory are ever read; writes go only to the diskette last taken into
 // the drive.
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/drive_map.h"
@@ -27,9 +30,17 @@ struct DisketteRead {
   DisketteStatus status = DisketteStatus::kNotReady;
   fat::Volume volume;  // when kReady
   std::string image;   // the image file or device taken; empty when none
+  std::string member;  // the image inside the archive `image`; empty when it is no archive
   // Why it is not kReady, with the errno where a system call failed; ok when ready.
   Status why;
+  bool tooLarge = false;  // kNotReady: it unpacks past the limit (an archive bomb)
+  // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
+  bool readOnlyKind = false;
 };
+
+// How a diskette taken is named to the user: the image's file name, and the
+// member inside an archive after a colon ("games.zip:DISK2.IMG").
+std::string disketteName(const std::string& image, const std::string& member);
 
 enum class DisketteWrite {
   kWritten,
@@ -43,12 +54,21 @@ enum class DisketteWrite {
 using DiskPatch = fat::Patch;
 
 // Whether a file in a folder of images is taken as a diskette image: a name
-// ending .img .ima .dsk .vfd .flp or .imd (any case), not hidden.
+// ending .img .ima .dsk .vfd .flp .imd .td0 or .cqm, or an archive's .zip .7z
+// .tar .gz .tgz .bz2 or .xz (any case), not hidden.
 bool isDisketteImageName(const std::string& name);
 
 // Reads the boot sector and root directory of the image file or device at
-// `path`, as a drive does when the diskette is taken (no lock: reading only).
-DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles());
+// `path` (of its member `member` when it is an archive), as a drive does when
+// the diskette is taken (no lock: reading only).
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles(),
+                               const std::string& member = "");
+
+// The diskettes a path names, in the order a drive takes them: an archive
+// of images gives one {path, member} per image in member name order; any
+// other file gives {path, ""}. `isArchive` says which it was.
+std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
+                                                             HostFiles& host = realHostFiles());
 
 enum class DisketteOpen {
   kReady,
@@ -92,8 +112,9 @@ class DisketteDrives {
 
   // Takes the next diskette into the drive and reads its boot sector and root
   // directory. For an image or device that is the same one every time; for a
-  // folder the next image in name order after the one taken last (files
-  // ending .img .ima .dsk .vfd .flp .imd, any case). After the last image the
+  // folder the next image in name order after the one taken last (see
+  // isDisketteImageName), an archive in it giving its images in member name
+  // order; for an archive of images the next of them. After the last image the
   // stack reads as empty once, then starts over from the first, as if the
   // user had put the pile back. On kNotReady the drive holds no diskette.
   DisketteRead takeNext(char letter);
@@ -106,8 +127,10 @@ class DisketteDrives {
   // again instead of taking the next one from a stack (its cataloguing failed).
   void keepCurrent(char letter);
 
-  // The image last taken into the drive, or "".
+  // The image last taken into the drive, or "", and the member of it when it
+  // is an archive.
   std::string currentImage(char letter) const;
+  std::string currentMember(char letter) const;
 
   // Opens the diskette last taken into the drive for writing (see
   // OpenDiskette). kNotReady when none was taken or it is no longer there.
@@ -120,9 +143,10 @@ class DisketteDrives {
   DisketteWrite write(char letter, const std::vector<DiskPatch>& patches);
 
  private:
-  DisketteRead readImage(const std::string& path);
+  DisketteRead readImage(const std::string& path, const std::string& member);
   OpenDiskette openCurrent(char letter, bool readVolume);
-  std::string nextInStack(const std::string& folder, int drive);
+  std::string nextInStack(const std::string& folder, int drive, std::string& member);
+  bool nextMember(const std::string& archive, int drive, std::string& member);
 
   // The sorted image names of a stack folder, listed again when the folder changes.
   struct StackListing {
@@ -134,9 +158,20 @@ class DisketteDrives {
   DriveMap map_;
   HostFiles& host_;
   std::array<StackListing, 6> stacks_;
-  std::array<std::string, 6> current_;    // image taken last, per drive
-  std::array<std::string, 6> lastTaken_;  // name in the stack taken last, per drive
-  std::array<bool, 6> kept_{};            // the current diskette stays for the next read
+  // The images of the archive a drive takes from, listed again when it changes.
+  struct MemberListing {
+    std::string archive;
+    HostFileInfo listed;  // the archive when listed
+    fat::PackedListing listing;
+  };
+  const fat::PackedListing& membersOf(const std::string& archive, int drive);
+
+  std::array<MemberListing, 6> members_;
+  std::array<std::string, 6> current_;        // image taken last, per drive
+  std::array<std::string, 6> currentMember_;  // its member, when it is an archive
+  std::array<std::string, 6> lastTaken_;      // name in the stack taken last, per drive
+  std::array<std::string, 6> lastMember_;     // member of the archive taken from last; "" none yet
+  std::array<bool, 6> kept_{};                // the current diskette stays for the next read
 };
 
 }  // namespace dk

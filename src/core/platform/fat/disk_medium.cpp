@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fat/image_disk.h"
+#include "platform/fat/read_only_image.h"
 #include "platform/host_files.h"
 #include "platform/write_all.h"
 
@@ -38,7 +39,7 @@ int readAll(const HostFd& fd, uint64_t offset, uint8_t* out, size_t length) {
 // the reads that fall inside them (the boot sector) until the first write.
 class RawFileMedium : public Medium {
  public:
-  RawFileMedium(HostFd fd, uint64_t size, bool writable, std::vector<uint8_t> head)
+  RawFileMedium(HostFd fd, uint64_t size, bool writable, std::vector<uint8_t> head = {})
       : fd_(std::move(fd)), size_(size), writable_(writable), head_(std::move(head)) {}
 
   uint64_t size() const override { return size_; }
@@ -230,7 +231,8 @@ MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd
 
 }  // namespace
 
-MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host) {
+MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host,
+                          const std::string& member) {
   MediumOpen result;
   HostFd fd;
   HostFileInfo st;
@@ -253,20 +255,39 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   }
   const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
   // What the file holds chooses the medium; a medium that cannot even be
-  // read there is no diskette.
-  // The first sector is read for it at once: a raw image serves its boot
-  // sector from these bytes.
-  constexpr uint64_t kHeadBytes = 512;
-  std::vector<uint8_t> head(static_cast<size_t>(std::min(size, kHeadBytes)));
-  if (const int err = readAll(fd, 0, head.data(), head.size()); err != 0) {
+  // read there is no diskette. A raw image serves its boot sector from these
+  // bytes.
+  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
+  if (const int err = readAll(fd, 0, start.data(), start.size()); err != 0) {
     result.why = Status::fromErrno(err, "cannot read " + path);
     return result;
   }
-  uint8_t start[4] = {};
-  if (head.size() >= sizeof start) std::copy_n(head.begin(), sizeof start, start);
-  const bool imageDisk = size >= sizeof start && looksLikeImageDisk(start);
+  const bool imageDisk = looksLikeImageDisk(start);
   std::unique_ptr<Medium> medium;
-  if (imageDisk) {
+  if (!imageDisk && (isReadOnlyKind(start) || !member.empty())) {
+    // TeleDisk, CopyQM and packed images are read whole and never written.
+    RawFileMedium file(std::move(fd), size, false);
+    ReadOnlyImage image = openReadOnlyFile(file, member);
+    const std::string named = member.empty() ? path : path + ":" + member;
+    switch (image.status) {
+      case ReadOnlyStatus::kOpen:
+        break;
+      case ReadOnlyStatus::kTooLarge:
+        result.tooLarge = true;
+        result.why = Status::fileFailure(FileError::NotAFile,
+                                         named + " unpacks to more than 16 MB, more than any diskette");
+        return result;
+      case ReadOnlyStatus::kNoSuchMember:
+        result.why =
+            Status::fileFailure(FileError::NotAFile, named + ": no such diskette image in the archive");
+        return result;
+      case ReadOnlyStatus::kMalformed:
+        result.why = Status::fileFailure(FileError::NotAFile, named + " is no diskette image that adds up");
+        return result;
+    }
+    result.writeProtected = true;
+    medium = std::move(image.medium);
+  } else if (imageDisk) {
     const Status malformed =
         Status::fileFailure(FileError::NotAFile, path + " is no ImageDisk file that adds up");
     if (!st.isRegular() || size > kMaxImageDiskFile) {
@@ -285,11 +306,23 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     }
     medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
   } else {
-    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(head));
+    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(start));
   }
   result.medium = std::move(medium);
   result.status = MediumOpenStatus::kOpen;
   return result;
+}
+
+PackedListing listPackedFile(const std::string& path, HostFiles& host) {
+  HostFileInfo st;
+  int err = 0;
+  HostFd fd = openImage(host, path, O_RDONLY, st, err);
+  uint64_t size = 0;
+  if (!fd.valid() || !st.isRegular() || !sizeOf(fd, st, size)) return {};
+  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
+  if (readAll(fd, 0, start.data(), start.size()) != 0 || !looksPacked(start)) return {};
+  RawFileMedium file(std::move(fd), size, false);
+  return listPackedImages(file);
 }
 
 }  // namespace dk::fat

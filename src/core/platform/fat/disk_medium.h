@@ -1,7 +1,8 @@
 #pragma once
 // Opens the medium behind a drive path: a raw image file, a block device (a
-// USB floppy drive) or an ImageDisk file, chosen by what the file holds (an
-// ImageDisk file starts with "IMD "). A medium opened for
+// USB floppy drive), an ImageDisk, TeleDisk or CopyQM file, or an image
+// packed in an archive, chosen by what the file holds (an ImageDisk file
+// starts with "IMD ", see each reader for the others). A medium opened for
 // writing holds an exclusive advisory lock (flock) on the image until it goes,
 // so that two programs never write one diskette at once.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/fat/medium.h"
+#include "platform/fat/packed_image.h"
 #include "platform/host_files.h"
 #include "platform/status.h"
 
@@ -31,13 +33,22 @@ struct MediumOpen {
   bool writeProtected = false;
   // Why it is not open: the failure with the errno of the call behind it, or
   // what the file is instead; ok when open.
-  Status why;
+  Status why;  // kNotReady: the image unpacks past kMaxUnpackedBytes (an archive bomb).
+  bool tooLarge = false;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
 // regular file or a block device is accepted; a FIFO or character device is
 // not ready (it would block, or is no diskette). Every system call goes
 // through `host`.
-MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host = realHostFiles());
+// A TeleDisk or CopyQM file, or an archive, is read whole into memory and is
+// write-protected (see read_only_image.h); `member` names the image inside an
+// archive ("" for a file packed alone, and for every other kind of file).
+MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host = realHostFiles(),
+                          const std::string& member = "");
+
+// The diskette images the archive at `path` holds (see listPackedImages);
+// kBroken with none for a file that is no archive or cannot be read.
+PackedListing listPackedFile(const std::string& path, HostFiles& host = realHostFiles());
 
 }  // namespace dk::fat

@@ -1,0 +1,166 @@
+// TeleDisk, CopyQM and packed diskettes in the drives: a folder mixes them
+// with loose images, an archive gives its images one per read in member name
+// order, the title names the archive and the member, a bomb is a drive that
+// is not ready, and a label is never written into any of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive_builder.h"
+#include "fixture_support.h"
+#include "frame/control.h"
+#include "frame/error_codes.h"
+#include "image_disk_builder.h"
+#include "input/directory_scan.h"
+#include "input/volume_label_writer.h"
+#include "platform/fat/root_directory.h"
+#include "platform/fat/sector_image.h"
+#include "teledisk_builder.h"
+#include "test_support.h"
+
+namespace dk {
+namespace {
+
+using fat::ArchiveKind;
+using fat::DiskFormat;
+using fat::ImageBuilder;
+
+std::vector<uint8_t> disk(const std::string& label, DiskFormat format = DiskFormat::k360K) {
+  return fat::mustBuild(ImageBuilder(format).label(label).file("A.TXT", 100, fat::dosDate(1988, 8, 8), 0));
+}
+
+// The label of a diskette read.
+std::string labelOf(const DisketteRead& r) {
+  for (const fat::DirEntry& e : fat::rootEntries(r.volume.root))
+    if (e.kind == fat::SlotKind::kLabel) return std::string(e.name.begin(), e.name.end());
+  return "";
+}
+
+// What the next `n` reads of drive A take: "name:LABEL", or "-" for not ready.
+std::vector<std::string> takes(DisketteDrives& drives, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    const DisketteRead r = drives.takeNext('A');
+    out.push_back(r.status != DisketteStatus::kReady ? "-"
+                                                     : disketteName(r.image, r.member) + " " + labelOf(r));
+  }
+  return out;
+}
+
+DriveMap driveA(const std::string& path) {
+  DriveMap m;
+  m.paths[0] = path;
+  return m;
+}
+
+TEST(PackedDiskettes, AFolderMixesArchivesWithLooseImagesInNameOrder) {
+  TempDir dir;
+  const std::string pile = dir.path() + "/pile";
+  std::filesystem::create_directories(pile);
+  fat::writeFile(pile + "/a.img", disk("LOOSE A"));
+  fat::writeFile(pile + "/b.zip", fat::packArchive(ArchiveKind::kZip, {{"Y.IMG", disk("ZIP Y")},
+                                                                       {"README.TXT", {'r'}},
+                                                                       {"SUB/X.IMG", disk("ZIP SUB X")}}));
+  fat::writeFile(pile + "/c.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"c.img", disk("GZ C")}}));
+  fat::writeFile(pile + "/d.zip", fat::packArchive(ArchiveKind::kZip, {{"NOTES.TXT", {'n'}}}));
+  fat::writeFile(pile + "/e.td0", *fat::teleDiskTwin(disk("TELE E")));
+  fat::writeFile(pile + "/f.CQM", fat::copyQmTwin(disk("QM F")));
+  fat::writeFile(pile + "/g.7z",
+                 fat::packArchive(ArchiveKind::kSevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
+  DisketteDrives drives(driveA(pile));
+  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ",
+                                                        "b.zip:Y.IMG ZIP Y      ", "c.img.gz GZ C       ",
+                                                        "e.td0 TELE E     ", "f.CQM QM F       ",
+                                                        "g.7z:1.TD0 7Z ONE     ", "-", "a.img LOOSE A    "}));
+}
+
+TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
+  TempDir dir;
+  const std::string zip = dir.path() + "/games.zip";
+  fat::writeFile(
+      zip, fat::packArchive(ArchiveKind::kZip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
+  DisketteDrives drives(driveA(zip));
+  EXPECT_EQ(takes(drives, 4),
+            (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ", "games.zip:DISK2.IMG TWO        ",
+                                      "-", "games.zip:DISK1.IMG ONE        "}));
+  // A .gz holds one image, read every time as an image file is.
+  const std::string gz = dir.path() + "/one.img.gz";
+  fat::writeFile(gz, fat::packArchive(ArchiveKind::kGzip, {{"one.img", disk("GZ")}}));
+  DisketteDrives single(driveA(gz));
+  EXPECT_EQ(takes(single, 2), (std::vector<std::string>{"one.img.gz GZ         ", "one.img.gz GZ         "}));
+}
+
+TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
+  TempDir dir;
+  std::vector<uint8_t> bomb = disk("BOMB");
+  bomb.resize(fat::kMaxUnpackedBytes + 512, 0);
+  fat::writeFile(dir.path() + "/games.zip",
+                 fat::packArchive(ArchiveKind::kZip, {{"DISKS/DISK2.IMG", disk("TWO")}}));
+  fat::writeFile(dir.path() + "/bomb.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"b.img", bomb}}));
+  fat::writeFile(dir.path() + "/plain.img", disk("PLAIN"));
+  const struct {
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {"games.zip", "DIRKEEP - drive A: games.zip:DISKS/DISK2.IMG (read only)"},
+      {"bomb.img.gz", "DIRKEEP - drive A: bomb.img.gz (unpacks past 16 MB: not read)"},
+      {"plain.img", "DIRKEEP - drive A: plain.img"},
+  };
+  for (const auto& c : cases) {
+    fat::DisketteMachine m(dir.path() + "/" + c.path);
+    const auto error = errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); });
+    EXPECT_EQ(m.fake.title, c.title);
+    EXPECT_EQ(error.has_value(), std::string(c.path) == "bomb.img.gz") << c.path;
+    if (error) {
+      EXPECT_EQ(error->code, errcode::kDiskNotReady);
+    }
+  }
+}
+
+// A member's name is outside input: it is shown with its control bytes as
+// "?", and never becomes a path on the host.
+TEST(PackedDiskettes, AMemberNameNeverReachesTheHost) {
+  TempDir dir;
+  const std::string zip = dir.path() + "/evil.zip";
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::kZip, {{"../../\x1b]0;owned\x07.IMG", disk("EVIL")}}));
+  fat::DisketteMachine m(zip);
+  ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); }));
+  EXPECT_EQ(m.fake.title, "DIRKEEP - drive A: evil.zip:../../?]0;owned?.IMG (read only)");
+  EXPECT_EQ(m.drives.currentMember('A'), "../../\x1b]0;owned\x07.IMG");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, std::vector<std::string>{"evil.zip"}) << "nothing unpacked onto the host";
+}
+
+TEST(PackedDiskettes, ALabelIsRefusedAsOnAWriteProtectedDiskette) {
+  TempDir dir;
+  const std::vector<uint8_t> raw = fat::mustBuild(ImageBuilder(DiskFormat::k720K).file("A.TXT", 1, 0, 0));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a.td0", *fat::teleDiskTwin(raw)},
+      {"b.cqm", fat::copyQmTwin(raw)},
+      {"c.zip", fat::packArchive(ArchiveKind::kZip, {{"C.IMG", raw}})},
+      {"d.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"d.img", raw}})},
+      {"e.tar", fat::packArchive(ArchiveKind::kTar, {{"E.IMD", *fat::imageDiskTwin(raw)}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/" + c.name;
+    fat::writeFile(path, c.bytes);
+    fat::DisketteMachine m(path);
+    ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); }));
+    const auto error = errorRaisedBy([&] { writeVolumeLabel(m.p, 'A', "NEW LABEL"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, errcode::kWriteProtected);
+    EXPECT_EQ(error->place, place::kLabelWrite);
+    EXPECT_TRUE(fat::readFile(path) == c.bytes) << "the file changed";
+  }
+}
+
+}  // namespace
+}  // namespace dk

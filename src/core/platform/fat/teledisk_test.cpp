@@ -1,0 +1,188 @@
+// The TeleDisk reader and the LZSS-Huffman decoder against our own builder:
+// every form and choice reads back as the raw image; a file that does not add
+// up is no diskette.
+#include "platform/fat/teledisk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixture_support.h"
+#include "platform/fat/lzss_huffman.h"
+#include "platform/fat/read_only_image.h"
+#include "teledisk_builder.h"
+
+namespace dk::fat {
+namespace {
+
+std::vector<uint8_t> sampleImage(DiskFormat format) {
+  return mustBuild(ImageBuilder(format)
+                       .label("TELE")
+                       .file("COMMAND.COM", 25307, dosDate(1985, 1, 5), dosTime(15, 5))
+                       .file("DATA.DBF", 40000, dosDate(1986, 2, 14), dosTime(10, 30))
+                       .dir("GAMES", 0, 0));
+}
+
+TeleDiskTwinOptions twin(bool advanced, int method = -1, std::string comment = "", uint32_t interleave = 1,
+                         std::vector<std::pair<uint32_t, uint8_t>> flags = {}) {
+  TeleDiskTwinOptions o;
+  o.advanced = advanced;
+  o.method = method;
+  o.comment = std::move(comment);
+  o.interleave = interleave;
+  o.flags = std::move(flags);
+  return o;
+}
+
+// The whole sector view, or what failed.
+std::vector<uint8_t> readAllOf(Medium& m) {
+  std::vector<uint8_t> out(m.size());
+  EXPECT_TRUE(m.read(0, out));
+  return out;
+}
+
+TEST(LzssHuffman, DecodesWhatTheCoderMakes) {
+  std::mt19937 random(1985);
+  std::vector<uint8_t> noise(50000), text, zeros(200000, 0), mixed;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  const std::string line = "The quick brown fox jumps over the lazy dog. ";
+  for (int i = 0; i < 3000; ++i) text.insert(text.end(), line.begin(), line.end() - (i % 7));
+  // Far repeats (a copy from 4096 back), short ones, and enough symbols that
+  // the tree is rebuilt many times.
+  for (int i = 0; i < 40; ++i) {
+    mixed.insert(mixed.end(), noise.begin(), noise.begin() + 4096);
+    mixed.insert(mixed.end(), text.begin(), text.begin() + 300 + i);
+  }
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"nothing", {}}, {"one byte", {7}}, {"noise", noise},
+               {"text", text},  {"zeros", zeros},  {"mixed", mixed}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> coded = lzssHuffmanEncode(c.bytes);
+    std::vector<uint8_t> back;
+    EXPECT_EQ(lzh::decode(coded, c.bytes.size() + 64, back), lzh::Decoded::kDone) << c.what;
+    // The padding bits of the last byte may decode as one more symbol.
+    ASSERT_GE(back.size(), c.bytes.size()) << c.what;
+    back.resize(c.bytes.size());
+    EXPECT_TRUE(back == c.bytes) << c.what;
+  }
+  const std::vector<uint8_t> coded = lzssHuffmanEncode(zeros);
+  EXPECT_LT(coded.size(), zeros.size() / 20);
+}
+
+TEST(LzssHuffman, StopsAtTheLimit) {
+  const std::vector<uint8_t> coded = lzssHuffmanEncode(std::vector<uint8_t>(100000, 0xF6));
+  std::vector<uint8_t> out;
+  EXPECT_EQ(lzh::decode(coded, 4096, out), lzh::Decoded::kTooLarge);
+  EXPECT_LE(out.size(), 4096u);
+}
+
+TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
+  const struct {
+    const char* what;
+    DiskFormat format;
+    TeleDiskTwinOptions options;
+  } cases[] = {
+      {"160K, methods mixed", DiskFormat::k160K, twin(false)},
+      {"180K, advanced", DiskFormat::k180K, twin(true)},
+      {"320K, raw sectors", DiskFormat::k320K, twin(false, 0)},
+      {"360K, advanced, comment, interleave 3", DiskFormat::k360K,
+       twin(true, -1, "Sample diskette\nfor the archive", 3)},
+      {"720K, repeated patterns", DiskFormat::k720K, twin(false, 1)},
+      {"1.2M, runs, comment", DiskFormat::k1200K, twin(false, 2, "x")},
+      {"1.44M, advanced", DiskFormat::k1440K, twin(true)},
+      {"1.44M, deleted data", DiskFormat::k1440K, twin(false, -1, "", 1, {{0, 0x04}, {19, 0x04}})},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> raw = sampleImage(c.format);
+    const std::vector<uint8_t> td0 = *teleDiskTwin(raw, c.options);
+    ASSERT_TRUE(looksLikeTeleDisk(td0)) << c.what;
+    const TeleDiskRead r = parseTeleDisk(td0);
+    ASSERT_EQ(r.status, TeleDiskStatus::kOk) << c.what;
+    EXPECT_EQ(r.comment, c.options.comment) << c.what;
+    SectorImageMedium medium(r.image);
+    EXPECT_TRUE(readAllOf(medium) == raw) << c.what;
+    if (c.options.advanced) {
+      EXPECT_LT(td0.size(), raw.size() / 4) << c.what;
+    }
+  }
+}
+
+TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
+  const std::vector<uint8_t> raw = sampleImage(DiskFormat::k360K);
+  TeleDiskTwinOptions o;
+  o.flags = {{5, 0x20}, {6, 0x02}, {7, 0x10}};
+  const TeleDiskRead r = parseTeleDisk(*teleDiskTwin(raw, o));
+  ASSERT_EQ(r.status, TeleDiskStatus::kOk);
+  SectorImageMedium m(r.image);
+  std::vector<uint8_t> sector(512);
+  for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
+  std::vector<uint8_t> two(1024);
+  EXPECT_FALSE(m.read(uint64_t{4} * 512 + 100, two)) << "a read that touches a missing sector";
+  ASSERT_TRUE(m.read(uint64_t{8} * 512, sector));
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), raw.begin() + std::ptrdiff_t{8} * 512));
+  EXPECT_EQ(m.size(), raw.size());
+}
+
+TEST(TeleDisk, AFileThatDoesNotAddUpIsNoDiskette) {
+  const std::vector<uint8_t> good = *teleDiskTwin(sampleImage(DiskFormat::k360K), twin(false, 0));
+  auto changed = [&](auto change) {
+    std::vector<uint8_t> b = good;
+    change(b);
+    return b;
+  };
+  // Offsets: header 0-11, track header 12-15, first sector header 16-21, its data block from 22.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool looksLike;
+  } cases[] = {
+      {"truncated in the track list", std::vector<uint8_t>(good.begin(), good.end() - 300), true},
+      {"no end of the track list", std::vector<uint8_t>(good.begin(), good.end() - 1), true},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12), true},
+      {"a wrong header CRC", changed([](auto& b) { b[10] ^= 1; }), false},
+      {"another signature", changed([](auto& b) { b[1] = 'X'; }), false},
+      {"a size code past 6", changed([](auto& b) { b[19] = 7; }), true},
+      {"a sector of another size", changed([](auto& b) { b[19] = 1; }), true},
+      {"an unknown data method", changed([](auto& b) { b[24] = 3; }), true},
+      {"a data block shorter than the sector", changed([](auto& b) {
+         b[22] = 0x10;
+         b[23] = 0;
+       }),
+       true},
+      {"a head past 1", changed([](auto& b) { b[17] = 2; }), true},
+      {"a comment flagged but absent", changed([](auto& b) {
+         b[7] = 0x80;
+         const uint16_t crc = teleDiskCrc(std::span<const uint8_t>(b).first(10));
+         b[10] = static_cast<uint8_t>(crc), b[11] = static_cast<uint8_t>(crc >> 8);
+         b.resize(30);
+       }),
+       true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(looksLikeTeleDisk(c.bytes), c.looksLike) << c.what;
+    EXPECT_EQ(parseTeleDisk(c.bytes).status, TeleDiskStatus::kMalformed) << c.what;
+    EXPECT_NE(openImageBytes(c.bytes).status == ReadOnlyStatus::kOpen && c.looksLike, true) << c.what;
+  }
+}
+
+TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
+  std::vector<uint8_t> file = *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(true));
+  file.resize(12);
+  const std::vector<uint8_t> bomb = lzssHuffmanEncode(std::vector<uint8_t>(kMaxUnpackedBytes + 1000, 0));
+  file.insert(file.end(), bomb.begin(), bomb.end());
+  EXPECT_EQ(parseTeleDisk(file).status, TeleDiskStatus::kTooLarge);
+  EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::kTooLarge);
+}
+
+TEST(TeleDisk, TheMediumRefusesEveryWrite) {
+  ReadOnlyImage image = openImageBytes(*teleDiskTwin(sampleImage(DiskFormat::k720K)));
+  ASSERT_EQ(image.status, ReadOnlyStatus::kOpen);
+  const std::vector<uint8_t> bytes(32, 'X');
+  EXPECT_EQ(image.medium->canWrite(0, 32), MediumWrite::kReadOnly);
+  EXPECT_EQ(image.medium->write(0, bytes), MediumWrite::kReadOnly);
+}
+
+}  // namespace
+}  // namespace dk::fat
