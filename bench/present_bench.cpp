@@ -38,7 +38,7 @@ void presentLines(benchmark::State& state, bool scroll) {
   FILE* in = std::fopen("/dev/null", "r");
   std::string error;
   std::unique_ptr<CursesScreen> screen =
-      CursesScreen::open("xterm", out, in, CursesScreen::Charset::kUtf8, error);
+      CursesScreen::open("xterm", out, in, CursesScreen::Charset::Utf8, error);
   if (!screen) {
     state.SkipWithError(error.c_str());
     return;

@@ -34,8 +34,8 @@ void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
   std::vector<Patch> patches = plan.rootPatches;
   if (plan.bootPatch) patches.push_back(*plan.bootPatch);
   for (const Patch& p : patches)
-    if (medium.canWrite(p.offset, p.bytes.size()) == MediumWrite::kDone &&
-        medium.write(p.offset, p.bytes) != MediumWrite::kDone)
+    if (medium.canWrite(p.offset, p.bytes.size()) == MediumWrite::Done &&
+        medium.write(p.offset, p.bytes) != MediumWrite::Done)
       std::abort();
   std::unique_ptr<ImageDiskMedium> again = ImageDiskMedium::open(medium.file());
   if (!again || again->size() != medium.size()) std::abort();
@@ -50,18 +50,18 @@ void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
 // every write must be refused.
 void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
   const VolumeRead r = readVolume(medium);
-  if (r.status != VolumeStatus::kOk) return;
+  if (r.status != VolumeStatus::Ok) return;
   const Geometry& g = r.volume.geometry;
   if (g.rootOffset() + g.rootBytes() > medium.size() || r.volume.root.size() != g.rootBytes()) std::abort();
   size_t listed = 0;
-  for (const DirEntry& e : rootEntries(r.volume.root)) listed += e.kind == SlotKind::kEntry;
+  for (const DirEntry& e : rootEntries(r.volume.root)) listed += e.kind == SlotKind::Entry;
   if (listed > g.rootEntries) std::abort();
   (void)findLabel(r.volume.root);
   const LabelPlan plan = planLabelUpdate(r.volume, "FUZZ LABEL", 0x0A21, 0x6000);
   for (const Patch& p : plan.rootPatches) {
     if (p.offset < g.rootOffset() || p.offset + p.bytes.size() > g.rootOffset() + g.rootBytes()) std::abort();
-    if (readOnly && (medium.canWrite(p.offset, p.bytes.size()) != MediumWrite::kReadOnly ||
-                     medium.write(p.offset, p.bytes) != MediumWrite::kReadOnly))
+    if (readOnly && (medium.canWrite(p.offset, p.bytes.size()) != MediumWrite::ReadOnly ||
+                     medium.write(p.offset, p.bytes) != MediumWrite::ReadOnly))
       std::abort();
   }
   if (plan.bootPatch && plan.bootPatch->offset + plan.bootPatch->bytes.size() > 512) std::abort();
@@ -69,7 +69,7 @@ void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
 }
 
 void checkReadOnly(ReadOnlyImage image) {
-  if (image.status != ReadOnlyStatus::kOpen) return;
+  if (image.status != ReadOnlyStatus::Open) return;
   if (image.medium->size() > kMaxUnpackedBytes) std::abort();
   checkVolume(*image.medium, nullptr, true);
 }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::vector<uint8_t> out;
     if (lzh::decode(std::span<const uint8_t>(data, std::min<size_t>(size, 4096)), 1 << 20, out) ==
-            lzh::Decoded::kTooLarge &&
+            lzh::Decoded::TooLarge &&
         out.size() > (1u << 20))
       std::abort();
   }

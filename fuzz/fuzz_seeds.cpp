@@ -37,11 +37,11 @@ static void save(const std::string& dir, const std::string& name, const ImageBui
   if (const auto td0 = teleDiskTwin(r.image)) write(stem + ".td0", *td0);
   if (const auto td0 = teleDiskTwin(r.image, advanced)) write(stem + "-advanced.td0", *td0);
   write(stem + ".cqm", copyQmTwin(r.image));
-  write(stem + ".gz", packArchive(ArchiveKind::kGzip, {{"a.img", r.image}}));
+  write(stem + ".gz", packArchive(ArchiveKind::Gzip, {{"a.img", r.image}}));
   write(stem + ".zip",
-        packArchive(ArchiveKind::kZip, {{"A.IMG", r.image}, {"SUB/B.CQM", copyQmTwin(r.image)}}));
-  write(stem + ".7z", packArchive(ArchiveKind::kSevenZip, {{"A.IMG", r.image}}));
-  write(stem + ".tar", packArchive(ArchiveKind::kTar, {{"A.TD0", *teleDiskTwin(r.image)}}));
+        packArchive(ArchiveKind::Zip, {{"A.IMG", r.image}, {"SUB/B.CQM", copyQmTwin(r.image)}}));
+  write(stem + ".7z", packArchive(ArchiveKind::SevenZip, {{"A.IMG", r.image}}));
+  write(stem + ".tar", packArchive(ArchiveKind::Tar, {{"A.TD0", *teleDiskTwin(r.image)}}));
 }
 
 int main(int argc, char** argv) {

@@ -174,7 +174,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(const char* term, FILE* out, FI
   intrflush(stdscr, FALSE);
   s->canHideCursor_ = !capability("civis").empty();
   curs_set(0);
-  if (charset == Charset::kAscii && !capability("smacs").empty()) {
+  if (charset == Charset::Ascii && !capability("smacs").empty()) {
     s->acsLetters_ = acsLettersOf(capability("acsc"));
   }
   // The program's four attributes need one colour pair (blue on black); more
@@ -222,7 +222,7 @@ short CursesScreen::pairFor(int foreground, int background) {
 cchar_t CursesScreen::Glyphs::make(CursesScreen& screen, uint8_t ch, uint8_t attribute) {
   attr_t a = A_NORMAL;
   wchar_t text[2] = {L' ', L'\0'};
-  if (screen.charset_ == Charset::kUtf8) {
+  if (screen.charset_ == Charset::Utf8) {
     text[0] = static_cast<wchar_t>(cp437::toUnicode(ch));
   } else if (char letter = cp437::acsLetter(ch);
              letter != 0 && screen.acsLetters_.find(letter) != std::string::npos) {

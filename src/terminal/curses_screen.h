@@ -42,8 +42,8 @@ std::string tooSmallNotice(int rows, int cols);
 class CursesScreen {
  public:
   enum class Charset {
-    kUtf8,   // every PC character as its Unicode glyph
-    kAscii,  // line drawing through the alternate character set, the rest as ASCII
+    Utf8,   // every PC character as its Unicode glyph
+    Ascii,  // line drawing through the alternate character set, the rest as ASCII
   };
 
   // Starts the terminal library for terminal type `term` (nullptr: $TERM) on
@@ -88,7 +88,7 @@ class CursesScreen {
   short pairFor(int foreground, int background);
 
   ::screen* screen_ = nullptr;
-  Charset charset_ = Charset::kUtf8;
+  Charset charset_ = Charset::Utf8;
   bool colour_ = false;
   bool defaultColours_ = false;
   std::string acsLetters_;  // the alternate-character-set letters the terminal has

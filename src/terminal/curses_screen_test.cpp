@@ -23,7 +23,7 @@ struct Rendered {
 Rendered render(const char* term, CursesScreen::Charset charset, const ScreenBuffer& screen, int rows = 25,
                 int cols = 80) {
   Rendered r;
-  const char* locale = charset == CursesScreen::Charset::kUtf8 ? "C.UTF-8" : "C";
+  const char* locale = charset == CursesScreen::Charset::Utf8 ? "C.UTF-8" : "C";
   std::string saved = std::setlocale(LC_CTYPE, nullptr);
   if (std::setlocale(LC_CTYPE, locale) == nullptr) {
     r.error = std::string("no locale ") + locale;
@@ -121,7 +121,7 @@ TEST(CursesScreen, ShowsFieldVideoBlueWhereTheTerminalHasColour) {
   };
   for (const Case& c : {Case{"xterm", true}, Case{"linux", true}, Case{"xterm-256color", true},
                         Case{"screen", true}, Case{"vt100", false}}) {
-    Rendered r = render(c.term, CursesScreen::Charset::kAscii, fieldScreen());
+    Rendered r = render(c.term, CursesScreen::Charset::Ascii, fieldScreen());
     ASSERT_TRUE(r.opened) << c.term << ": " << r.error;
     EXPECT_EQ(r.colour, c.colour) << c.term;
     std::vector<std::string> field = attributesBefore(r.bytes, "OLUMELABEL");
@@ -147,7 +147,7 @@ TEST(CursesScreen, ShowsOneCursorWhetherOrNotTheTerminalCanHideItsOwn) {
     SCOPED_TRACE(term);
     ScreenBuffer prompt = fieldScreen();
     prompt.cursorVisible = false;  // as during every prompt
-    Rendered r = render(term, CursesScreen::Charset::kAscii, prompt);
+    Rendered r = render(term, CursesScreen::Charset::Ascii, prompt);
     ASSERT_TRUE(r.opened) << r.error;
     const bool canHide = std::string(term) == "xterm";
     const size_t drawn = r.bytes.find("OLUMELABEL");
@@ -173,7 +173,7 @@ TEST(CursesScreen, DrawsInAsciiAndTheAlternateCharacterSetWhenNotUtf8) {
   for (int b = 0; b < 256; ++b) s.at(1 + b / 80, 1 + b % 80) = Cell{static_cast<uint8_t>(b), attr::kNormal};
   for (int c = 21; c <= 32; ++c) s.at(10, c) = Cell{205, attr::kNormal};
   for (const char* term : {"xterm", "linux", "screen", "xterm-256color"}) {
-    Rendered r = render(term, CursesScreen::Charset::kAscii, s);
+    Rendered r = render(term, CursesScreen::Charset::Ascii, s);
     ASSERT_TRUE(r.opened) << term << ": " << r.error;
     for (size_t i = 0; i < r.bytes.size(); ++i) {
       ASSERT_LT(static_cast<unsigned char>(r.bytes[i]), 0x80) << term << ": byte " << i << " of the output";
@@ -195,7 +195,7 @@ TEST(CursesScreen, FallsBackToAsciiLinesWithoutAnAlternateCharacterSet) {
   ScreenBuffer s;
   for (int c = 1; c <= 5; ++c) s.at(1, c) = Cell{205, attr::kNormal};
   s.at(2, 1) = Cell{130, attr::kNormal};  // é
-  Rendered r = render("sun", CursesScreen::Charset::kAscii, s);
+  Rendered r = render("sun", CursesScreen::Charset::Ascii, s);
   ASSERT_TRUE(r.opened) << r.error;
   EXPECT_NE(r.bytes.find("====="), std::string::npos);
   EXPECT_NE(r.bytes.find('e'), std::string::npos);
@@ -205,7 +205,7 @@ TEST(CursesScreen, DrawsThePcCharactersAsUnicodeInUtf8) {
   ScreenBuffer s;
   for (int c = 1; c <= 3; ++c) s.at(1, c) = Cell{205, attr::kNormal};
   s.at(2, 1) = Cell{130, attr::kNormal};
-  Rendered r = render("xterm", CursesScreen::Charset::kUtf8, s);
+  Rendered r = render("xterm", CursesScreen::Charset::Utf8, s);
   if (!r.opened && r.error == "no locale C.UTF-8") GTEST_SKIP() << "no C.UTF-8 locale on this machine";
   ASSERT_TRUE(r.opened) << r.error;
   EXPECT_NE(r.bytes.find("\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"), std::string::npos);
@@ -219,7 +219,7 @@ TEST(CursesScreen, RefusesTerminalsThatCannotShowTheScreen) {
   };
   for (const Case& c : {Case{"dumb", "the terminal type 'dumb' cannot place the cursor"},
                         Case{"no-such-terminal", "cannot use the terminal type 'no-such-terminal'"}}) {
-    Rendered r = render(c.term, CursesScreen::Charset::kAscii, ScreenBuffer{});
+    Rendered r = render(c.term, CursesScreen::Charset::Ascii, ScreenBuffer{});
     EXPECT_FALSE(r.opened) << c.term;
     EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.term;
     EXPECT_EQ(r.bytes, "") << c.term << ": something was written";
@@ -229,7 +229,7 @@ TEST(CursesScreen, RefusesTerminalsThatCannotShowTheScreen) {
 TEST(CursesScreen, ShowsTheNoticeInsteadOfTheScreenWhenTheWindowIsTooSmall) {
   ScreenBuffer s;
   s.at(1, 1) = Cell{'X', attr::kNormal};
-  Rendered r = render("xterm", CursesScreen::Charset::kAscii, s, 24, 40);
+  Rendered r = render("xterm", CursesScreen::Charset::Ascii, s, 24, 40);
   ASSERT_TRUE(r.opened) << r.error;
   for (const std::string& line : wrapWords(tooSmallNotice(24, 40), 40)) {
     EXPECT_NE(r.bytes.find(line), std::string::npos) << "line '" << line << "'";

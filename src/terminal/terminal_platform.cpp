@@ -58,26 +58,26 @@ CursesScreen::Charset chooseLocale() {
   const char* lang = std::getenv("LANG");
   bool set = std::setlocale(LC_ALL, "") != nullptr;
   CursesScreen::Charset want = charsetFor(lcAll, lcCtype, lang, set, set && codesetIsUtf8());
-  if (want == CursesScreen::Charset::kAscii || codesetIsUtf8()) return want;
+  if (want == CursesScreen::Charset::Ascii || codesetIsUtf8()) return want;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && codesetIsUtf8()) return CursesScreen::Charset::kUtf8;
+    if (std::setlocale(LC_CTYPE, name) != nullptr && codesetIsUtf8()) return CursesScreen::Charset::Utf8;
   }
   std::setlocale(LC_CTYPE, "C");
-  return CursesScreen::Charset::kAscii;  // no UTF-8 locale on this machine
+  return CursesScreen::Charset::Ascii;  // no UTF-8 locale on this machine
 }
 
 }  // namespace
 
 KeyRoute routeKey(const PcKey& key) {
-  if (key.extended()) return KeyRoute::kDeliver;
+  if (key.extended()) return KeyRoute::Deliver;
   switch (key.code) {
     case 3:
-      return KeyRoute::kInterrupt;
+      return KeyRoute::Interrupt;
     case 26:  // Ctrl+Z
     case 28:  // Ctrl+backslash
-      return KeyRoute::kDrop;
+      return KeyRoute::Drop;
     default:
-      return KeyRoute::kDeliver;
+      return KeyRoute::Deliver;
   }
 }
 
@@ -86,9 +86,9 @@ CursesScreen::Charset charsetFor(const char* lcAll, const char* lcCtype, const c
   const char* name = nonEmpty(lcAll);
   if (name == nullptr) name = nonEmpty(lcCtype);
   if (name == nullptr) name = nonEmpty(lang);
-  if (name == nullptr) return CursesScreen::Charset::kUtf8;  // a bare machine
-  if (localeWasSet) return codesetUtf8 ? CursesScreen::Charset::kUtf8 : CursesScreen::Charset::kAscii;
-  return nameSaysUtf8(name) ? CursesScreen::Charset::kUtf8 : CursesScreen::Charset::kAscii;
+  if (name == nullptr) return CursesScreen::Charset::Utf8;  // a bare machine
+  if (localeWasSet) return codesetUtf8 ? CursesScreen::Charset::Utf8 : CursesScreen::Charset::Ascii;
+  return nameSaysUtf8(name) ? CursesScreen::Charset::Utf8 : CursesScreen::Charset::Ascii;
 }
 
 std::string titleText(std::string_view title) {
@@ -287,7 +287,7 @@ void TerminalPlatform::setTitle(const std::string& title) {
 // Sends title_ to the terminal. Requires: drawing_ held.
 void TerminalPlatform::sendTitle() {
   std::string text = titleText(title_);
-  if (charset_ == CursesScreen::Charset::kAscii) {
+  if (charset_ == CursesScreen::Charset::Ascii) {
     // A terminal that is not UTF-8 would take bytes 0x80-0x9F as control codes.
     std::replace_if(
         text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '?');
@@ -322,12 +322,12 @@ void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys) {
   }
   for (const PcKey& k : keys) {
     switch (routeKey(k)) {
-      case KeyRoute::kInterrupt:
+      case KeyRoute::Interrupt:
         process::requestEnd(SIGINT);
         break;
-      case KeyRoute::kDrop:
+      case KeyRoute::Drop:
         break;
-      case KeyRoute::kDeliver:
+      case KeyRoute::Deliver:
         if (!hidden) keys_.push_back(k);  // the user cannot see what the key would answer
         break;
     }

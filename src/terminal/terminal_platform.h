@@ -38,9 +38,9 @@ std::string titleText(std::string_view title);
 
 // What the terminal platform does with a key the decoder produced.
 enum class KeyRoute {
-  kDeliver,    // a key for the program
-  kInterrupt,  // Ctrl+C: the SIGINT path (an end request)
-  kDrop,       // Ctrl+Z and Ctrl+\: nothing, in every encoding
+  Deliver,    // a key for the program
+  Interrupt,  // Ctrl+C: the SIGINT path (an end request)
+  Drop,       // Ctrl+Z and Ctrl+\: nothing, in every encoding
 };
 KeyRoute routeKey(const PcKey& key);
 
@@ -138,7 +138,7 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   FILE* out_ = nullptr;  // the library's streams on copies of the descriptors
   FILE* in_ = nullptr;
   std::unique_ptr<CursesScreen> screen_;
-  CursesScreen::Charset charset_ = CursesScreen::Charset::kUtf8;
+  CursesScreen::Charset charset_ = CursesScreen::Charset::Utf8;
   bool active_ = false;
   bool haveSavedMode_ = false;
   termios savedMode_{};

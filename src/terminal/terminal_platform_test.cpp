@@ -48,10 +48,9 @@ TEST(TerminalKeys, RoutesCtrlCToTheInterruptAndDropsCtrlZAndCtrlBackslash) {
     KeyRoute route;
   };
   const Case cases[] = {
-      {charKey(3), KeyRoute::kInterrupt}, {charKey(26), KeyRoute::kDrop},
-      {charKey(28), KeyRoute::kDrop},     {charKey(11), KeyRoute::kDeliver},
-      {charKey('c'), KeyRoute::kDeliver}, {charKey(13), KeyRoute::kDeliver},
-      {extKey(3), KeyRoute::kDeliver},  // an extended key with scan code 3 is no Ctrl+C
+      {charKey(3), KeyRoute::Interrupt}, {charKey(26), KeyRoute::Drop},     {charKey(28), KeyRoute::Drop},
+      {charKey(11), KeyRoute::Deliver},  {charKey('c'), KeyRoute::Deliver}, {charKey(13), KeyRoute::Deliver},
+      {extKey(3), KeyRoute::Deliver},  // an extended key with scan code 3 is no Ctrl+C
   };
   for (const Case& c : cases) {
     EXPECT_EQ(routeKey(c.key), c.route) << "code " << int(c.key.code) << " scan " << int(c.key.scan);
@@ -66,17 +65,17 @@ TEST(TerminalLocale, HonoursALocaleThatIsSetAndDrawsUtf8OnABareMachine) {
     C charset;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, true, false, C::kUtf8},  // nothing set: a bare machine
-      {"", "", "", true, false, C::kUtf8},
-      {"C", nullptr, "C", true, false, C::kAscii},  // the user asked for ASCII
-      {nullptr, nullptr, "C", true, false, C::kAscii},
-      {nullptr, nullptr, "POSIX", true, false, C::kAscii},
-      {nullptr, nullptr, "en_US.UTF-8", true, true, C::kUtf8},
-      {"C", nullptr, "en_US.UTF-8", true, false, C::kAscii},  // LC_ALL wins
-      {nullptr, "de_DE.ISO-8859-1", nullptr, true, false, C::kAscii},
-      {nullptr, nullptr, "xx_YY.UTF-8", false, false, C::kUtf8},  // not installed: the name says UTF-8
-      {nullptr, nullptr, "xx_YY.utf8", false, false, C::kUtf8},
-      {nullptr, nullptr, "xx_YY", false, false, C::kAscii},
+      {nullptr, nullptr, nullptr, true, false, C::Utf8},  // nothing set: a bare machine
+      {"", "", "", true, false, C::Utf8},
+      {"C", nullptr, "C", true, false, C::Ascii},  // the user asked for ASCII
+      {nullptr, nullptr, "C", true, false, C::Ascii},
+      {nullptr, nullptr, "POSIX", true, false, C::Ascii},
+      {nullptr, nullptr, "en_US.UTF-8", true, true, C::Utf8},
+      {"C", nullptr, "en_US.UTF-8", true, false, C::Ascii},  // LC_ALL wins
+      {nullptr, "de_DE.ISO-8859-1", nullptr, true, false, C::Ascii},
+      {nullptr, nullptr, "xx_YY.UTF-8", false, false, C::Utf8},  // not installed: the name says UTF-8
+      {nullptr, nullptr, "xx_YY.utf8", false, false, C::Utf8},
+      {nullptr, nullptr, "xx_YY", false, false, C::Ascii},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(charsetFor(c.lcAll, c.lcCtype, c.lang, c.wasSet, c.utf8), c.charset)

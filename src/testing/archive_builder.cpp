@@ -32,21 +32,21 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
   std::vector<uint8_t> out;
   struct archive* a = archive_write_new();
   switch (kind) {
-    case ArchiveKind::kZip:
+    case ArchiveKind::Zip:
       check(archive_write_set_format_zip(a), a);
       if (stored) check(archive_write_set_options(a, "zip:compression=store"), a);
       break;
-    case ArchiveKind::kSevenZip:
+    case ArchiveKind::SevenZip:
       check(archive_write_set_format_7zip(a), a);
       break;
-    case ArchiveKind::kTar:
+    case ArchiveKind::Tar:
       check(archive_write_set_format_pax_restricted(a), a);
       break;
-    case ArchiveKind::kTarGz:
+    case ArchiveKind::TarGz:
       check(archive_write_set_format_pax_restricted(a), a);
       check(archive_write_add_filter_gzip(a), a);
       break;
-    case ArchiveKind::kGzip:
+    case ArchiveKind::Gzip:
       check(archive_write_set_format_raw(a), a);
       check(archive_write_add_filter_gzip(a), a);
       break;
@@ -64,7 +64,7 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
     if (!bytes.empty())
       check(static_cast<int>(archive_write_data(a, bytes.data(), bytes.size()) < 0 ? -30 : 0), a);
     archive_entry_free(e);
-    if (kind == ArchiveKind::kGzip) break;
+    if (kind == ArchiveKind::Gzip) break;
   }
   check(archive_write_close(a), a);
   archive_write_free(a);

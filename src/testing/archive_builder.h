@@ -11,7 +11,7 @@
 
 namespace dk::fat {
 
-enum class ArchiveKind { kZip, kSevenZip, kTar, kTarGz, kGzip };
+enum class ArchiveKind { Zip, SevenZip, Tar, TarGz, Gzip };
 
 // The archive holding the members {name, bytes} in the order given (a name
 // may hold folders: "DISKS/OLD/C.IMG"). kGzip packs the first member alone.

@@ -163,11 +163,11 @@ std::string disketteState(const std::string& image) {
   map.paths[0] = image;
   DisketteDrives drive(map);
   const DisketteRead r = drive.takeNext('A');
-  if (r.status != DisketteStatus::kReady) return "unreadable";
+  if (r.status != DisketteStatus::Ready) return "unreadable";
   std::string key;
   for (const fat::DirEntry& e : fat::rootEntries(r.volume.root)) {
-    if (e.kind != fat::SlotKind::kEntry && e.kind != fat::SlotKind::kLabel) continue;
-    key += e.kind == fat::SlotKind::kLabel ? "L:" : "F:";
+    if (e.kind != fat::SlotKind::Entry && e.kind != fat::SlotKind::Label) continue;
+    key += e.kind == fat::SlotKind::Label ? "L:" : "F:";
     key.append(e.name.begin(), e.name.end());
     key += ';';
   }

@@ -176,7 +176,7 @@ ImageBuilder::Node* ImageBuilder::parentFor(std::string_view path, std::string_v
     const auto want = shortNameBytes(path.substr(0, slash));
     Node* found = nullptr;
     for (Node& n : *level)
-      if (n.kind == Node::Kind::kDir && want && std::equal(want->begin(), want->end(), n.entry.begin()))
+      if (n.kind == Node::Kind::Dir && want && std::equal(want->begin(), want->end(), n.entry.begin()))
         found = &n;
     if (!found) {
       if (error_.empty()) error_ = "no directory " + std::string(path.substr(0, slash));
@@ -194,7 +194,7 @@ void ImageBuilder::add(std::string_view path, Node node) {
   std::string_view leaf;
   Node* parent = parentFor(path, leaf);
   if (!error_.empty()) return;
-  if (node.kind != Node::Kind::kRaw) {
+  if (node.kind != Node::Kind::Raw) {
     const auto name = shortNameBytes(leaf);
     if (!name) {
       error_ = "not an 8.3 name: " + std::string(leaf);
@@ -209,7 +209,7 @@ void ImageBuilder::add(std::string_view path, Node node) {
 
 ImageBuilder& ImageBuilder::label(std::string_view label, uint16_t date, uint16_t time, uint8_t attributes) {
   Node n;
-  n.kind = Node::Kind::kRaw;
+  n.kind = Node::Kind::Raw;
   const auto b = labelBytes(label);
   std::copy(b.begin(), b.end(), n.entry.begin());
   n.entry[dirent::kAttr] = attributes;
@@ -223,7 +223,7 @@ ImageBuilder& ImageBuilder::label(std::string_view label, uint16_t date, uint16_
 ImageBuilder& ImageBuilder::file(std::string_view path, uint32_t size, uint16_t date, uint16_t time,
                                  uint8_t attributes) {
   Node n;
-  n.kind = Node::Kind::kFile;
+  n.kind = Node::Kind::File;
   n.entry[dirent::kAttr] = attributes;
   put16(&n.entry[dirent::kTime], time);
   put16(&n.entry[dirent::kDate], date);
@@ -234,7 +234,7 @@ ImageBuilder& ImageBuilder::file(std::string_view path, uint32_t size, uint16_t 
 
 ImageBuilder& ImageBuilder::dir(std::string_view path, uint16_t date, uint16_t time, uint8_t attributes) {
   Node n;
-  n.kind = Node::Kind::kDir;
+  n.kind = Node::Kind::Dir;
   n.entry[dirent::kAttr] = static_cast<uint8_t>(attributes | attr::kDirectory);
   put16(&n.entry[dirent::kTime], time);
   put16(&n.entry[dirent::kDate], date);
@@ -244,7 +244,7 @@ ImageBuilder& ImageBuilder::dir(std::string_view path, uint16_t date, uint16_t t
 
 ImageBuilder& ImageBuilder::deleted(std::string_view name, uint32_t size) {
   Node n;
-  n.kind = Node::Kind::kRaw;
+  n.kind = Node::Kind::Raw;
   const auto b = shortNameBytes(name);
   if (!b) {
     if (error_.empty()) error_ = "not an 8.3 name: " + std::string(name);
@@ -265,7 +265,7 @@ ImageBuilder& ImageBuilder::longName(std::string_view text) {
 
 ImageBuilder& ImageBuilder::rawEntry(const std::array<uint8_t, 32>& bytes) {
   Node n;
-  n.kind = Node::Kind::kRaw;
+  n.kind = Node::Kind::Raw;
   n.entry = bytes;
   pendingLongName_.clear();
   root_.push_back(std::move(n));
@@ -322,7 +322,7 @@ BuildResult ImageBuilder::build() const {
     size_t slot = 0;
     for (const Node& n : nodes) {
       std::array<uint8_t, 32> e = n.entry;
-      if (n.kind == Node::Kind::kFile) {
+      if (n.kind == Node::Kind::File) {
         const uint32_t size = get32(&e[dirent::kSize]);
         const uint32_t first = allocate((size + clusterBytes - 1) / clusterBytes);
         if (first == UINT32_MAX) {
@@ -333,7 +333,7 @@ BuildResult ImageBuilder::build() const {
         // File contents: a pattern, so that the data area is not blank.
         for (uint32_t k = 0; k < size; ++k)
           img[clusterOffset(first) + k] = static_cast<uint8_t>(e[0] + k * 7);
-      } else if (n.kind == Node::Kind::kDir) {
+      } else if (n.kind == Node::Kind::Dir) {
         const size_t slots = 2 + slotsOf(n.children);
         const uint32_t count =
             std::max<uint32_t>(1, static_cast<uint32_t>((slots * 32 + clusterBytes - 1) / clusterBytes));

@@ -15,6 +15,8 @@
 
 namespace dk::fat {
 
+// The PC diskette sizes. (Their names keep the k that every other
+// enumerator goes without: a name cannot start with a digit.)
 enum class DiskFormat { k160K, k180K, k320K, k360K, k720K, k1200K, k1440K, k2880K };
 
 // "160K", "180K", "320K", "360K", "720K", "1.2M", "1.44M", "2.88M" (any case).
@@ -86,7 +88,7 @@ class ImageBuilder {
 };
 
 struct ImageBuilder::Node {
-  enum class Kind { kFile, kDir, kRaw } kind = Kind::kFile;
+  enum class Kind { File, Dir, Raw } kind = Kind::File;
   std::array<uint8_t, 32> entry{};  // the directory entry, cluster filled at build
   std::string longName;             // long-name slots in front of it
   std::vector<Node> children;       // of a directory

@@ -27,7 +27,7 @@ TEST(Manifest, DescribesADiskette) {
   ASSERT_TRUE(built.ok()) << built.error;
   MemoryMedium m(built.image);
   const VolumeRead v = readVolume(m);
-  ASSERT_EQ(v.status, VolumeStatus::kOk);
+  ASSERT_EQ(v.status, VolumeStatus::Ok);
   const auto entries = rootEntries(v.volume.root);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(std::string(entries[0].name.begin(), entries[0].name.end()), "MY WORK    ");
@@ -79,7 +79,7 @@ TEST(Manifest, EverySampleDisketteBuildsAndReads) {
     const BuildResult built = r.builder->build();
     ASSERT_TRUE(built.ok()) << built.error;
     MemoryMedium m(built.image);
-    EXPECT_EQ(readVolume(m).status, VolumeStatus::kOk);
+    EXPECT_EQ(readVolume(m).status, VolumeStatus::Ok);
   }
   EXPECT_GE(samples, 4);
 }

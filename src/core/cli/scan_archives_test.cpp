@@ -39,7 +39,7 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   const std::string mark = "A MEMBER DAMAGED IN THE ARCHIVE";
   std::copy(mark.begin(), mark.end(), damaged.begin() + 200000);
   std::vector<uint8_t> zip = fat::packArchive(
-      ArchiveKind::kZip,
+      ArchiveKind::Zip,
       {{"DISK1.IMG", one}, {"DISK0.IMG", damaged}, {"GAMES/DISK2.TD0", *fat::teleDiskTwin(two)}}, true);
   *std::search(zip.begin(), zip.end(), mark.begin(), mark.end()) ^= 1;
   fat::TeleDiskTwinOptions advanced;
@@ -53,12 +53,12 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   fat::writeFile(packed + "/a-games.zip", zip);
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> more = {
       {"X/Y/DEEP.CQM", fat::copyQmTwin(four)}, {"THREE.td0", *fat::teleDiskTwin(three, advanced)}};
-  fat::writeFile(packed + "/b-more.7z", fat::packArchive(ArchiveKind::kSevenZip, more));
-  fat::writeFile(packed + "/c-bomb.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"c.img", bomb}}));
+  fat::writeFile(packed + "/b-more.7z", fat::packArchive(ArchiveKind::SevenZip, more));
+  fat::writeFile(packed + "/c-bomb.img.gz", fat::packArchive(ArchiveKind::Gzip, {{"c.img", bomb}}));
   fat::writeFile(packed + "/d-old.tar",
-                 fat::packArchive(ArchiveKind::kTar, {{"FIVE.IMD", *fat::imageDiskTwin(five)}}));
-  fat::writeFile(packed + "/e-disk6.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"disk6.img", six}}));
-  fat::writeFile(packed + "/f-seven.tgz", fat::packArchive(ArchiveKind::kTarGz, {{"SEVEN.IMG", seven}}));
+                 fat::packArchive(ArchiveKind::Tar, {{"FIVE.IMD", *fat::imageDiskTwin(five)}}));
+  fat::writeFile(packed + "/e-disk6.img.gz", fat::packArchive(ArchiveKind::Gzip, {{"disk6.img", six}}));
+  fat::writeFile(packed + "/f-seven.tgz", fat::packArchive(ArchiveKind::TarGz, {{"SEVEN.IMG", seven}}));
   // The same diskettes loose, named as their members are, given in the same order.
   const std::pair<const char*, const std::vector<uint8_t>*> twins[] = {
       {"DISK1.IMG", &one}, {"DISK2.IMG", &two},  {"THREE.IMG", &three}, {"DEEP.IMG", &four},

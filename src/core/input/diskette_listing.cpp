@@ -53,7 +53,7 @@ DisketteListing listRootDirectory(std::span<const uint8_t> root, int osMajorVers
   const std::vector<fat::DirEntry> slots = fat::rootEntries(root);
   using namespace fat::attr;
   for (const fat::DirEntry& e : slots) {
-    if (e.kind != fat::SlotKind::kEntry) continue;
+    if (e.kind != fat::SlotKind::Entry) continue;
     if (osMajorVersion >= 2) {
       // Path search with the subdirectory attribute: normal files (read-only
       // and archive ones too) and subdirectories, not hidden or system ones.

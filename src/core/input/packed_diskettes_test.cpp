@@ -33,7 +33,7 @@ std::vector<uint8_t> disk(const std::string& label, DiskFormat format = DiskForm
 // The label of a diskette read.
 std::string labelOf(const DisketteRead& r) {
   for (const fat::DirEntry& e : fat::rootEntries(r.volume.root))
-    if (e.kind == fat::SlotKind::kLabel) return std::string(e.name.begin(), e.name.end());
+    if (e.kind == fat::SlotKind::Label) return std::string(e.name.begin(), e.name.end());
   return "";
 }
 
@@ -42,8 +42,8 @@ std::vector<std::string> takes(DisketteDrives& drives, int n) {
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
     const DisketteRead r = drives.takeNext('A');
-    out.push_back(r.status != DisketteStatus::kReady ? "-"
-                                                     : disketteName(r.image, r.member) + " " + labelOf(r));
+    out.push_back(r.status != DisketteStatus::Ready ? "-"
+                                                    : disketteName(r.image, r.member) + " " + labelOf(r));
   }
   return out;
 }
@@ -59,15 +59,15 @@ TEST(PackedDiskettes, AFolderMixesArchivesWithLooseImagesInNameOrder) {
   const std::string pile = dir.path() + "/pile";
   std::filesystem::create_directories(pile);
   fat::writeFile(pile + "/a.img", disk("LOOSE A"));
-  fat::writeFile(pile + "/b.zip", fat::packArchive(ArchiveKind::kZip, {{"Y.IMG", disk("ZIP Y")},
-                                                                       {"README.TXT", {'r'}},
-                                                                       {"SUB/X.IMG", disk("ZIP SUB X")}}));
-  fat::writeFile(pile + "/c.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"c.img", disk("GZ C")}}));
-  fat::writeFile(pile + "/d.zip", fat::packArchive(ArchiveKind::kZip, {{"NOTES.TXT", {'n'}}}));
+  fat::writeFile(pile + "/b.zip", fat::packArchive(ArchiveKind::Zip, {{"Y.IMG", disk("ZIP Y")},
+                                                                      {"README.TXT", {'r'}},
+                                                                      {"SUB/X.IMG", disk("ZIP SUB X")}}));
+  fat::writeFile(pile + "/c.img.gz", fat::packArchive(ArchiveKind::Gzip, {{"c.img", disk("GZ C")}}));
+  fat::writeFile(pile + "/d.zip", fat::packArchive(ArchiveKind::Zip, {{"NOTES.TXT", {'n'}}}));
   fat::writeFile(pile + "/e.td0", *fat::teleDiskTwin(disk("TELE E")));
   fat::writeFile(pile + "/f.CQM", fat::copyQmTwin(disk("QM F")));
   fat::writeFile(pile + "/g.7z",
-                 fat::packArchive(ArchiveKind::kSevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
+                 fat::packArchive(ArchiveKind::SevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
   DisketteDrives drives(driveA(pile));
   EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ",
                                                         "b.zip:Y.IMG ZIP Y      ", "c.img.gz GZ C       ",
@@ -79,14 +79,14 @@ TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
   TempDir dir;
   const std::string zip = dir.path() + "/games.zip";
   fat::writeFile(
-      zip, fat::packArchive(ArchiveKind::kZip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
+      zip, fat::packArchive(ArchiveKind::Zip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
   DisketteDrives drives(driveA(zip));
   EXPECT_EQ(takes(drives, 4),
             (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ", "games.zip:DISK2.IMG TWO        ",
                                       "-", "games.zip:DISK1.IMG ONE        "}));
   // A .gz holds one image, read every time as an image file is.
   const std::string gz = dir.path() + "/one.img.gz";
-  fat::writeFile(gz, fat::packArchive(ArchiveKind::kGzip, {{"one.img", disk("GZ")}}));
+  fat::writeFile(gz, fat::packArchive(ArchiveKind::Gzip, {{"one.img", disk("GZ")}}));
   DisketteDrives single(driveA(gz));
   EXPECT_EQ(takes(single, 2), (std::vector<std::string>{"one.img.gz GZ         ", "one.img.gz GZ         "}));
 }
@@ -96,8 +96,8 @@ TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
   std::vector<uint8_t> bomb = disk("BOMB");
   bomb.resize(fat::kMaxUnpackedBytes + 512, 0);
   fat::writeFile(dir.path() + "/games.zip",
-                 fat::packArchive(ArchiveKind::kZip, {{"DISKS/DISK2.IMG", disk("TWO")}}));
-  fat::writeFile(dir.path() + "/bomb.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"b.img", bomb}}));
+                 fat::packArchive(ArchiveKind::Zip, {{"DISKS/DISK2.IMG", disk("TWO")}}));
+  fat::writeFile(dir.path() + "/bomb.img.gz", fat::packArchive(ArchiveKind::Gzip, {{"b.img", bomb}}));
   fat::writeFile(dir.path() + "/plain.img", disk("PLAIN"));
   const struct {
     const char* path;
@@ -123,7 +123,7 @@ TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
 TEST(PackedDiskettes, AMemberNameNeverReachesTheHost) {
   TempDir dir;
   const std::string zip = dir.path() + "/evil.zip";
-  fat::writeFile(zip, fat::packArchive(ArchiveKind::kZip, {{"../../\x1b]0;owned\x07.IMG", disk("EVIL")}}));
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::Zip, {{"../../\x1b]0;owned\x07.IMG", disk("EVIL")}}));
   fat::DisketteMachine m(zip);
   ASSERT_FALSE(errorRaisedBy([&] { scanDirectory(m.p, "A:*.*"); }));
   EXPECT_EQ(m.fake.title, "DIRKEEP - drive A: evil.zip:../../?]0;owned?.IMG (read only)");
@@ -144,9 +144,9 @@ TEST(PackedDiskettes, ALabelIsRefusedAsOnAWriteProtectedDiskette) {
   } cases[] = {
       {"a.td0", *fat::teleDiskTwin(raw)},
       {"b.cqm", fat::copyQmTwin(raw)},
-      {"c.zip", fat::packArchive(ArchiveKind::kZip, {{"C.IMG", raw}})},
-      {"d.img.gz", fat::packArchive(ArchiveKind::kGzip, {{"d.img", raw}})},
-      {"e.tar", fat::packArchive(ArchiveKind::kTar, {{"E.IMD", *fat::imageDiskTwin(raw)}})},
+      {"c.zip", fat::packArchive(ArchiveKind::Zip, {{"C.IMG", raw}})},
+      {"d.img.gz", fat::packArchive(ArchiveKind::Gzip, {{"d.img", raw}})},
+      {"e.tar", fat::packArchive(ArchiveKind::Tar, {{"E.IMD", *fat::imageDiskTwin(raw)}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

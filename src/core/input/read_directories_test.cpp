@@ -68,10 +68,10 @@ ImageLabel labelOn(const std::string& image) {
   map.paths[0] = image;
   DisketteDrives drive(map);
   const DisketteRead r = drive.takeNext('A');
-  if (r.status != DisketteStatus::kReady) return {"<unreadable>", 0};
+  if (r.status != DisketteStatus::Ready) return {"<unreadable>", 0};
   ImageLabel out;
   for (const fat::DirEntry& e : fat::rootEntries(r.volume.root)) {
-    if (e.kind != fat::SlotKind::kLabel) continue;
+    if (e.kind != fat::SlotKind::Label) continue;
     if (out.entries++ == 0) out.label.assign(e.name.begin(), e.name.end());
   }
   return out;

@@ -26,13 +26,13 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   // the label is written.
   OpenDiskette disk = drives->openForWriting(drive);
   switch (disk.status()) {
-    case DisketteOpen::kReady:
-    case DisketteOpen::kWriteProtected:
+    case DisketteOpen::Ready:
+    case DisketteOpen::WriteProtected:
       break;
-    case DisketteOpen::kInUse:
-    case DisketteOpen::kNotReady:
+    case DisketteOpen::InUse:
+    case DisketteOpen::NotReady:
       diskError(errcode::kDiskNotReady);
-    case DisketteOpen::kReadError:
+    case DisketteOpen::ReadError:
       diskError(errcode::kDeviceIo);
   }
 
@@ -45,13 +45,13 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   if (!plan.ok()) return false;
   // A write-protected diskette is a disk error, as DOS raises it when the
   // entry is written; the label itself was fine.
-  if (disk.status() == DisketteOpen::kWriteProtected) diskError(errcode::kWriteProtected);
+  if (disk.status() == DisketteOpen::WriteProtected) diskError(errcode::kWriteProtected);
   std::vector<DiskPatch> all = plan.rootPatches;
   if (plan.bootPatch) all.push_back(*plan.bootPatch);
   switch (disk.check(all)) {
-    case DisketteWrite::kWritten:
+    case DisketteWrite::Written:
       break;
-    case DisketteWrite::kReadOnly:
+    case DisketteWrite::ReadOnly:
       diskError(errcode::kWriteProtected);
     default:
       return false;  // an image that cannot hold the sector, or a patch outside the diskette
@@ -60,19 +60,19 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   // The root directory first: if it cannot be written, the boot sector is not
   // touched either, so the two never disagree.
   switch (disk.write(plan.rootPatches)) {
-    case DisketteWrite::kWritten:
+    case DisketteWrite::Written:
       break;
-    case DisketteWrite::kReadOnly:
+    case DisketteWrite::ReadOnly:
       diskError(errcode::kWriteProtected);
-    case DisketteWrite::kUnstorable:
+    case DisketteWrite::Unstorable:
       return false;
-    case DisketteWrite::kInUse:
-    case DisketteWrite::kNotReady:
+    case DisketteWrite::InUse:
+    case DisketteWrite::NotReady:
       diskError(errcode::kDiskNotReady);
-    case DisketteWrite::kWriteError:
+    case DisketteWrite::WriteError:
       diskError(errcode::kDeviceIo);
   }
-  if (plan.bootPatch && disk.write({*plan.bootPatch}) != DisketteWrite::kWritten)
+  if (plan.bootPatch && disk.write({*plan.bootPatch}) != DisketteWrite::Written)
     diskError(errcode::kDeviceIo);
   return true;
 }

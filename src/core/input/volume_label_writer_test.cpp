@@ -43,7 +43,7 @@ struct LabelFixture {
     const auto bytes = now();
     std::vector<fat::DirEntry> out;
     for (const auto& e : fat::rootEntries({bytes.data() + kRoot360, 112 * fat::dirent::kBytes}))
-      if (e.kind == fat::SlotKind::kLabel) out.push_back(e);
+      if (e.kind == fat::SlotKind::Label) out.push_back(e);
     return out;
   }
   std::string bootLabel() const {
@@ -167,7 +167,7 @@ TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlo
   DriveMap tabbed = fat::DisketteMachine::mapFor(f.m.dir.path(), "");
   tabbed.writeProtected[0] = true;
   DisketteDrives drives(tabbed);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
   f.m.p.platform.diskettes = &drives;
   for (const char* label : {"NEW", "OLD"}) {
     SCOPED_TRACE(label);
@@ -180,7 +180,7 @@ TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlo
     }
     EXPECT_EQ(f.now(), f.image);
   }
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kReadOnly);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::ReadOnly);
   EXPECT_EQ(f.now(), f.image);
   f.m.p.platform.diskettes = &f.m.drives;  // without the tab the same image takes the label
   EXPECT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));
@@ -213,9 +213,9 @@ TEST(VolumeLabelWriter, TheLongNameInFrontOfTheLabelGoesWithIt) {
   const auto bytes = f.now();
   const auto entries = fat::rootEntries({bytes.data() + kRoot360, 112 * fat::dirent::kBytes});
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[1].kind, fat::SlotKind::kDeleted);
-  EXPECT_EQ(entries[2].kind, fat::SlotKind::kDeleted);
-  EXPECT_EQ(entries[3].kind, fat::SlotKind::kLabel);
+  EXPECT_EQ(entries[1].kind, fat::SlotKind::Deleted);
+  EXPECT_EQ(entries[2].kind, fat::SlotKind::Deleted);
+  EXPECT_EQ(entries[3].kind, fat::SlotKind::Label);
   EXPECT_EQ(nameOf(entries[3]), "NEW        ");
 }
 
@@ -337,7 +337,7 @@ namespace {
 // The whole program: R on a stack of two diskettes, the first catalogued, the
 // second write-protected or locked when its new label is to be written.
 struct ProtectedRun {
-  enum class Protection { kNoWritePermission, kLockedByAnotherProgram };
+  enum class Protection { NoWritePermission, LockedByAnotherProgram };
 
   explicit ProtectedRun(Protection how) {
     const std::string stack = m.driveFolder('A');
@@ -353,7 +353,7 @@ struct ProtectedRun {
     m.run([&] { runProgram(m.p); });
     catalogBefore = fat::readFile(catalog());
     imageBefore = fat::readFile(second);
-    if (how == Protection::kNoWritePermission) {
+    if (how == Protection::NoWritePermission) {
       EXPECT_EQ(::chmod(second.c_str(), 0444), 0);
     } else {
       lock = ::open(second.c_str(), O_RDWR | O_CLOEXEC);
@@ -381,8 +381,8 @@ TEST(VolumeLabelWriterCommand, AProtectedDisketteGoesToTheCommonErrorHandler) {
     ProtectedRun::Protection how;
     const char* error;
   } cases[] = {
-      {"no write permission", ProtectedRun::Protection::kNoWritePermission, "ERROR  70  AT LINE  2100"},
-      {"locked by another program", ProtectedRun::Protection::kLockedByAnotherProgram,
+      {"no write permission", ProtectedRun::Protection::NoWritePermission, "ERROR  70  AT LINE  2100"},
+      {"locked by another program", ProtectedRun::Protection::LockedByAnotherProgram,
        "ERROR  71  AT LINE  2100"},
   };
   for (const Case& c : cases) {

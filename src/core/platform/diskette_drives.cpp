@@ -20,23 +20,23 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const s
   DisketteRead r;
   r.image = path;
   r.member = member;
-  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::kRead, host, member);
+  fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::Read, host, member);
   r.tooLarge = open.tooLarge;
-  if (open.status != fat::MediumOpenStatus::kOpen) {
+  if (open.status != fat::MediumOpenStatus::Open) {
     r.why = open.why;
     return r;
   }
   r.readOnlyKind = open.writeProtected;
   const std::string named = member.empty() ? path : path + ":" + member;
   fat::VolumeRead v = fat::readVolume(*open.medium);
-  if (v.status == fat::VolumeStatus::kOk) {
-    r.status = DisketteStatus::kReady;
+  if (v.status == fat::VolumeStatus::Ok) {
+    r.status = DisketteStatus::Ready;
     r.volume = std::move(v.volume);
-  } else if (v.status == fat::VolumeStatus::kReadError) {
-    r.status = DisketteStatus::kReadError;
+  } else if (v.status == fat::VolumeStatus::ReadError) {
+    r.status = DisketteStatus::ReadError;
     r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
   } else {
-    r.status = DisketteStatus::kNotReady;
+    r.status = DisketteStatus::NotReady;
     r.why = Status::fileFailure(FileError::NotAFile, named + " is not a FAT12/FAT16 diskette image");
   }
   return r;
@@ -51,7 +51,7 @@ bool DisketteDrives::hasDrive(char letter) const {
 std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
                                                              HostFiles& host) {
   const fat::PackedListing listing = fat::listPackedFile(path, host);
-  isArchive = listing.status == fat::PackedStatus::kOk && !listing.single;
+  isArchive = listing.status == fat::PackedStatus::Ok && !listing.single;
   if (!isArchive) return {{path, ""}};
   std::vector<std::pair<std::string, std::string>> diskettes;
   for (const std::string& member : listing.images) diskettes.emplace_back(path, member);
@@ -74,7 +74,7 @@ const fat::PackedListing& DisketteDrives::membersOf(const std::string& archive, 
 // (also when it is no archive of images).
 bool DisketteDrives::nextMember(const std::string& archive, int drive, std::string& member) {
   const fat::PackedListing& listing = membersOf(archive, drive);
-  if (listing.status != fat::PackedStatus::kOk || listing.single) return false;
+  if (listing.status != fat::PackedStatus::Ok || listing.single) return false;
   const auto next = std::upper_bound(listing.images.begin(), listing.images.end(), lastMember_[drive]);
   if (next == listing.images.end()) return false;
   member = *next;
@@ -111,7 +111,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive, st
     std::string path = folder + "/" + *next;
     if (!fat::hasPackedExtension(*next)) return path;
     const fat::PackedListing& listing = membersOf(path, drive);
-    if (listing.status == fat::PackedStatus::kOk && !listing.single && listing.images.empty())
+    if (listing.status == fat::PackedStatus::Ok && !listing.single && listing.images.empty())
       continue;  // an archive without images is passed over, as any other file
     if (!nextMember(path, drive, member)) lastMember_[drive].clear();
     return path;  // an image packed alone, or an archive that cannot be read (not ready)
@@ -136,7 +136,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
     member = currentMember_[drive];
   } else if (std::filesystem::is_directory(path, ec)) {
     image = nextInStack(path, drive, member);
-  } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::kOk &&
+  } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::Ok &&
              !membersOf(path, drive).single) {
     // An archive of images is a pile of its own.
     if (!nextMember(path, drive, member)) {
@@ -149,7 +149,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   currentMember_[drive].clear();
   if (image.empty()) return {};
   DisketteRead r = readImage(image, member);
-  if (r.status == DisketteStatus::kReady) {
+  if (r.status == DisketteStatus::Ready) {
     current_[drive] = image;
     currentMember_[drive] = member;
   }
@@ -178,34 +178,34 @@ namespace {
 
 DisketteWrite fromMedium(fat::MediumWrite w) {
   switch (w) {
-    case fat::MediumWrite::kDone:
-      return DisketteWrite::kWritten;
-    case fat::MediumWrite::kReadOnly:
-      return DisketteWrite::kReadOnly;
-    case fat::MediumWrite::kUnstorable:
-      return DisketteWrite::kUnstorable;
-    case fat::MediumWrite::kFailed:
+    case fat::MediumWrite::Done:
+      return DisketteWrite::Written;
+    case fat::MediumWrite::ReadOnly:
+      return DisketteWrite::ReadOnly;
+    case fat::MediumWrite::Unstorable:
+      return DisketteWrite::Unstorable;
+    case fat::MediumWrite::Failed:
       break;
   }
-  return DisketteWrite::kWriteError;
+  return DisketteWrite::WriteError;
 }
 
 }  // namespace
 
 DisketteWrite OpenDiskette::check(const std::vector<DiskPatch>& patches) const {
-  if (!medium_) return DisketteWrite::kNotReady;
+  if (!medium_) return DisketteWrite::NotReady;
   for (const DiskPatch& patch : patches) {
     const DisketteWrite w = fromMedium(medium_->canWrite(patch.offset, patch.bytes.size()));
-    if (w != DisketteWrite::kWritten) return w;
+    if (w != DisketteWrite::Written) return w;
   }
-  return DisketteWrite::kWritten;
+  return DisketteWrite::Written;
 }
 
 DisketteWrite OpenDiskette::write(const std::vector<DiskPatch>& patches) {
-  if (!medium_) return DisketteWrite::kNotReady;
+  if (!medium_) return DisketteWrite::NotReady;
   for (const DiskPatch& patch : patches) {
     const DisketteWrite w = fromMedium(medium_->write(patch.offset, patch.bytes));
-    if (w != DisketteWrite::kWritten) return w;
+    if (w != DisketteWrite::Written) return w;
   }
   return fromMedium(medium_->flush());
 }
@@ -219,19 +219,19 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   // A drive with the write-protect tab opens its diskettes for reading only:
   // every write to the medium is then refused.
   const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
-  fat::MediumOpen open = fat::openDiskMedium(
-      image, tab ? fat::MediumAccess::kRead : fat::MediumAccess::kWrite, host_, currentMember(letter));
-  if (open.status == fat::MediumOpenStatus::kInUse) disk.status_ = DisketteOpen::kInUse;
-  if (open.status != fat::MediumOpenStatus::kOpen) return disk;
-  disk.status_ = tab || open.writeProtected ? DisketteOpen::kWriteProtected : DisketteOpen::kReady;
+  fat::MediumOpen open = fat::openDiskMedium(image, tab ? fat::MediumAccess::Read : fat::MediumAccess::Write,
+                                             host_, currentMember(letter));
+  if (open.status == fat::MediumOpenStatus::InUse) disk.status_ = DisketteOpen::InUse;
+  if (open.status != fat::MediumOpenStatus::Open) return disk;
+  disk.status_ = tab || open.writeProtected ? DisketteOpen::WriteProtected : DisketteOpen::Ready;
   if (!readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;
   }
   fat::VolumeRead v = fat::readVolume(*open.medium);
-  if (v.status != fat::VolumeStatus::kOk) {
+  if (v.status != fat::VolumeStatus::Ok) {
     disk.status_ =
-        v.status == fat::VolumeStatus::kReadError ? DisketteOpen::kReadError : DisketteOpen::kNotReady;
+        v.status == fat::VolumeStatus::ReadError ? DisketteOpen::ReadError : DisketteOpen::NotReady;
     return disk;
   }
   disk.volume_ = std::move(v.volume);
@@ -242,18 +242,18 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
 DisketteWrite DisketteDrives::write(char letter, const std::vector<DiskPatch>& patches) {
   OpenDiskette disk = openCurrent(letter, false);
   switch (disk.status()) {
-    case DisketteOpen::kReady:
+    case DisketteOpen::Ready:
       break;
-    case DisketteOpen::kWriteProtected:
-      return DisketteWrite::kReadOnly;
-    case DisketteOpen::kInUse:
-      return DisketteWrite::kInUse;
-    case DisketteOpen::kNotReady:
-    case DisketteOpen::kReadError:
-      return DisketteWrite::kNotReady;
+    case DisketteOpen::WriteProtected:
+      return DisketteWrite::ReadOnly;
+    case DisketteOpen::InUse:
+      return DisketteWrite::InUse;
+    case DisketteOpen::NotReady:
+    case DisketteOpen::ReadError:
+      return DisketteWrite::NotReady;
   }
   const DisketteWrite can = disk.check(patches);
-  if (can != DisketteWrite::kWritten) return can;
+  if (can != DisketteWrite::Written) return can;
   return disk.write(patches);
 }
 

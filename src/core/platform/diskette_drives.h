@@ -21,13 +21,13 @@
 namespace dk {
 
 enum class DisketteStatus {
-  kReady,
-  kNotReady,   // no drive path, missing image, empty stack, unopenable device, not a FAT volume
-  kReadError,  // the medium failed while it was read
+  Ready,
+  NotReady,   // no drive path, missing image, empty stack, unopenable device, not a FAT volume
+  ReadError,  // the medium failed while it was read
 };
 
 struct DisketteRead {
-  DisketteStatus status = DisketteStatus::kNotReady;
+  DisketteStatus status = DisketteStatus::NotReady;
   fat::Volume volume;  // when kReady
   std::string image;   // the image file or device taken; empty when none
   std::string member;  // the image inside the archive `image`; empty when it is no archive
@@ -43,12 +43,12 @@ struct DisketteRead {
 std::string disketteName(const std::string& image, const std::string& member);
 
 enum class DisketteWrite {
-  kWritten,
-  kReadOnly,    // the diskette is write-protected; nothing written
-  kNotReady,    // no diskette taken, or it is gone
-  kWriteError,  // the medium failed part-way
-  kInUse,       // another program is writing the diskette; nothing written
-  kUnstorable,  // the image cannot hold bytes there (an ImageDisk sector that was bad); nothing written
+  Written,
+  ReadOnly,    // the diskette is write-protected; nothing written
+  NotReady,    // no diskette taken, or it is gone
+  WriteError,  // the medium failed part-way
+  InUse,       // another program is writing the diskette; nothing written
+  Unstorable,  // the image cannot hold bytes there (an ImageDisk sector that was bad); nothing written
 };
 
 using DiskPatch = fat::Patch;
@@ -71,11 +71,11 @@ std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& 
                                                              HostFiles& host = realHostFiles());
 
 enum class DisketteOpen {
-  kReady,
-  kWriteProtected,  // read, but it cannot be written
-  kInUse,           // another program holds its lock
-  kNotReady,        // no diskette taken, or it is gone or no longer a FAT volume
-  kReadError,       // the medium failed while it was read
+  Ready,
+  WriteProtected,  // read, but it cannot be written
+  InUse,           // another program holds its lock
+  NotReady,        // no diskette taken, or it is gone or no longer a FAT volume
+  ReadError,       // the medium failed while it was read
 };
 
 // The diskette last taken into a drive, opened for writing and read again,
@@ -97,7 +97,7 @@ class OpenDiskette {
 
  private:
   friend class DisketteDrives;
-  DisketteOpen status_ = DisketteOpen::kNotReady;
+  DisketteOpen status_ = DisketteOpen::NotReady;
   fat::Volume volume_;
   std::unique_ptr<fat::Medium> medium_;
 };

@@ -40,7 +40,7 @@ TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
     });
     DisketteDrives drives(mapWithA(image), host);
     const DisketteRead r = drives.takeNext('A');
-    ASSERT_EQ(r.status, DisketteStatus::kReady);
+    ASSERT_EQ(r.status, DisketteStatus::Ready);
     EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the root";
     EXPECT_EQ(drives.currentImage('A'), image);
   }
@@ -57,13 +57,13 @@ TEST(DisketteDrives, ThingsThatAreNoDisketteAreNotReady) {
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
     DisketteDrives drives(mapWithA(path));
-    EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);
+    EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);
     EXPECT_EQ(drives.currentImage('A'), "");
   }
   DisketteDrives none(DriveMap{});
   EXPECT_FALSE(none.hasDrive('A'));
   EXPECT_FALSE(none.hasDrive('G'));
-  EXPECT_EQ(none.takeNext('A').status, DisketteStatus::kNotReady);
+  EXPECT_EQ(none.takeNext('A').status, DisketteStatus::NotReady);
 }
 
 TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiskette) {
@@ -72,17 +72,17 @@ TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiske
   const auto bytes = fat::mustBuild(ImageBuilder(DiskFormat::k360K));
   fat::writeFile(image, bytes);
   DisketteDrives drives(mapWithA(image));
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kNotReady);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::NotReady);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
   ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::kReadOnly);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::ReadOnly);
   EXPECT_EQ(fat::readFile(image), bytes);
   ASSERT_EQ(::chmod(image.c_str(), 0644), 0);
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}, {368640 - 1, {9}}}), DisketteWrite::kWritten);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}, {368640 - 1, {9}}}), DisketteWrite::Written);
   const auto after = fat::readFile(image);
   EXPECT_EQ(after[2], 3);
   EXPECT_EQ(after.back(), 9);
-  EXPECT_EQ(drives.write('A', {{368640, {1}}}), DisketteWrite::kWriteError);  // never past the end
+  EXPECT_EQ(drives.write('A', {{368640, {1}}}), DisketteWrite::WriteError);  // never past the end
   EXPECT_EQ(fat::readFile(image).size(), 368640u);
 }
 
@@ -96,8 +96,8 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
     return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
   DisketteDrives drives(mapWithA(image), host);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::kReady);
-  EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::kWriteError);
+  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+  EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::WriteError);
   EXPECT_EQ(fat::readFile(image), bytes);
 }
 
@@ -128,27 +128,27 @@ TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
   DisketteDrives drives(map);
   const DisketteRead first = drives.takeNext('A');
   const DisketteRead second = drives.takeNext('A');
-  ASSERT_EQ(first.status, DisketteStatus::kReady);
-  ASSERT_EQ(second.status, DisketteStatus::kReady);
+  ASSERT_EQ(first.status, DisketteStatus::Ready);
+  ASSERT_EQ(second.status, DisketteStatus::Ready);
   EXPECT_EQ(second.image, stack + "/2.IMD");
   EXPECT_EQ(first.volume.root, second.volume.root);
   EXPECT_EQ(first.volume.bootSector, second.volume.bootSector);
 
   // The root's second sector is empty and stored compressed.
   std::vector<uint8_t> entry(32, 'E');
-  EXPECT_EQ(drives.write('A', {{2560 + 512, entry}}), DisketteWrite::kWritten);
+  EXPECT_EQ(drives.write('A', {{2560 + 512, entry}}), DisketteWrite::Written);
   const auto after = fat::readFile(stack + "/2.IMD");
   EXPECT_EQ(after.size(), imd.size() + 511);
   const auto reread = drives.rereadCurrent('A');
-  ASSERT_EQ(reread.status, DisketteStatus::kReady);
+  ASSERT_EQ(reread.status, DisketteStatus::Ready);
   EXPECT_EQ(std::vector<uint8_t>(reread.volume.root.begin() + 512, reread.volume.root.begin() + 544), entry);
   std::error_code ec;
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(stack, ec)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 
-  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // truncated
-  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::kNotReady);  // no track at all
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);  // truncated
+  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);  // no track at all
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ CopyQmRead parseCopyQm(std::span<const uint8_t> file) {
   if (perTrack == 0 || heads == 0 || heads > 2 || cylinders == 0) return r;
   const uint64_t sectors = uint64_t{cylinders} * heads * perTrack;
   if (sectors * sectorBytes > kMaxUnpackedBytes) {
-    r.status = CopyQmStatus::kTooLarge;
+    r.status = CopyQmStatus::TooLarge;
     return r;
   }
   const size_t commentBytes = word(file, 0x6F);
@@ -58,7 +58,7 @@ CopyQmRead parseCopyQm(std::span<const uint8_t> file) {
   image.readable.assign(sectors, 0);
   for (uint64_t s = 0; s < sectors && (s + 1) * sectorBytes <= made; ++s) image.readable[s] = 1;
   if (made == 0) return r;
-  r.status = CopyQmStatus::kOk;
+  r.status = CopyQmStatus::Ok;
   return r;
 }
 

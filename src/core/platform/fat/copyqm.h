@@ -25,13 +25,13 @@ namespace dk::fat {
 bool looksLikeCopyQm(std::span<const uint8_t> start);
 
 enum class CopyQmStatus {
-  kOk,
-  kMalformed,  // truncated, a geometry that does not add up, more data than the diskette holds
-  kTooLarge,   // a diskette larger than kMaxUnpackedBytes
+  Ok,
+  Malformed,  // truncated, a geometry that does not add up, more data than the diskette holds
+  TooLarge,   // a diskette larger than MaxUnpackedBytes
 };
 
 struct CopyQmRead {
-  CopyQmStatus status = CopyQmStatus::kMalformed;
+  CopyQmStatus status = CopyQmStatus::Malformed;
   SectorImage image;  // when kOk
 };
 

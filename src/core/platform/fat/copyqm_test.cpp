@@ -26,7 +26,7 @@ TEST(CopyQm, ReadsAsTheRawImage) {
   for (DiskFormat f : {DiskFormat::k160K, DiskFormat::k360K, DiskFormat::k1440K}) {
     const std::vector<uint8_t> raw = sample(f);
     const CopyQmRead r = parseCopyQm(copyQmTwin(raw));
-    ASSERT_EQ(r.status, CopyQmStatus::kOk);
+    ASSERT_EQ(r.status, CopyQmStatus::Ok);
     SectorImageMedium m(r.image);
     std::vector<uint8_t> back(m.size());
     ASSERT_TRUE(m.read(0, back));
@@ -38,7 +38,7 @@ TEST(CopyQm, CylindersNotStoredReadAsDiskErrors) {
   const std::vector<uint8_t> raw = sample(DiskFormat::k360K);
   // Only the first two cylinders stored; the diskette keeps its 40.
   const CopyQmRead r = parseCopyQm(copyQmTwin(raw, 2));
-  ASSERT_EQ(r.status, CopyQmStatus::kOk);
+  ASSERT_EQ(r.status, CopyQmStatus::Ok);
   SectorImageMedium m(r.image);
   EXPECT_EQ(m.size(), raw.size());
   std::vector<uint8_t> sector(512);
@@ -60,17 +60,17 @@ TEST(CopyQm, AFileThatDoesNotAddUpIsNoDiskette) {
     CopyQmStatus status;
   } cases[] = {
       {"a header that does not add up", changed([](auto& b) { b[0x20] ^= 1; }, false),
-       CopyQmStatus::kMalformed},
-      {"truncated in a run", std::vector<uint8_t>(good.begin(), good.end() - 1), CopyQmStatus::kMalformed},
-      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 133), CopyQmStatus::kMalformed},
-      {"no sectors per track", changed([](auto& b) { b[0x10] = 0; }), CopyQmStatus::kMalformed},
-      {"three heads", changed([](auto& b) { b[0x12] = 3; }), CopyQmStatus::kMalformed},
-      {"sectors of 500 bytes", changed([](auto& b) { b[3] = 0xF4, b[4] = 1; }), CopyQmStatus::kMalformed},
-      {"more data than the diskette holds", changed([](auto& b) { b[0x5B] = 39; }), CopyQmStatus::kMalformed},
+       CopyQmStatus::Malformed},
+      {"truncated in a run", std::vector<uint8_t>(good.begin(), good.end() - 1), CopyQmStatus::Malformed},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 133), CopyQmStatus::Malformed},
+      {"no sectors per track", changed([](auto& b) { b[0x10] = 0; }), CopyQmStatus::Malformed},
+      {"three heads", changed([](auto& b) { b[0x12] = 3; }), CopyQmStatus::Malformed},
+      {"sectors of 500 bytes", changed([](auto& b) { b[3] = 0xF4, b[4] = 1; }), CopyQmStatus::Malformed},
+      {"more data than the diskette holds", changed([](auto& b) { b[0x5B] = 39; }), CopyQmStatus::Malformed},
       {"a comment past the end", changed([](auto& b) { b[0x6F] = 0xFF, b[0x70] = 0xFF; }),
-       CopyQmStatus::kMalformed},
+       CopyQmStatus::Malformed},
       {"a diskette past the limit", changed([](auto& b) { b[0x10] = 255, b[0x5B] = 255, b[4] = 0x20; }),
-       CopyQmStatus::kTooLarge},
+       CopyQmStatus::TooLarge},
   };
   for (const auto& c : cases) EXPECT_EQ(parseCopyQm(c.bytes).status, c.status) << c.what;
 }

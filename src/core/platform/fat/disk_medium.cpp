@@ -54,23 +54,23 @@ class RawFileMedium : public Medium {
   }
 
   MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
-    if (!writable_) return MediumWrite::kReadOnly;
-    return insideMedium(offset, length, size_) ? MediumWrite::kDone : MediumWrite::kFailed;
+    if (!writable_) return MediumWrite::ReadOnly;
+    return insideMedium(offset, length, size_) ? MediumWrite::Done : MediumWrite::Failed;
   }
 
   MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
     const MediumWrite can = canWrite(offset, bytes.size());
-    if (can != MediumWrite::kDone) return can;
+    if (can != MediumWrite::Done) return can;
     head_.clear();  // the file is read from here on
     const int err =
         dk::writeAll(fd_.host(), fd_.get(), bytes.data(), bytes.size(), static_cast<int64_t>(offset));
-    if (err == 0) return MediumWrite::kDone;
-    return writeRefused(err) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
+    if (err == 0) return MediumWrite::Done;
+    return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
   }
 
   MediumWrite flush() override {
-    if (!writable_) return MediumWrite::kDone;
-    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::kDone : MediumWrite::kFailed;
+    if (!writable_) return MediumWrite::Done;
+    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::Done : MediumWrite::Failed;
   }
 
  private:
@@ -93,35 +93,35 @@ class ImageDiskFileMedium : public Medium {
   uint64_t size() const override { return image_->size(); }
   bool read(uint64_t offset, std::span<uint8_t> out) override { return image_->read(offset, out); }
   MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
-    return writable_ ? image_->canWrite(offset, length) : MediumWrite::kReadOnly;
+    return writable_ ? image_->canWrite(offset, length) : MediumWrite::ReadOnly;
   }
   MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
-    return writable_ ? image_->write(offset, bytes) : MediumWrite::kReadOnly;
+    return writable_ ? image_->write(offset, bytes) : MediumWrite::ReadOnly;
   }
   MediumWrite flush() override {
-    if (!writable_) return MediumWrite::kDone;
+    if (!writable_) return MediumWrite::Done;
     const MediumWrite w = image_->layoutChanged() ? replaceFile() : writeInPlace();
-    if (w == MediumWrite::kDone) image_->markStored();
+    if (w == MediumWrite::Done) image_->markStored();
     return w;
   }
 
  private:
   MediumWrite writeInPlace() {
-    if (!fd_.valid()) return MediumWrite::kFailed;
+    if (!fd_.valid()) return MediumWrite::Failed;
     const std::vector<uint8_t>& file = image_->file();
     for (const auto& [at, length] : image_->changedRanges()) {
       if (const int err =
               dk::writeAll(fd_.host(), fd_.get(), file.data() + at, length, static_cast<int64_t>(at));
           err != 0)
-        return writeRefused(err) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
+        return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
     }
-    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::kDone : MediumWrite::kFailed;
+    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::Done : MediumWrite::Failed;
   }
 
   MediumWrite replaceFile() {
     HostFiles& host = fd_.host();
     HostFileInfo st;
-    if (!fd_.valid() || host.fstat(fd_.get(), st) != 0) return MediumWrite::kFailed;
+    if (!fd_.valid() || host.fstat(fd_.get(), st) != 0) return MediumWrite::Failed;
     // A new file beside the old one, under a name nobody else uses.
     std::string temp;
     int raw = -1;
@@ -130,7 +130,7 @@ class ImageDiskFileMedium : public Medium {
       temp = path_ + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new";
       err = host.open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, raw);
     }
-    if (err != 0) return writeRefused(err) ? MediumWrite::kReadOnly : MediumWrite::kFailed;
+    if (err != 0) return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
     HostFd out(host, raw);
     const std::vector<uint8_t>& file = image_->file();
     const bool written = host.fchmod(out.get(), st.mode & 07777) == 0 &&
@@ -138,7 +138,7 @@ class ImageDiskFileMedium : public Medium {
                          host.fsync(out.get()) == 0;
     if (!written || host.rename(temp, path_) != 0) {
       (void)host.unlink(temp);
-      return MediumWrite::kFailed;
+      return MediumWrite::Failed;
     }
     // The rename reaches the disk with the folder.
     const size_t slash = path_.rfind('/');
@@ -150,7 +150,7 @@ class ImageDiskFileMedium : public Medium {
     // place of the old one. Nobody else can hold the lock of a file this new.
     fd_ = std::move(out);
     if (host.flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) fd_.reset();
-    return folderSynced && fd_.valid() ? MediumWrite::kDone : MediumWrite::kFailed;
+    return folderSynced && fd_.valid() ? MediumWrite::Done : MediumWrite::Failed;
   }
 
   HostFd fd_;
@@ -203,7 +203,7 @@ MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd
     HostFileInfo named;
     if (const int err = host.stat(path, named); err != 0) {
       why = Status::fromErrno(err, "cannot open " + path);
-      return MediumOpenStatus::kNotReady;
+      return MediumOpenStatus::NotReady;
     }
     // An image file without write permission is a write-protected diskette,
     // also for a user (root) whom the system would let write it.
@@ -216,17 +216,17 @@ MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd
     if (writeProtected) fd = openImage(host, path, O_RDONLY, st, err);
     if (!fd.valid()) {
       why = openFailure(path, err);
-      return MediumOpenStatus::kNotReady;
+      return MediumOpenStatus::NotReady;
     }
     if (const int locked = host.flock(fd.get(), LOCK_EX | LOCK_NB); locked != 0) {
       why = Status::fromErrno(locked, "cannot lock " + path);
-      return locked == EWOULDBLOCK ? MediumOpenStatus::kInUse : MediumOpenStatus::kNotReady;
+      return locked == EWOULDBLOCK ? MediumOpenStatus::InUse : MediumOpenStatus::NotReady;
     }
-    if (host.stat(path, named) == 0 && named.sameFile(st)) return MediumOpenStatus::kOpen;
+    if (host.stat(path, named) == 0 && named.sameFile(st)) return MediumOpenStatus::Open;
     fd.reset();
   }
   why = Status::fileFailure(FileError::Locked, path + " is being replaced by another program");
-  return MediumOpenStatus::kInUse;
+  return MediumOpenStatus::InUse;
 }
 
 }  // namespace
@@ -236,10 +236,10 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   MediumOpen result;
   HostFd fd;
   HostFileInfo st;
-  if (access == MediumAccess::kWrite) {
+  if (access == MediumAccess::Write) {
     result.status = openLocked(host, path, fd, st, result.writeProtected, result.why);
-    if (result.status != MediumOpenStatus::kOpen) return result;
-    result.status = MediumOpenStatus::kNotReady;
+    if (result.status != MediumOpenStatus::Open) return result;
+    result.status = MediumOpenStatus::NotReady;
   } else {
     int err = 0;
     fd = openImage(host, path, O_RDONLY, st, err);
@@ -253,7 +253,7 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     result.why = Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
     return result;
   }
-  const bool writable = access == MediumAccess::kWrite && !result.writeProtected;
+  const bool writable = access == MediumAccess::Write && !result.writeProtected;
   // What the file holds chooses the medium; a medium that cannot even be
   // read there is no diskette. A raw image serves its boot sector from these
   // bytes.
@@ -270,18 +270,18 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     ReadOnlyImage image = openReadOnlyFile(file, member);
     const std::string named = member.empty() ? path : path + ":" + member;
     switch (image.status) {
-      case ReadOnlyStatus::kOpen:
+      case ReadOnlyStatus::Open:
         break;
-      case ReadOnlyStatus::kTooLarge:
+      case ReadOnlyStatus::TooLarge:
         result.tooLarge = true;
         result.why = Status::fileFailure(FileError::NotAFile,
                                          named + " unpacks to more than 16 MB, more than any diskette");
         return result;
-      case ReadOnlyStatus::kNoSuchMember:
+      case ReadOnlyStatus::NoSuchMember:
         result.why =
             Status::fileFailure(FileError::NotAFile, named + ": no such diskette image in the archive");
         return result;
-      case ReadOnlyStatus::kMalformed:
+      case ReadOnlyStatus::Malformed:
         result.why = Status::fileFailure(FileError::NotAFile, named + " is no diskette image that adds up");
         return result;
     }
@@ -309,7 +309,7 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(start));
   }
   result.medium = std::move(medium);
-  result.status = MediumOpenStatus::kOpen;
+  result.status = MediumOpenStatus::Open;
   return result;
 }
 

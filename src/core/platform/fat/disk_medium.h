@@ -16,16 +16,16 @@
 
 namespace dk::fat {
 
-enum class MediumAccess { kRead, kWrite };
+enum class MediumAccess { Read, Write };
 
 enum class MediumOpenStatus {
-  kOpen,
-  kNotReady,  // missing, not a file or block device, or an ImageDisk file that does not add up
-  kInUse,     // another program holds the image's lock (kWrite only)
+  Open,
+  NotReady,  // missing, not a file or block device, or an ImageDisk file that does not add up
+  InUse,     // another program holds the image's lock (Write only)
 };
 
 struct MediumOpen {
-  MediumOpenStatus status = MediumOpenStatus::kNotReady;
+  MediumOpenStatus status = MediumOpenStatus::NotReady;
   std::unique_ptr<Medium> medium;  // when kOpen
   // kWrite only: the image cannot be written (no write permission bits, also
   // for root; EACCES, EPERM or EROFS). The medium is open for reading and

@@ -29,8 +29,8 @@ struct MediumFixture {
 
 TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
   MediumFixture f;
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite);
-  ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::Write);
+  ASSERT_EQ(open.status, MediumOpenStatus::Open);
   EXPECT_FALSE(open.writeProtected);
   Medium& m = *open.medium;
   EXPECT_EQ(m.size(), 4096u);
@@ -38,10 +38,10 @@ TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
   ASSERT_TRUE(m.read(512, out));
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 512));
   const std::vector<uint8_t> patch = {1, 2, 3};
-  EXPECT_EQ(m.canWrite(4093, 3), MediumWrite::kDone);
-  EXPECT_EQ(m.canWrite(4094, 3), MediumWrite::kFailed);  // never past the end
-  ASSERT_EQ(m.write(4093, patch), MediumWrite::kDone);
-  ASSERT_EQ(m.flush(), MediumWrite::kDone);
+  EXPECT_EQ(m.canWrite(4093, 3), MediumWrite::Done);
+  EXPECT_EQ(m.canWrite(4094, 3), MediumWrite::Failed);  // never past the end
+  ASSERT_EQ(m.write(4093, patch), MediumWrite::Done);
+  ASSERT_EQ(m.flush(), MediumWrite::Done);
   const std::vector<uint8_t> after = readFile(f.path);
   ASSERT_EQ(after.size(), 4096u);
   EXPECT_EQ(std::vector<uint8_t>(after.end() - 3, after.end()), patch);
@@ -49,41 +49,41 @@ TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
 
 TEST(DiskMedium, AMediumOpenedForReadingCannotBeWritten) {
   MediumFixture f;
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kRead);
-  ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::Read);
+  ASSERT_EQ(open.status, MediumOpenStatus::Open);
   const std::vector<uint8_t> patch = {1};
-  EXPECT_EQ(open.medium->canWrite(0, 1), MediumWrite::kReadOnly);
-  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::kReadOnly);
+  EXPECT_EQ(open.medium->canWrite(0, 1), MediumWrite::ReadOnly);
+  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::ReadOnly);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 
 TEST(DiskMedium, AnImageWithoutWritePermissionIsWriteProtectedAndStillLocked) {
   MediumFixture f;
   ASSERT_EQ(::chmod(f.path.c_str(), 0444), 0);
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite);
-  ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::Write);
+  ASSERT_EQ(open.status, MediumOpenStatus::Open);
   EXPECT_TRUE(open.writeProtected);
   const std::vector<uint8_t> patch = {1};
-  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::kReadOnly);
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::kWrite).status, MediumOpenStatus::kInUse);
+  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::ReadOnly);
+  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 
 TEST(DiskMedium, TheLockKeepsASecondWriterOutUntilTheFirstIsDone) {
   MediumFixture f;
   {
-    MediumOpen first = openDiskMedium(f.path, MediumAccess::kWrite);
-    ASSERT_EQ(first.status, MediumOpenStatus::kOpen);
-    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::kWrite).status, MediumOpenStatus::kInUse);
+    MediumOpen first = openDiskMedium(f.path, MediumAccess::Write);
+    ASSERT_EQ(first.status, MediumOpenStatus::Open);
+    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
     // Readers do not wait for the lock.
-    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::kRead).status, MediumOpenStatus::kOpen);
+    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Read).status, MediumOpenStatus::Open);
   }
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::kWrite).status, MediumOpenStatus::kOpen);
+  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::Open);
   // Another program's lock, taken the same way.
   const int other = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::kWrite).status, MediumOpenStatus::kInUse);
+  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
   ::close(other);
 }
 
@@ -94,8 +94,8 @@ TEST(DiskMedium, ThingsThatAreNoDisketteAreNotReady) {
   for (const std::string& path :
        {f.dir.path() + "/missing.img", fifo, std::string("/dev/null"), f.dir.path()}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(openDiskMedium(path, MediumAccess::kRead).status, MediumOpenStatus::kNotReady);
-    EXPECT_EQ(openDiskMedium(path, MediumAccess::kWrite).status, MediumOpenStatus::kNotReady);
+    EXPECT_EQ(openDiskMedium(path, MediumAccess::Read).status, MediumOpenStatus::NotReady);
+    EXPECT_EQ(openDiskMedium(path, MediumAccess::Write).status, MediumOpenStatus::NotReady);
   }
 }
 
@@ -111,8 +111,8 @@ TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
     seen.push_back(call);
     return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
-  MediumOpen open = openDiskMedium(f.path, MediumAccess::kWrite, host);
-  ASSERT_EQ(open.status, MediumOpenStatus::kOpen);
+  MediumOpen open = openDiskMedium(f.path, MediumAccess::Write, host);
+  ASSERT_EQ(open.status, MediumOpenStatus::Open);
   ASSERT_EQ(seen.size(), 1u);  // the first sector, which chose the medium
   EXPECT_EQ(seen[0].offset, 0u);
   EXPECT_EQ(seen[0].size, 512u);
@@ -123,7 +123,7 @@ TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
   EXPECT_TRUE(open.medium->read(1000, out));
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 1000));
   const std::vector<uint8_t> patch = {1, 2};
-  EXPECT_EQ(open.medium->write(200, patch), MediumWrite::kFailed);
+  EXPECT_EQ(open.medium->write(200, patch), MediumWrite::Failed);
   EXPECT_TRUE(open.medium->read(100, out));  // after a write, from the file again
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].path, f.path);

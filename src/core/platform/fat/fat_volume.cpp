@@ -93,7 +93,7 @@ VolumeRead readVolume(Medium& medium) {
   if (size < kBootSectorBytes) return result;
   std::vector<uint8_t> boot(kBootSectorBytes);
   if (!medium.read(0, boot)) {
-    result.status = VolumeStatus::kReadError;
+    result.status = VolumeStatus::ReadError;
     return result;
   }
   std::optional<Geometry> g = parseParameterBlock(boot, size);
@@ -101,7 +101,7 @@ VolumeRead readVolume(Medium& medium) {
     // No parameter block: a DOS 1.x diskette names its format in the FAT's first byte.
     uint8_t fatStart[3];
     if (!medium.read(kBootSectorBytes, fatStart)) {
-      result.status = VolumeStatus::kReadError;
+      result.status = VolumeStatus::ReadError;
       return result;
     }
     if (fatStart[1] == 0xFF && fatStart[2] == 0xFF) g = dos1Geometry(fatStart[0], size);
@@ -109,10 +109,10 @@ VolumeRead readVolume(Medium& medium) {
   if (!g) return result;
   std::vector<uint8_t> root(g->rootBytes());
   if (!medium.read(g->rootOffset(), root)) {
-    result.status = VolumeStatus::kReadError;
+    result.status = VolumeStatus::ReadError;
     return result;
   }
-  result.status = VolumeStatus::kOk;
+  result.status = VolumeStatus::Ok;
   result.volume.geometry = *g;
   result.volume.bootSector = std::move(boot);
   result.volume.root = std::move(root);

@@ -49,7 +49,7 @@ struct Patch {
   std::vector<uint8_t> bytes;
 };
 
-enum class VolumeStatus { kOk, kNotFat, kReadError };
+enum class VolumeStatus { Ok, NotFat, ReadError };
 
 struct Volume {
   Geometry geometry;
@@ -58,7 +58,7 @@ struct Volume {
 };
 
 struct VolumeRead {
-  VolumeStatus status = VolumeStatus::kNotFat;
+  VolumeStatus status = VolumeStatus::NotFat;
   Volume volume;  // filled when status is kOk
 };
 

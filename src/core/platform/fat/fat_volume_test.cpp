@@ -50,7 +50,7 @@ TEST(FatVolume, ReadsEveryStandardFormatWithItsGeometry) {
     const auto image = mustBuild(ImageBuilder(c.format).file("A.TXT", 10, 0, 0));
     MemoryMedium m(image);
     const VolumeRead r = readVolume(m);
-    ASSERT_EQ(r.status, VolumeStatus::kOk);
+    ASSERT_EQ(r.status, VolumeStatus::Ok);
     EXPECT_TRUE(r.volume.geometry.hasParameterBlock);
     EXPECT_FALSE(r.volume.geometry.fat16);
     EXPECT_EQ(r.volume.geometry.rootEntries, c.rootEntries);
@@ -71,7 +71,7 @@ TEST(FatVolume, ReadsDos1DiskettesFromTheirMediaByteAndSize) {
     auto image = mustBuild(ImageBuilder(format).withoutParameterBlock().file("BASICA.COM", 16384, 0, 0));
     MemoryMedium m(image);
     const VolumeRead r = readVolume(m);
-    ASSERT_EQ(r.status, VolumeStatus::kOk);
+    ASSERT_EQ(r.status, VolumeStatus::Ok);
     EXPECT_FALSE(r.volume.geometry.hasParameterBlock);
     EXPECT_EQ(r.volume.geometry.media, media);
     const auto entries = rootEntries(r.volume.root);
@@ -81,18 +81,18 @@ TEST(FatVolume, ReadsDos1DiskettesFromTheirMediaByteAndSize) {
     // One byte more or less and the size fits no DOS 1.x format.
     image.push_back(0);
     MemoryMedium longer(image);
-    EXPECT_EQ(readVolume(longer).status, VolumeStatus::kNotFat);
+    EXPECT_EQ(readVolume(longer).status, VolumeStatus::NotFat);
   }
 }
 
 TEST(FatVolume, ReadsOnlyTheBootSectorAndTheRootDirectory) {
   const auto big = mustBuild(ImageBuilder(DiskFormat::k1440K).file("DBASE.EXE", 300000, 0, 0));
   CountingMedium m1440(big);
-  ASSERT_EQ(readVolume(m1440).status, VolumeStatus::kOk);
+  ASSERT_EQ(readVolume(m1440).status, VolumeStatus::Ok);
   EXPECT_EQ(m1440.bytesRead, 7680u);
   const auto small = mustBuild(ImageBuilder(DiskFormat::k360K).file("WS.COM", 20000, 0, 0));
   CountingMedium m360(small);
-  ASSERT_EQ(readVolume(m360).status, VolumeStatus::kOk);
+  ASSERT_EQ(readVolume(m360).status, VolumeStatus::Ok);
   EXPECT_EQ(m360.bytesRead, 4096u);
 }
 
@@ -101,7 +101,7 @@ TEST(FatVolume, AFailedReadIsAReadError) {
   for (int failing = 0; failing < 2; ++failing) {
     SCOPED_TRACE(failing);
     CountingMedium m(image, failing);
-    EXPECT_EQ(readVolume(m).status, VolumeStatus::kReadError);
+    EXPECT_EQ(readVolume(m).status, VolumeStatus::ReadError);
   }
 }
 
@@ -111,7 +111,7 @@ TEST(FatVolume, ReadsAFat16RootDirectoryWhole) {
   const auto image = mustBuild(b);
   MemoryMedium m(image);
   const VolumeRead r = readVolume(m);
-  ASSERT_EQ(r.status, VolumeStatus::kOk);
+  ASSERT_EQ(r.status, VolumeStatus::Ok);
   EXPECT_TRUE(r.volume.geometry.fat16);
   EXPECT_EQ(r.volume.geometry.rootEntries, 512u);
   EXPECT_EQ(rootEntries(r.volume.root).size(), 300u);
@@ -127,12 +127,12 @@ TEST(RootDirectory, KindsOfSlotsAndTheLabel) {
                                    .label("SECOND"));
   MemoryMedium m(image);
   const VolumeRead r = readVolume(m);
-  ASSERT_EQ(r.status, VolumeStatus::kOk);
+  ASSERT_EQ(r.status, VolumeStatus::Ok);
   std::vector<SlotKind> kinds;
   for (const DirEntry& e : rootEntries(r.volume.root)) kinds.push_back(e.kind);
-  const std::vector<SlotKind> want = {SlotKind::kEntry,    SlotKind::kDeleted, SlotKind::kLongName,
-                                      SlotKind::kLongName, SlotKind::kEntry,   SlotKind::kLabel,
-                                      SlotKind::kLabel};
+  const std::vector<SlotKind> want = {SlotKind::Entry,    SlotKind::Deleted, SlotKind::LongName,
+                                      SlotKind::LongName, SlotKind::Entry,   SlotKind::Label,
+                                      SlotKind::Label};
   EXPECT_EQ(kinds, want);
   const auto label = findLabel(r.volume.root);
   ASSERT_TRUE(label);

@@ -149,19 +149,19 @@ bool ImageDiskMedium::read(uint64_t offset, std::span<uint8_t> out) {
 }
 
 MediumWrite ImageDiskMedium::canWrite(uint64_t offset, uint64_t length) const {
-  if (!insideMedium(offset, length, size())) return MediumWrite::kFailed;
+  if (!insideMedium(offset, length, size())) return MediumWrite::Failed;
   const uint32_t bytes = layout_.sectorBytes;
   for (uint64_t sector = offset / bytes; length > 0 && sector <= (offset + length - 1) / bytes; ++sector) {
     const int32_t index = layout_.slots[sector];
     if (index < 0 || !imd::readable(layout_.sectors[static_cast<size_t>(index)].type))
-      return MediumWrite::kUnstorable;
+      return MediumWrite::Unstorable;
   }
-  return MediumWrite::kDone;
+  return MediumWrite::Done;
 }
 
 MediumWrite ImageDiskMedium::write(uint64_t offset, std::span<const uint8_t> bytes) {
   const MediumWrite can = canWrite(offset, bytes.size());
-  if (can != MediumWrite::kDone) return can;
+  if (can != MediumWrite::Done) return can;
   const uint32_t sectorBytes = layout_.sectorBytes;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -169,10 +169,10 @@ MediumWrite ImageDiskMedium::write(uint64_t offset, std::span<const uint8_t> byt
     const size_t within = static_cast<size_t>(at % sectorBytes);
     const size_t n = std::min<size_t>(sectorBytes - within, bytes.size() - done);
     const MediumWrite w = writeSector(at / sectorBytes, within, bytes.subspan(done, n));
-    if (w != MediumWrite::kDone) return w;
+    if (w != MediumWrite::Done) return w;
     done += n;
   }
-  return MediumWrite::kDone;
+  return MediumWrite::Done;
 }
 
 MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::span<const uint8_t> bytes) {
@@ -187,7 +187,7 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
   if (!imd::compressed(s.type)) {
     std::memcpy(file_.data() + data + within, bytes.data(), bytes.size());
     changed_.emplace_back(data + within, bytes.size());
-    return MediumWrite::kDone;
+    return MediumWrite::Done;
   }
   const uint8_t fill = file_[data];
   std::vector<uint8_t> content(layout_.sectorBytes, fill);
@@ -196,7 +196,7 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
     // Still one value: the sector stays compressed, its value changed in place.
     file_[data] = content[0];
     changed_.emplace_back(data, 1);
-    return MediumWrite::kDone;
+    return MediumWrite::Done;
   }
   // Stored expanded: the record becomes its uncompressed twin and the rest
   // of the file moves on by the sector's size less one byte.
@@ -204,10 +204,10 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
   file_.erase(file_.begin() + static_cast<std::ptrdiff_t>(data));
   file_.insert(file_.begin() + static_cast<std::ptrdiff_t>(data), content.begin(), content.end());
   std::optional<ImageDiskLayout> layout = parseImageDisk(file_, UINT64_MAX);
-  if (!layout) return MediumWrite::kFailed;  // cannot happen: the same records, one expanded
+  if (!layout) return MediumWrite::Failed;  // cannot happen: the same records, one expanded
   layout_ = std::move(*layout);
   layoutChanged_ = true;
-  return MediumWrite::kDone;
+  return MediumWrite::Done;
 }
 
 }  // namespace dk::fat

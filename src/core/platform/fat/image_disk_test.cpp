@@ -82,8 +82,8 @@ TEST(ImageDisk, TwinsReadAsTheirRawImages) {
     expectSameSectors(*imd, raw, c.bad);
     MemoryMedium rawMedium(raw);
     const VolumeRead a = readVolume(rawMedium), b = readVolume(*imd);
-    ASSERT_EQ(a.status, VolumeStatus::kOk);
-    ASSERT_EQ(b.status, VolumeStatus::kOk);
+    ASSERT_EQ(a.status, VolumeStatus::Ok);
+    ASSERT_EQ(b.status, VolumeStatus::Ok);
     EXPECT_EQ(a.volume.bootSector, b.volume.bootSector);
     EXPECT_EQ(a.volume.root, b.volume.root);
     EXPECT_EQ(a.volume.geometry.totalSectors, b.volume.geometry.totalSectors);
@@ -97,7 +97,7 @@ TEST(ImageDisk, ABadSectorInTheRootDirectoryIsAReadError) {
   o.marks = {{6, imd::kError}};  // the second root sector
   std::unique_ptr<ImageDiskMedium> imd = ImageDiskMedium::open(twin(raw, o));
   ASSERT_TRUE(imd);
-  EXPECT_EQ(readVolume(*imd).status, VolumeStatus::kReadError);
+  EXPECT_EQ(readVolume(*imd).status, VolumeStatus::ReadError);
 }
 
 // Bytes of a small, valid file: one track of two 128-byte sectors.
@@ -185,15 +185,15 @@ TEST(ImageDisk, WritesKeepCompressedSectorsWhereTheyCanAndExpandThemWhereNot) {
   };
   // The last root sector is empty: zeros over zeros stay compressed.
   const uint64_t lastRoot = uint64_t{11} * kSector;
-  ASSERT_EQ(put(lastRoot + 10, std::vector<uint8_t>(20, 0)), MediumWrite::kDone);
+  ASSERT_EQ(put(lastRoot + 10, std::vector<uint8_t>(20, 0)), MediumWrite::Done);
   EXPECT_FALSE(imd->layoutChanged());
   EXPECT_EQ(imd->file().size(), before);
   // The boot sector is stored plain: changed in place.
-  ASSERT_EQ(put(0x2B, {'N', 'E', 'W'}), MediumWrite::kDone);
+  ASSERT_EQ(put(0x2B, {'N', 'E', 'W'}), MediumWrite::Done);
   EXPECT_FALSE(imd->layoutChanged());
   EXPECT_EQ(imd->changedRanges().back().second, 3u);
   // A byte across two empty sectors: both stored expanded.
-  ASSERT_EQ(put(lastRoot - 1, {'A', 'B'}), MediumWrite::kDone);
+  ASSERT_EQ(put(lastRoot - 1, {'A', 'B'}), MediumWrite::Done);
   EXPECT_TRUE(imd->layoutChanged());
   EXPECT_EQ(imd->file().size(), before + 2 * (kSector - 1));
   expectSameSectors(*imd, expected, {});
@@ -211,13 +211,13 @@ TEST(ImageDisk, BadAndUnavailableSectorsAreNeverWritten) {
   std::unique_ptr<ImageDiskMedium> imd = ImageDiskMedium::open(file);
   ASSERT_TRUE(imd);
   const std::vector<uint8_t> bytes(4, 0x55);
-  EXPECT_EQ(imd->canWrite(700 * kSector, 4), MediumWrite::kUnstorable);
-  EXPECT_EQ(imd->write(701 * kSector, bytes), MediumWrite::kUnstorable);
-  EXPECT_EQ(imd->write(699 * kSector + 510, bytes), MediumWrite::kUnstorable);  // runs into a bad one
-  EXPECT_EQ(imd->canWrite(raw.size() - 2, 4), MediumWrite::kFailed);            // past the end
+  EXPECT_EQ(imd->canWrite(700 * kSector, 4), MediumWrite::Unstorable);
+  EXPECT_EQ(imd->write(701 * kSector, bytes), MediumWrite::Unstorable);
+  EXPECT_EQ(imd->write(699 * kSector + 510, bytes), MediumWrite::Unstorable);  // runs into a bad one
+  EXPECT_EQ(imd->canWrite(raw.size() - 2, 4), MediumWrite::Failed);            // past the end
   EXPECT_EQ(imd->file(), file);
   // A sector written anew loses its deleted-data mark.
-  ASSERT_EQ(imd->write(702 * kSector, bytes), MediumWrite::kDone);
+  ASSERT_EQ(imd->write(702 * kSector, bytes), MediumWrite::Done);
   const auto layout = parseImageDisk(imd->file());
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->sectors[static_cast<size_t>(layout->slots[702])].type, imd::kNormal);

@@ -23,13 +23,13 @@ std::vector<uint8_t> labelNameBytes(std::string_view label) {
 namespace {
 
 LabelRefusal checkName(const std::vector<uint8_t>& name) {
-  if (std::all_of(name.begin(), name.end(), [](uint8_t c) { return c == ' '; })) return LabelRefusal::kBlank;
-  if (name[0] == ' ') return LabelRefusal::kBadName;
+  if (std::all_of(name.begin(), name.end(), [](uint8_t c) { return c == ' '; })) return LabelRefusal::Blank;
+  if (name[0] == ' ') return LabelRefusal::BadName;
   static constexpr std::string_view kRefused = "\"*+,./:;<=>?[\\]|";
   for (uint8_t c : name)
     if (c < 0x20 || c == 0x7F || kRefused.find(static_cast<char>(c)) != std::string_view::npos)
-      return LabelRefusal::kBadName;
-  return LabelRefusal::kNone;
+      return LabelRefusal::BadName;
+  return LabelRefusal::None;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
   plan.refusal = checkName(name);
   if (!plan.ok()) return plan;
   if (!canTakeLabel(volume.root)) {
-    plan.refusal = LabelRefusal::kNoFreeSlot;
+    plan.refusal = LabelRefusal::NoFreeSlot;
     return plan;
   }
 
@@ -56,20 +56,19 @@ LabelPlan planLabelUpdate(const Volume& volume, std::string_view label, uint16_t
 
   const std::vector<DirEntry> entries = rootEntries(volume.root);
   const auto labelAt = std::find_if(entries.begin(), entries.end(),
-                                    [](const DirEntry& e) { return e.kind == SlotKind::kLabel; });
+                                    [](const DirEntry& e) { return e.kind == SlotKind::Label; });
   if (labelAt != entries.end()) {
     stamp(slot(labelAt->slot));
     // The long name in front belongs to the old name.
-    for (int i = labelAt->slot - 1; i >= 0 && slotKind(slot(i)) == SlotKind::kLongName; --i)
+    for (int i = labelAt->slot - 1; i >= 0 && slotKind(slot(i)) == SlotKind::LongName; --i)
       slot(i)[0] = dirent::kDeleted;
     for (auto it = labelAt + 1; it != entries.end(); ++it)
-      if (it->kind == SlotKind::kLabel) slot(it->slot)[0] = dirent::kDeleted;
+      if (it->kind == SlotKind::Label) slot(it->slot)[0] = dirent::kDeleted;
   } else {
     size_t free = 0;  // there is one: the directory can take a label
-    while (free < slots && slotKind(slot(free)) != SlotKind::kEnd &&
-           slotKind(slot(free)) != SlotKind::kDeleted)
+    while (free < slots && slotKind(slot(free)) != SlotKind::End && slotKind(slot(free)) != SlotKind::Deleted)
       ++free;
-    const bool wasEnd = slotKind(slot(free)) == SlotKind::kEnd;
+    const bool wasEnd = slotKind(slot(free)) == SlotKind::End;
     uint8_t* e = slot(free);
     std::memset(e, 0, dirent::kBytes);
     e[dirent::kAttr] = attr::kVolume;

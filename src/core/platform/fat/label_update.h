@@ -13,17 +13,17 @@
 namespace dk::fat {
 
 enum class LabelRefusal {
-  kNone,
-  kBlank,       // eleven blanks
-  kBadName,     // a byte DOS does not accept in a name, or a leading blank
-  kNoFreeSlot,  // no label entry and no free root slot
+  None,
+  Blank,       // eleven blanks
+  BadName,     // a byte DOS does not accept in a name, or a leading blank
+  NoFreeSlot,  // no label entry and no free root slot
 };
 
 struct LabelPlan {
-  LabelRefusal refusal = LabelRefusal::kNone;
+  LabelRefusal refusal = LabelRefusal::None;
   std::vector<Patch> rootPatches;  // whole changed root sectors, to be written first
   std::optional<Patch> bootPatch;  // the 11 bytes at 0x2B, to be written after the root
-  bool ok() const { return refusal == LabelRefusal::kNone; }
+  bool ok() const { return refusal == LabelRefusal::None; }
 };
 
 // The label as its 11 directory bytes: cut or blank-filled to 11, a-z as A-Z.

@@ -159,7 +159,7 @@ Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& 
     const int symbol = c - kNodes;
     tree.update(symbol);
     if (symbol < 256) {
-      if (out.size() - start >= limit) return Decoded::kTooLarge;
+      if (out.size() - start >= limit) return Decoded::TooLarge;
       put(static_cast<uint8_t>(symbol));
       continue;
     }
@@ -169,10 +169,10 @@ Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& 
     const size_t distance = (static_cast<size_t>(table.upper[first]) << 6) | low;
     const size_t from = (r + kRingBytes - distance - 1) % kRingBytes;
     const size_t length = static_cast<size_t>(symbol - 256) + kShortestCopy;
-    if (out.size() - start + length > limit) return Decoded::kTooLarge;
+    if (out.size() - start + length > limit) return Decoded::TooLarge;
     for (size_t k = 0; k < length; ++k) put(ring[(from + k) % kRingBytes]);
   }
-  return Decoded::kDone;
+  return Decoded::Done;
 }
 
 }  // namespace dk::fat::lzh

@@ -57,8 +57,8 @@ struct PrefixCode {
 PrefixCode distanceCode(unsigned upperSix);
 
 enum class Decoded {
-  kDone,      // every input bit used
-  kTooLarge,  // the output would pass the limit
+  Done,      // every input bit used
+  TooLarge,  // the output would pass the limit
 };
 
 // Decodes `in` into `out` (appended) until the input is used up; bits past

@@ -9,10 +9,10 @@
 namespace dk::fat {
 
 enum class MediumWrite {
-  kDone,
-  kReadOnly,    // the diskette is write-protected; nothing was written
-  kUnstorable,  // the medium cannot hold bytes there (an ImageDisk sector that was bad or never read)
-  kFailed,      // the device failed, or the range passes the end
+  Done,
+  ReadOnly,    // the diskette is write-protected; nothing was written
+  Unstorable,  // the medium cannot hold bytes there (an ImageDisk sector that was bad or never read)
+  Failed,      // the device failed, or the range passes the end
 };
 
 class Medium {
@@ -28,17 +28,17 @@ class Medium {
   virtual MediumWrite canWrite(uint64_t offset, uint64_t length) const {
     (void)offset;
     (void)length;
-    return MediumWrite::kReadOnly;
+    return MediumWrite::ReadOnly;
   }
   // Puts `bytes` at `offset`. On anything but kDone the medium may hold part
   // of them. The bytes are on the diskette for certain only after flush().
   virtual MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) {
     (void)offset;
     (void)bytes;
-    return MediumWrite::kReadOnly;
+    return MediumWrite::ReadOnly;
   }
   // Makes every write so far durable on the diskette.
-  virtual MediumWrite flush() { return MediumWrite::kDone; }
+  virtual MediumWrite flush() { return MediumWrite::Done; }
 };
 
 // A medium held in memory (tests, the fuzzer, the benchmark); read only.

@@ -154,20 +154,20 @@ PackedListing listPackedImages(Medium& medium) {
       if (archive_filter_count(a.get()) <= 1) return listing;  // no filter: not packed at all
       listing.single = true;
       listing.images = {""};
-      listing.status = PackedStatus::kOk;
+      listing.status = PackedStatus::Ok;
       return listing;
     }
     if (members >= kMaxMembers) return listing;
     walked += std::max<int64_t>(0, archive_entry_size(entry));
     if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
-      listing.status = PackedStatus::kTooLarge;
+      listing.status = PackedStatus::TooLarge;
       return listing;
     }
     const std::string name = nameOf(entry);
     if (isFile(entry) && hasImageExtension(name)) listing.images.push_back(name);
   }
   std::sort(listing.images.begin(), listing.images.end());
-  listing.status = PackedStatus::kOk;
+  listing.status = PackedStatus::Ok;
   return listing;
 }
 
@@ -187,7 +187,7 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
     if (alone != name.empty() || (!alone && (!isFile(entry) || nameOf(entry) != name))) {
       walked += std::max<int64_t>(0, archive_entry_size(entry));
       if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
-        result.status = PackedStatus::kTooLarge;
+        result.status = PackedStatus::TooLarge;
         return result;
       }
       if (alone) break;
@@ -195,7 +195,7 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
     }
     if (archive_entry_size_is_set(entry) &&
         archive_entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
-      result.status = PackedStatus::kTooLarge;
+      result.status = PackedStatus::TooLarge;
       return result;
     }
     std::array<uint8_t, kReadChunk> chunk;
@@ -205,15 +205,15 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
       if (n == 0) break;
       if (result.bytes.size() + static_cast<size_t>(n) > kMaxUnpackedBytes) {
         result.bytes.clear();
-        result.status = PackedStatus::kTooLarge;
+        result.status = PackedStatus::TooLarge;
         return result;
       }
       result.bytes.insert(result.bytes.end(), chunk.begin(), chunk.begin() + n);
     }
-    result.status = PackedStatus::kOk;
+    result.status = PackedStatus::Ok;
     return result;
   }
-  result.status = PackedStatus::kNoSuchMember;
+  result.status = PackedStatus::NoSuchMember;
   return result;
 }
 

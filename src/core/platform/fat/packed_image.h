@@ -25,14 +25,14 @@ bool hasPackedExtension(std::string_view name);
 bool looksPacked(std::span<const uint8_t> start);
 
 enum class PackedStatus {
-  kOk,
-  kBroken,        // not an archive libarchive can read, or the member's data is damaged
-  kTooLarge,      // a member unpacks past kMaxUnpackedBytes, or the archive past what is walked
-  kNoSuchMember,  // no member of that name
+  Ok,
+  Broken,        // not an archive libarchive can read, or the member's data is damaged
+  TooLarge,      // a member unpacks past MaxUnpackedBytes, or the archive past what is walked
+  NoSuchMember,  // no member of that name
 };
 
 struct PackedListing {
-  PackedStatus status = PackedStatus::kBroken;
+  PackedStatus status = PackedStatus::Broken;
   // A file packed alone (a .gz of one image): its one image is named "".
   bool single = false;
   // The members that are diskette images (by their names' endings), in byte
@@ -43,7 +43,7 @@ struct PackedListing {
 PackedListing listPackedImages(Medium& archive);
 
 struct Unpacked {
-  PackedStatus status = PackedStatus::kBroken;
+  PackedStatus status = PackedStatus::Broken;
   std::vector<uint8_t> bytes;  // when kOk
 };
 

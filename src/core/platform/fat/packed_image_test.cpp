@@ -56,28 +56,28 @@ TEST(PackedImage, EveryArchiveKindGivesItsImagesInNameOrder) {
   const struct {
     const char* what;
     ArchiveKind kind;
-  } kinds[] = {{"zip", ArchiveKind::kZip},
-               {"7z", ArchiveKind::kSevenZip},
-               {"tar", ArchiveKind::kTar},
-               {"tar.gz", ArchiveKind::kTarGz}};
+  } kinds[] = {{"zip", ArchiveKind::Zip},
+               {"7z", ArchiveKind::SevenZip},
+               {"tar", ArchiveKind::Tar},
+               {"tar.gz", ArchiveKind::TarGz}};
   for (const auto& k : kinds) {
     const std::vector<uint8_t> archive = packArchive(k.kind, c.members());
     ASSERT_TRUE(looksPacked(archive)) << k.what;
     MemoryMedium medium(archive);
     const PackedListing listing = listPackedImages(medium);
-    ASSERT_EQ(listing.status, PackedStatus::kOk) << k.what;
+    ASSERT_EQ(listing.status, PackedStatus::Ok) << k.what;
     EXPECT_FALSE(listing.single) << k.what;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : c.expected()) names.push_back(name);
     EXPECT_EQ(listing.images, names) << k.what;
     for (const auto& [name, raw] : c.expected()) {
       ReadOnlyImage image = openReadOnlyFile(medium, name);
-      ASSERT_EQ(image.status, ReadOnlyStatus::kOpen) << k.what << ":" << name;
+      ASSERT_EQ(image.status, ReadOnlyStatus::Open) << k.what << ":" << name;
       EXPECT_TRUE(readWhole(*image.medium) == raw) << k.what << ":" << name;
-      EXPECT_EQ(image.medium->canWrite(0, 512), MediumWrite::kReadOnly) << k.what << ":" << name;
+      EXPECT_EQ(image.medium->canWrite(0, 512), MediumWrite::ReadOnly) << k.what << ":" << name;
     }
-    EXPECT_EQ(openReadOnlyFile(medium, "NOTHERE.IMG").status, ReadOnlyStatus::kNoSuchMember) << k.what;
-    EXPECT_EQ(openReadOnlyFile(medium, "").status, ReadOnlyStatus::kNoSuchMember) << k.what;
+    EXPECT_EQ(openReadOnlyFile(medium, "NOTHERE.IMG").status, ReadOnlyStatus::NoSuchMember) << k.what;
+    EXPECT_EQ(openReadOnlyFile(medium, "").status, ReadOnlyStatus::NoSuchMember) << k.what;
   }
 }
 
@@ -85,14 +85,14 @@ TEST(PackedImage, AGzipHoldsOneImageOfAnyKind) {
   const Collection c;
   for (const auto& [name, bytes] : c.members()) {
     if (name == "README.TXT") continue;
-    const std::vector<uint8_t> gz = packArchive(ArchiveKind::kGzip, {{name, bytes}});
+    const std::vector<uint8_t> gz = packArchive(ArchiveKind::Gzip, {{name, bytes}});
     MemoryMedium medium(gz);
     const PackedListing listing = listPackedImages(medium);
-    ASSERT_EQ(listing.status, PackedStatus::kOk) << name;
+    ASSERT_EQ(listing.status, PackedStatus::Ok) << name;
     EXPECT_TRUE(listing.single);
     EXPECT_EQ(listing.images, std::vector<std::string>{""});
     ReadOnlyImage image = openReadOnlyFile(medium, "");
-    ASSERT_EQ(image.status, ReadOnlyStatus::kOpen) << name;
+    ASSERT_EQ(image.status, ReadOnlyStatus::Open) << name;
     const auto expected = c.expected();
     const std::string wanted = name;
     const auto raw =
@@ -107,30 +107,29 @@ TEST(PackedImage, ADamagedMemberIsToldFromItsNeighbours) {
   const std::string mark = "THIS MEMBER GETS DAMAGED";
   std::copy(mark.begin(), mark.end(), broken.begin() + 100000);
   std::vector<uint8_t> zip =
-      packArchive(ArchiveKind::kZip, {{"1.IMG", c.a}, {"2.IMG", broken}, {"3.IMG", c.b}}, true);
+      packArchive(ArchiveKind::Zip, {{"1.IMG", c.a}, {"2.IMG", broken}, {"3.IMG", c.b}}, true);
   const auto at = std::search(zip.begin(), zip.end(), mark.begin(), mark.end());
   ASSERT_NE(at, zip.end());
   *at ^= 0x20;  // its CRC no longer matches
   MemoryMedium medium(zip);
   EXPECT_EQ(listPackedImages(medium).images, (std::vector<std::string>{"1.IMG", "2.IMG", "3.IMG"}));
-  EXPECT_EQ(openReadOnlyFile(medium, "1.IMG").status, ReadOnlyStatus::kOpen);
-  EXPECT_EQ(openReadOnlyFile(medium, "2.IMG").status, ReadOnlyStatus::kMalformed);
-  EXPECT_EQ(openReadOnlyFile(medium, "3.IMG").status, ReadOnlyStatus::kOpen);
+  EXPECT_EQ(openReadOnlyFile(medium, "1.IMG").status, ReadOnlyStatus::Open);
+  EXPECT_EQ(openReadOnlyFile(medium, "2.IMG").status, ReadOnlyStatus::Malformed);
+  EXPECT_EQ(openReadOnlyFile(medium, "3.IMG").status, ReadOnlyStatus::Open);
 }
 
 TEST(PackedImage, ABombIsTooLargeAndNeverUnpackedWhole) {
   // A diskette's boot sector, then more zeros than any diskette holds.
   std::vector<uint8_t> zeros = disk(DiskFormat::k360K, "BOMB");
   zeros.resize(kMaxUnpackedBytes + 1, 0);
-  for (ArchiveKind kind :
-       {ArchiveKind::kGzip, ArchiveKind::kZip, ArchiveKind::kTarGz, ArchiveKind::kSevenZip}) {
+  for (ArchiveKind kind : {ArchiveKind::Gzip, ArchiveKind::Zip, ArchiveKind::TarGz, ArchiveKind::SevenZip}) {
     const std::vector<uint8_t> bomb = packArchive(kind, {{"BOMB.IMG", zeros}});
     EXPECT_LT(bomb.size(), 100000u);
     MemoryMedium medium(bomb);
     const PackedListing listing = listPackedImages(medium);
-    ASSERT_EQ(listing.status, PackedStatus::kOk);
+    ASSERT_EQ(listing.status, PackedStatus::Ok);
     ASSERT_EQ(listing.images.size(), 1u);
-    EXPECT_EQ(openReadOnlyFile(medium, listing.images.front()).status, ReadOnlyStatus::kTooLarge)
+    EXPECT_EQ(openReadOnlyFile(medium, listing.images.front()).status, ReadOnlyStatus::TooLarge)
         << static_cast<int>(kind);
   }
 }
@@ -140,15 +139,15 @@ TEST(PackedImage, WhatIsNoArchiveOfImages) {
   std::vector<uint8_t> junkZip = {'P', 'K', 3, 4};
   junkZip.resize(2000, 0x55);
   const std::vector<uint8_t> nested =
-      packArchive(ArchiveKind::kZip, {{"INNER.IMG", packArchive(ArchiveKind::kGzip, {{"A.IMG", c.a}})}});
+      packArchive(ArchiveKind::Zip, {{"INNER.IMG", packArchive(ArchiveKind::Gzip, {{"A.IMG", c.a}})}});
   MemoryMedium junk(junkZip), inner(nested);
-  EXPECT_NE(listPackedImages(junk).status, PackedStatus::kOk);
-  EXPECT_EQ(openReadOnlyFile(junk, "A.IMG").status, ReadOnlyStatus::kMalformed);
-  EXPECT_EQ(openReadOnlyFile(inner, "INNER.IMG").status, ReadOnlyStatus::kMalformed)
+  EXPECT_NE(listPackedImages(junk).status, PackedStatus::Ok);
+  EXPECT_EQ(openReadOnlyFile(junk, "A.IMG").status, ReadOnlyStatus::Malformed);
+  EXPECT_EQ(openReadOnlyFile(inner, "INNER.IMG").status, ReadOnlyStatus::Malformed)
       << "an archive in an archive";
   MemoryMedium raw(c.a);
   EXPECT_FALSE(looksPacked(c.a));
-  EXPECT_EQ(listPackedImages(raw).status, PackedStatus::kBroken) << "a raw image is no archive";
+  EXPECT_EQ(listPackedImages(raw).status, PackedStatus::Broken) << "a raw image is no archive";
 }
 
 TEST(PackedImage, NamesEndLikeImagesOrArchives) {

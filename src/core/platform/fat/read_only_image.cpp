@@ -25,7 +25,7 @@ class ReadOnlyMedium : public Medium {
 
 ReadOnlyImage opened(std::unique_ptr<Medium> medium) {
   ReadOnlyImage r;
-  r.status = ReadOnlyStatus::kOpen;
+  r.status = ReadOnlyStatus::Open;
   r.medium = std::make_unique<ReadOnlyMedium>(std::move(medium));
   return r;
 }
@@ -45,18 +45,18 @@ bool isReadOnlyKind(std::span<const uint8_t> start) {
 ReadOnlyImage openImageBytes(std::vector<uint8_t> bytes) {
   if (looksLikeImageDisk(bytes)) {
     std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(bytes));
-    return image ? opened(std::move(image)) : failed(ReadOnlyStatus::kMalformed);
+    return image ? opened(std::move(image)) : failed(ReadOnlyStatus::Malformed);
   }
   if (looksLikeTeleDisk(bytes)) {
     TeleDiskRead td = parseTeleDisk(bytes);
-    if (td.status == TeleDiskStatus::kTooLarge) return failed(ReadOnlyStatus::kTooLarge);
-    if (td.status != TeleDiskStatus::kOk) return failed(ReadOnlyStatus::kMalformed);
+    if (td.status == TeleDiskStatus::TooLarge) return failed(ReadOnlyStatus::TooLarge);
+    if (td.status != TeleDiskStatus::Ok) return failed(ReadOnlyStatus::Malformed);
     return opened(std::make_unique<SectorImageMedium>(std::move(td.image)));
   }
   if (looksLikeCopyQm(bytes)) {
     CopyQmRead cq = parseCopyQm(bytes);
-    if (cq.status == CopyQmStatus::kTooLarge) return failed(ReadOnlyStatus::kTooLarge);
-    if (cq.status != CopyQmStatus::kOk) return failed(ReadOnlyStatus::kMalformed);
+    if (cq.status == CopyQmStatus::TooLarge) return failed(ReadOnlyStatus::TooLarge);
+    if (cq.status != CopyQmStatus::Ok) return failed(ReadOnlyStatus::Malformed);
     return opened(std::make_unique<SectorImageMedium>(std::move(cq.image)));
   }
   // A raw image: every byte readable.
@@ -68,26 +68,26 @@ ReadOnlyImage openImageBytes(std::vector<uint8_t> bytes) {
 
 ReadOnlyImage openReadOnlyFile(Medium& file, const std::string& member) {
   std::vector<uint8_t> start(std::min<uint64_t>(file.size(), 512));
-  if (!file.read(0, start)) return failed(ReadOnlyStatus::kMalformed);
+  if (!file.read(0, start)) return failed(ReadOnlyStatus::Malformed);
   if (looksPacked(start)) {
     Unpacked u = unpackImage(file, member);
     switch (u.status) {
-      case PackedStatus::kOk:
+      case PackedStatus::Ok:
         break;
-      case PackedStatus::kTooLarge:
-        return failed(ReadOnlyStatus::kTooLarge);
-      case PackedStatus::kNoSuchMember:
-        return failed(ReadOnlyStatus::kNoSuchMember);
-      case PackedStatus::kBroken:
-        return failed(ReadOnlyStatus::kMalformed);
+      case PackedStatus::TooLarge:
+        return failed(ReadOnlyStatus::TooLarge);
+      case PackedStatus::NoSuchMember:
+        return failed(ReadOnlyStatus::NoSuchMember);
+      case PackedStatus::Broken:
+        return failed(ReadOnlyStatus::Malformed);
     }
-    if (looksPacked(u.bytes)) return failed(ReadOnlyStatus::kMalformed);  // an archive in an archive
+    if (looksPacked(u.bytes)) return failed(ReadOnlyStatus::Malformed);  // an archive in an archive
     return openImageBytes(std::move(u.bytes));
   }
-  if (!member.empty()) return failed(ReadOnlyStatus::kNoSuchMember);
-  if (file.size() > kMaxUnpackedBytes) return failed(ReadOnlyStatus::kTooLarge);
+  if (!member.empty()) return failed(ReadOnlyStatus::NoSuchMember);
+  if (file.size() > kMaxUnpackedBytes) return failed(ReadOnlyStatus::TooLarge);
   std::vector<uint8_t> bytes(file.size());
-  if (!file.read(0, bytes)) return failed(ReadOnlyStatus::kMalformed);
+  if (!file.read(0, bytes)) return failed(ReadOnlyStatus::Malformed);
   return openImageBytes(std::move(bytes));
 }
 

@@ -15,14 +15,14 @@
 namespace dk::fat {
 
 enum class ReadOnlyStatus {
-  kOpen,
-  kMalformed,     // the file or member does not add up as any image kind
-  kTooLarge,      // it unpacks past kMaxUnpackedBytes
-  kNoSuchMember,  // the archive holds no image of that name, or several and none was named
+  Open,
+  Malformed,     // the file or member does not add up as any image kind
+  TooLarge,      // it unpacks past MaxUnpackedBytes
+  NoSuchMember,  // the archive holds no image of that name, or several and none was named
 };
 
 struct ReadOnlyImage {
-  ReadOnlyStatus status = ReadOnlyStatus::kMalformed;
+  ReadOnlyStatus status = ReadOnlyStatus::Malformed;
   std::unique_ptr<Medium> medium;  // when kOpen; every write is kReadOnly
 };
 

@@ -5,12 +5,12 @@
 namespace dk::fat {
 
 SlotKind slotKind(const uint8_t* e) {
-  if (e[dirent::kName] == dirent::kEndMarker) return SlotKind::kEnd;
-  if (e[dirent::kName] == dirent::kDeleted) return SlotKind::kDeleted;
+  if (e[dirent::kName] == dirent::kEndMarker) return SlotKind::End;
+  if (e[dirent::kName] == dirent::kDeleted) return SlotKind::Deleted;
   const uint8_t a = e[dirent::kAttr];
-  if ((a & attr::kLongNameMask) == attr::kLongName) return SlotKind::kLongName;
-  if (a & attr::kVolume) return SlotKind::kLabel;
-  return SlotKind::kEntry;
+  if ((a & attr::kLongNameMask) == attr::kLongName) return SlotKind::LongName;
+  if (a & attr::kVolume) return SlotKind::Label;
+  return SlotKind::Entry;
 }
 
 std::vector<DirEntry> rootEntries(std::span<const uint8_t> root) {
@@ -20,7 +20,7 @@ std::vector<DirEntry> rootEntries(std::span<const uint8_t> root) {
     const uint8_t* e = root.data() + i * dirent::kBytes;
     DirEntry d;
     d.kind = slotKind(e);
-    if (d.kind == SlotKind::kEnd) break;
+    if (d.kind == SlotKind::End) break;
     d.slot = static_cast<int>(i);
     for (size_t k = 0; k < 11; ++k) d.name[k] = e[k];
     if (d.name[0] == dirent::kE5Stand) d.name[0] = dirent::kDeleted;
@@ -36,14 +36,14 @@ std::vector<DirEntry> rootEntries(std::span<const uint8_t> root) {
 
 std::optional<DirEntry> findLabel(std::span<const uint8_t> root) {
   for (const DirEntry& d : rootEntries(root))
-    if (d.kind == SlotKind::kLabel) return d;
+    if (d.kind == SlotKind::Label) return d;
   return std::nullopt;
 }
 
 bool canTakeLabel(std::span<const uint8_t> root) {
   for (size_t at = 0; at + dirent::kBytes <= root.size(); at += dirent::kBytes) {
     const SlotKind k = slotKind(root.data() + at);
-    if (k == SlotKind::kEnd || k == SlotKind::kDeleted || k == SlotKind::kLabel) return true;
+    if (k == SlotKind::End || k == SlotKind::Deleted || k == SlotKind::Label) return true;
   }
   return false;
 }

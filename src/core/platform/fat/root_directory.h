@@ -9,16 +9,16 @@
 namespace dk::fat {
 
 enum class SlotKind {
-  kEnd,       // first byte 0: this slot and all later ones are unused
-  kDeleted,   // first byte 0xE5
-  kLongName,  // a piece of a long name (attribute bits 0x0F)
-  kLabel,     // the volume bit without the long-name pattern
-  kEntry,     // a file or a subdirectory
+  End,       // first byte 0: this slot and all later ones are unused
+  Deleted,   // first byte 0xE5
+  LongName,  // a piece of a long name (attribute bits 0x0F)
+  Label,     // the volume bit without the long-name pattern
+  Entry,     // a file or a subdirectory
 };
 
 struct DirEntry {
   int slot = 0;  // position in the root directory, from 0
-  SlotKind kind = SlotKind::kEntry;
+  SlotKind kind = SlotKind::Entry;
   std::array<uint8_t, 11> name{};  // 8 name + 3 extension bytes, a leading 0x05 turned back into 0xE5
   uint8_t attributes = 0;
   uint16_t time = 0;

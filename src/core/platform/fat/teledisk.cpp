@@ -147,8 +147,8 @@ TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
   std::span<const uint8_t> body = file.subspan(kHeaderBytes);
   std::vector<uint8_t> unpacked;
   if (file[0] == 't') {
-    if (lzh::decode(body, kMaxUnpackedBytes, unpacked) == lzh::Decoded::kTooLarge) {
-      r.status = TeleDiskStatus::kTooLarge;
+    if (lzh::decode(body, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
+      r.status = TeleDiskStatus::TooLarge;
       return r;
     }
     body = unpacked;
@@ -157,7 +157,7 @@ TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
   SectorPlacer placer;
   if ((file[7] & kCommentFlag) && !readComment(in, r.comment)) return r;
   if (!readTracks(in, placer) || !placer.layOut(r.image)) return r;
-  r.status = TeleDiskStatus::kOk;
+  r.status = TeleDiskStatus::Ok;
   return r;
 }
 

@@ -40,13 +40,13 @@ namespace dk::fat {
 bool looksLikeTeleDisk(std::span<const uint8_t> start);
 
 enum class TeleDiskStatus {
-  kOk,
-  kMalformed,  // truncated, a count or length that does not add up, no sector, mixed sizes
-  kTooLarge,   // unpacks past kMaxUnpackedBytes
+  Ok,
+  Malformed,  // truncated, a count or length that does not add up, no sector, mixed sizes
+  TooLarge,   // unpacks past MaxUnpackedBytes
 };
 
 struct TeleDiskRead {
-  TeleDiskStatus status = TeleDiskStatus::kMalformed;
+  TeleDiskStatus status = TeleDiskStatus::Malformed;
   SectorImage image;    // when kOk
   std::string comment;  // the comment block's text, lines joined by '\n'
 };

@@ -61,7 +61,7 @@ TEST(LzssHuffman, DecodesWhatTheCoderMakes) {
   for (const auto& c : cases) {
     const std::vector<uint8_t> coded = lzssHuffmanEncode(c.bytes);
     std::vector<uint8_t> back;
-    EXPECT_EQ(lzh::decode(coded, c.bytes.size() + 64, back), lzh::Decoded::kDone) << c.what;
+    EXPECT_EQ(lzh::decode(coded, c.bytes.size() + 64, back), lzh::Decoded::Done) << c.what;
     // The padding bits of the last byte may decode as one more symbol.
     ASSERT_GE(back.size(), c.bytes.size()) << c.what;
     back.resize(c.bytes.size());
@@ -74,7 +74,7 @@ TEST(LzssHuffman, DecodesWhatTheCoderMakes) {
 TEST(LzssHuffman, StopsAtTheLimit) {
   const std::vector<uint8_t> coded = lzssHuffmanEncode(std::vector<uint8_t>(100000, 0xF6));
   std::vector<uint8_t> out;
-  EXPECT_EQ(lzh::decode(coded, 4096, out), lzh::Decoded::kTooLarge);
+  EXPECT_EQ(lzh::decode(coded, 4096, out), lzh::Decoded::TooLarge);
   EXPECT_LE(out.size(), 4096u);
 }
 
@@ -99,7 +99,7 @@ TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
     const std::vector<uint8_t> td0 = *teleDiskTwin(raw, c.options);
     ASSERT_TRUE(looksLikeTeleDisk(td0)) << c.what;
     const TeleDiskRead r = parseTeleDisk(td0);
-    ASSERT_EQ(r.status, TeleDiskStatus::kOk) << c.what;
+    ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
     EXPECT_EQ(r.comment, c.options.comment) << c.what;
     SectorImageMedium medium(r.image);
     EXPECT_TRUE(readAllOf(medium) == raw) << c.what;
@@ -114,7 +114,7 @@ TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
   TeleDiskTwinOptions o;
   o.flags = {{5, 0x20}, {6, 0x02}, {7, 0x10}};
   const TeleDiskRead r = parseTeleDisk(*teleDiskTwin(raw, o));
-  ASSERT_EQ(r.status, TeleDiskStatus::kOk);
+  ASSERT_EQ(r.status, TeleDiskStatus::Ok);
   SectorImageMedium m(r.image);
   std::vector<uint8_t> sector(512);
   for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
@@ -162,8 +162,8 @@ TEST(TeleDisk, AFileThatDoesNotAddUpIsNoDiskette) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(looksLikeTeleDisk(c.bytes), c.looksLike) << c.what;
-    EXPECT_EQ(parseTeleDisk(c.bytes).status, TeleDiskStatus::kMalformed) << c.what;
-    EXPECT_NE(openImageBytes(c.bytes).status == ReadOnlyStatus::kOpen && c.looksLike, true) << c.what;
+    EXPECT_EQ(parseTeleDisk(c.bytes).status, TeleDiskStatus::Malformed) << c.what;
+    EXPECT_NE(openImageBytes(c.bytes).status == ReadOnlyStatus::Open && c.looksLike, true) << c.what;
   }
 }
 
@@ -172,16 +172,16 @@ TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
   file.resize(12);
   const std::vector<uint8_t> bomb = lzssHuffmanEncode(std::vector<uint8_t>(kMaxUnpackedBytes + 1000, 0));
   file.insert(file.end(), bomb.begin(), bomb.end());
-  EXPECT_EQ(parseTeleDisk(file).status, TeleDiskStatus::kTooLarge);
-  EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::kTooLarge);
+  EXPECT_EQ(parseTeleDisk(file).status, TeleDiskStatus::TooLarge);
+  EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::TooLarge);
 }
 
 TEST(TeleDisk, TheMediumRefusesEveryWrite) {
   ReadOnlyImage image = openImageBytes(*teleDiskTwin(sampleImage(DiskFormat::k720K)));
-  ASSERT_EQ(image.status, ReadOnlyStatus::kOpen);
+  ASSERT_EQ(image.status, ReadOnlyStatus::Open);
   const std::vector<uint8_t> bytes(32, 'X');
-  EXPECT_EQ(image.medium->canWrite(0, 32), MediumWrite::kReadOnly);
-  EXPECT_EQ(image.medium->write(0, bytes), MediumWrite::kReadOnly);
+  EXPECT_EQ(image.medium->canWrite(0, 32), MediumWrite::ReadOnly);
+  EXPECT_EQ(image.medium->write(0, bytes), MediumWrite::ReadOnly);
 }
 
 }  // namespace
