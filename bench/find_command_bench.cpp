@@ -37,8 +37,8 @@ struct FullCatalog {
       const std::string label = "DISK" + std::to_string(d);
       const int count = d < 88 ? 112 : 53;
       for (int f = 0; f < count; ++f) {
-        CatalogRecord r =
-            fileRecord(name(), exts[random() % 8], static_cast<uint32_t>(1000 + random() % 60000), 0, 0, label);
+        CatalogRecord r = fileRecord(name(), exts[random() % 8],
+                                     static_cast<uint32_t>(1000 + random() % 60000), 0, 0, label);
         if (f % 7 == 0) r.setLeft(field::description, "Tax return " + std::to_string(1980 + f % 10));
         add(r);
       }

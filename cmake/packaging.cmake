@@ -91,9 +91,10 @@ set(DK_FONT_PACKAGE fonts-dejavu-core)
 find_program(DK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${DK_FONT_PACKAGE}")
+  # libarchive is loaded when a packed image is first read, so dpkg-shlibdeps cannot see it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${DK_FONT_PACKAGE}, libarchive13")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libcairo2, libfontconfig1, ${DK_FONT_PACKAGE}")
+      "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libcairo2, libfontconfig1, libarchive13, ${DK_FONT_PACKAGE}")
 endif()
 include(CPack)

@@ -1,7 +1,5 @@
 #include "platform/fat/packed_image.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fat/archive_library.h"
 #include "platform/fat/sector_image.h"
 
 namespace dk::fat {
@@ -35,6 +34,13 @@ bool oneOf(const std::string& ext, std::initializer_list<std::string_view> list)
   return std::find(list.begin(), list.end(), ext) != list.end();
 }
 
+// libarchive's functions. Requires: the library was loaded (openArchive
+// returns no archive otherwise), so only code holding an archive calls this.
+const ArchiveLibrary& la() {
+  std::string unused;
+  return *archiveLibrary(unused);
+}
+
 // The archive's bytes, read through the medium for libarchive.
 struct Source {
   Medium& medium;
@@ -46,7 +52,7 @@ la_ssize_t readSource(struct archive* a, void* data, const void** out) {
   Source& s = *static_cast<Source*>(data);
   const uint64_t n = std::min<uint64_t>(s.buffer.size(), s.medium.size() - std::min(s.at, s.medium.size()));
   if (n > 0 && !s.medium.read(s.at, std::span<uint8_t>(s.buffer.data(), n))) {
-    archive_set_error(a, EIO, "read error");
+    la().set_error(a, EIO, "read error");
     return -1;
   }
   s.at += n;
@@ -74,43 +80,45 @@ la_int64_t skipSource(struct archive*, void* data, la_int64_t request) {
 }
 
 struct ArchiveFree {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  void operator()(struct archive* a) const { la().read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
 // An archive opened for reading from the medium; null when libarchive cannot
 // read it.
 ArchivePtr openArchive(Source& source) {
-  ArchivePtr a(archive_read_new());
+  std::string problem;
+  if (archiveLibrary(problem) == nullptr) return nullptr;  // then every packed image is unreadable
+  ArchivePtr a(la().read_new());
   if (!a) return a;
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_filter_bzip2(a.get());
-  archive_read_support_filter_xz(a.get());
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_tar(a.get());
-  archive_read_support_format_gnutar(a.get());
-  archive_read_support_format_raw(a.get());
-  archive_read_set_read_callback(a.get(), readSource);
-  archive_read_set_seek_callback(a.get(), seekSource);
-  archive_read_set_skip_callback(a.get(), skipSource);
-  archive_read_set_callback_data(a.get(), &source);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) a.reset();
+  la().support_filter_gzip(a.get());
+  la().support_filter_bzip2(a.get());
+  la().support_filter_xz(a.get());
+  la().support_format_zip(a.get());
+  la().support_format_7zip(a.get());
+  la().support_format_tar(a.get());
+  la().support_format_gnutar(a.get());
+  la().support_format_raw(a.get());
+  la().set_read_callback(a.get(), readSource);
+  la().set_seek_callback(a.get(), seekSource);
+  la().set_skip_callback(a.get(), skipSource);
+  la().set_callback_data(a.get(), &source);
+  if (la().open1(a.get()) != ARCHIVE_OK) a.reset();
   return a;
 }
 
 // Whether the archive is a compressed file of one image (raw under a filter).
-bool packedAlone(struct archive* a) { return archive_format(a) == ARCHIVE_FORMAT_RAW; }
+bool packedAlone(struct archive* a) { return la().format(a) == ARCHIVE_FORMAT_RAW; }
 
 // Whether walking past members costs unpacking them.
 bool walkUnpacks(struct archive* a) {
-  return archive_filter_count(a) > 1 || archive_format(a) == ARCHIVE_FORMAT_7ZIP;
+  return la().filter_count(a) > 1 || la().format(a) == ARCHIVE_FORMAT_7ZIP;
 }
 
-bool isFile(struct archive_entry* e) { return archive_entry_filetype(e) == AE_IFREG; }
+bool isFile(struct archive_entry* e) { return la().entry_filetype(e) == AE_IFREG; }
 
 std::string nameOf(struct archive_entry* e) {
-  const char* name = archive_entry_pathname(e);
+  const char* name = la().entry_pathname(e);
   return name ? name : "";
 }
 
@@ -145,20 +153,20 @@ PackedListing listPackedImages(Medium& medium) {
   struct archive_entry* entry;
   int64_t walked = 0;
   for (size_t members = 0;; ++members) {
-    const int r = archive_read_next_header(a.get(), &entry);
+    const int r = la().next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return listing;
     if (packedAlone(a.get())) {
       // Unpacked only to tell a compressed image from a compressed file of
       // nothing readable; its name is not its own.
-      if (archive_filter_count(a.get()) <= 1) return listing;  // no filter: not packed at all
+      if (la().filter_count(a.get()) <= 1) return listing;  // no filter: not packed at all
       listing.single = true;
       listing.images = {""};
       listing.status = PackedStatus::Ok;
       return listing;
     }
     if (members >= kMaxMembers) return listing;
-    walked += std::max<int64_t>(0, archive_entry_size(entry));
+    walked += std::max<int64_t>(0, la().entry_size(entry));
     if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
       listing.status = PackedStatus::TooLarge;
       return listing;
@@ -179,13 +187,13 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
   struct archive_entry* entry;
   int64_t walked = 0;
   for (size_t members = 0; members < kMaxMembers; ++members) {
-    const int r = archive_read_next_header(a.get(), &entry);
+    const int r = la().next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return result;
     const bool alone = packedAlone(a.get());
-    if (alone && archive_filter_count(a.get()) <= 1) return result;
+    if (alone && la().filter_count(a.get()) <= 1) return result;
     if (alone != name.empty() || (!alone && (!isFile(entry) || nameOf(entry) != name))) {
-      walked += std::max<int64_t>(0, archive_entry_size(entry));
+      walked += std::max<int64_t>(0, la().entry_size(entry));
       if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
         result.status = PackedStatus::TooLarge;
         return result;
@@ -193,14 +201,13 @@ Unpacked unpackImage(Medium& medium, const std::string& name) {
       if (alone) break;
       continue;
     }
-    if (archive_entry_size_is_set(entry) &&
-        archive_entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
+    if (la().entry_size_is_set(entry) && la().entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
       result.status = PackedStatus::TooLarge;
       return result;
     }
     std::array<uint8_t, kReadChunk> chunk;
     for (;;) {
-      const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
+      const la_ssize_t n = la().read_data(a.get(), chunk.data(), chunk.size());
       if (n < 0) return result;  // damaged data
       if (n == 0) break;
       if (result.bytes.size() + static_cast<size_t>(n) > kMaxUnpackedBytes) {

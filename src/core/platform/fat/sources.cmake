@@ -7,6 +7,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/platform/fat/sector_image.cpp
   src/core/platform/fat/teledisk.cpp
   src/core/platform/fat/copyqm.cpp
+  src/core/platform/fat/archive_library.cpp
   src/core/platform/fat/packed_image.cpp
   src/core/platform/fat/read_only_image.cpp
   src/core/platform/fat/root_directory.cpp
