@@ -80,6 +80,7 @@ int errorCodeFor(FileError error) {
       return errcode::kDiskFull;
     case FileError::DeviceIo:
     case FileError::TooLarge:
+    case FileError::Unstorable:
       return errcode::kDeviceIo;
     case FileError::BadRecordNumber:
       return errcode::kBadRecordNumber;

@@ -176,18 +176,16 @@ std::string DisketteDrives::currentMember(char letter) const {
 
 namespace {
 
-DisketteWrite fromMedium(fat::MediumWrite w) {
-  switch (w) {
-    case fat::MediumWrite::Done:
-      return DisketteWrite::Written;
-    case fat::MediumWrite::ReadOnly:
+DisketteWrite fromMedium(const Status& w) {
+  if (w.isOk()) return DisketteWrite::Written;
+  switch (w.fileError()) {
+    case FileError::WriteProtected:
       return DisketteWrite::ReadOnly;
-    case fat::MediumWrite::Unstorable:
+    case FileError::Unstorable:
       return DisketteWrite::Unstorable;
-    case fat::MediumWrite::Failed:
-      break;
+    default:
+      return DisketteWrite::WriteError;
   }
-  return DisketteWrite::WriteError;
 }
 
 }  // namespace

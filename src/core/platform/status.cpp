@@ -32,6 +32,8 @@ const char* fileErrorText(FileError error) {
       return "in use by another program";
     case FileError::TooLarge:
       return "file too large";
+    case FileError::Unstorable:
+      return "sector cannot hold data";
   }
   return "unknown error";
 }

@@ -26,6 +26,7 @@ enum class FileError {
   Closed,           // the handle was closed
   Locked,           // another program holds a lock on the file
   TooLarge,         // the file is larger than the program reads
+  Unstorable,       // the image cannot hold bytes there (an ImageDisk sector that was bad or never read)
 };
 
 // A short English description of an error, for messages and test output.

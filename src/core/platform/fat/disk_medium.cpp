@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,21 @@ namespace dk::fat {
 namespace {
 
 bool writeRefused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// The failure of a system call that wrote to the diskette: write-protected
+// where the host refused the write, a device error otherwise.
+Status writeFailure(int err, const std::string& what) {
+  return Status::fileFailure(writeRefused(err) ? FileError::WriteProtected : FileError::DeviceIo, what, err);
+}
+
+Status pastTheEnd() {
+  return Status::fileFailure(FileError::DeviceIo, "the write passes the end of the diskette");
+}
+
+// A sync of the diskette: ok, or the device error with the errno.
+Status synced(int err, const std::string& what) {
+  return err == 0 ? Status::ok() : Status::fileFailure(FileError::DeviceIo, what, err);
+}
 
 // Reads exactly `length` bytes at `offset`: 0, or the errno of the failure
 // (ENODATA for a file that ends before).
@@ -53,24 +69,22 @@ class RawFileMedium : public Medium {
     return readAll(fd_, offset, out.data(), out.size()) == 0;
   }
 
-  MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
-    if (!writable_) return MediumWrite::ReadOnly;
-    return insideMedium(offset, length, size_) ? MediumWrite::Done : MediumWrite::Failed;
+  Status canWrite(uint64_t offset, uint64_t length) const override {
+    if (!writable_) return writeProtectedMedium();
+    return insideMedium(offset, length, size_) ? Status::ok() : pastTheEnd();
   }
 
-  MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
-    const MediumWrite can = canWrite(offset, bytes.size());
-    if (can != MediumWrite::Done) return can;
+  Status write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (Status can = canWrite(offset, bytes.size()); !can.isOk()) return can;
     head_.clear();  // the file is read from here on
     const int err =
         dk::writeAll(fd_.host(), fd_.get(), bytes.data(), bytes.size(), static_cast<int64_t>(offset));
-    if (err == 0) return MediumWrite::Done;
-    return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
+    return err == 0 ? Status::ok() : writeFailure(err, "cannot write the diskette");
   }
 
-  MediumWrite flush() override {
-    if (!writable_) return MediumWrite::Done;
-    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::Done : MediumWrite::Failed;
+  Status flush() override {
+    if (!writable_) return Status::ok();
+    return synced(fd_.host().fsync(fd_.get()), "cannot sync the diskette");
   }
 
  private:
@@ -92,36 +106,38 @@ class ImageDiskFileMedium : public Medium {
 
   uint64_t size() const override { return image_->size(); }
   bool read(uint64_t offset, std::span<uint8_t> out) override { return image_->read(offset, out); }
-  MediumWrite canWrite(uint64_t offset, uint64_t length) const override {
-    return writable_ ? image_->canWrite(offset, length) : MediumWrite::ReadOnly;
+  Status canWrite(uint64_t offset, uint64_t length) const override {
+    return writable_ ? image_->canWrite(offset, length) : writeProtectedMedium();
   }
-  MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override {
-    return writable_ ? image_->write(offset, bytes) : MediumWrite::ReadOnly;
+  Status write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    return writable_ ? image_->write(offset, bytes) : writeProtectedMedium();
   }
-  MediumWrite flush() override {
-    if (!writable_) return MediumWrite::Done;
-    const MediumWrite w = image_->layoutChanged() ? replaceFile() : writeInPlace();
-    if (w == MediumWrite::Done) image_->markStored();
+  Status flush() override {
+    if (!writable_) return Status::ok();
+    Status w = image_->layoutChanged() ? replaceFile() : writeInPlace();
+    if (w.isOk()) image_->markStored();
     return w;
   }
 
  private:
-  MediumWrite writeInPlace() {
-    if (!fd_.valid()) return MediumWrite::Failed;
+  Status writeInPlace() {
+    if (!fd_.valid()) return Status::fileFailure(FileError::DeviceIo, "the ImageDisk file is no longer held");
     const std::vector<uint8_t>& file = image_->file();
     for (const auto& [at, length] : image_->changedRanges()) {
       if (const int err =
               dk::writeAll(fd_.host(), fd_.get(), file.data() + at, length, static_cast<int64_t>(at));
           err != 0)
-        return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
+        return writeFailure(err, "cannot write the ImageDisk file");
     }
-    return fd_.host().fsync(fd_.get()) == 0 ? MediumWrite::Done : MediumWrite::Failed;
+    return synced(fd_.host().fsync(fd_.get()), "cannot sync the ImageDisk file");
   }
 
-  MediumWrite replaceFile() {
+  Status replaceFile() {
     HostFiles& host = fd_.host();
     HostFileInfo st;
-    if (!fd_.valid() || host.fstat(fd_.get(), st) != 0) return MediumWrite::Failed;
+    if (!fd_.valid()) return Status::fileFailure(FileError::DeviceIo, "the ImageDisk file is no longer held");
+    if (const int err = host.fstat(fd_.get(), st); err != 0)
+      return Status::fileFailure(FileError::DeviceIo, "cannot read the state of the ImageDisk file", err);
     // A new file beside the old one, under a name nobody else uses.
     std::string temp;
     int raw = -1;
@@ -130,15 +146,16 @@ class ImageDiskFileMedium : public Medium {
       temp = path_ + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new";
       err = host.open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, raw);
     }
-    if (err != 0) return writeRefused(err) ? MediumWrite::ReadOnly : MediumWrite::Failed;
+    if (err != 0) return writeFailure(err, "cannot create the new ImageDisk file " + temp);
     HostFd out(host, raw);
     const std::vector<uint8_t>& file = image_->file();
-    const bool written = host.fchmod(out.get(), st.mode & 07777) == 0 &&
-                         dk::writeAll(host, out.get(), file.data(), file.size(), 0) == 0 &&
-                         host.fsync(out.get()) == 0;
-    if (!written || host.rename(temp, path_) != 0) {
+    err = host.fchmod(out.get(), st.mode & 07777);
+    if (err == 0) err = dk::writeAll(host, out.get(), file.data(), file.size(), 0);
+    if (err == 0) err = host.fsync(out.get());
+    if (err == 0) err = host.rename(temp, path_);
+    if (err != 0) {
       (void)host.unlink(temp);
-      return MediumWrite::Failed;
+      return Status::fileFailure(FileError::DeviceIo, "cannot write the new ImageDisk file " + temp, err);
     }
     // The rename reaches the disk with the folder.
     const size_t slash = path_.rfind('/');
@@ -150,7 +167,9 @@ class ImageDiskFileMedium : public Medium {
     // place of the old one. Nobody else can hold the lock of a file this new.
     fd_ = std::move(out);
     if (host.flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) fd_.reset();
-    return folderSynced && fd_.valid() ? MediumWrite::Done : MediumWrite::Failed;
+    if (!folderSynced) return Status::fileFailure(FileError::DeviceIo, "cannot sync the folder " + folder);
+    return fd_.valid() ? Status::ok()
+                       : Status::fileFailure(FileError::DeviceIo, "cannot lock the new ImageDisk file");
   }
 
   HostFd fd_;

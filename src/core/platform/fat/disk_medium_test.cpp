@@ -38,10 +38,10 @@ TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
   ASSERT_TRUE(m.read(512, out));
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 512));
   const std::vector<uint8_t> patch = {1, 2, 3};
-  EXPECT_EQ(m.canWrite(4093, 3), MediumWrite::Done);
-  EXPECT_EQ(m.canWrite(4094, 3), MediumWrite::Failed);  // never past the end
-  ASSERT_EQ(m.write(4093, patch), MediumWrite::Done);
-  ASSERT_EQ(m.flush(), MediumWrite::Done);
+  EXPECT_TRUE(m.canWrite(4093, 3).isOk());
+  EXPECT_EQ(m.canWrite(4094, 3).fileError(), FileError::DeviceIo);  // never past the end
+  ASSERT_TRUE(m.write(4093, patch).isOk());
+  ASSERT_TRUE(m.flush().isOk());
   const std::vector<uint8_t> after = readFile(f.path);
   ASSERT_EQ(after.size(), 4096u);
   EXPECT_EQ(std::vector<uint8_t>(after.end() - 3, after.end()), patch);
@@ -52,8 +52,8 @@ TEST(DiskMedium, AMediumOpenedForReadingCannotBeWritten) {
   MediumOpen open = openDiskMedium(f.path, MediumAccess::Read);
   ASSERT_EQ(open.status, MediumOpenStatus::Open);
   const std::vector<uint8_t> patch = {1};
-  EXPECT_EQ(open.medium->canWrite(0, 1), MediumWrite::ReadOnly);
-  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::ReadOnly);
+  EXPECT_EQ(open.medium->canWrite(0, 1).fileError(), FileError::WriteProtected);
+  EXPECT_EQ(open.medium->write(0, patch).fileError(), FileError::WriteProtected);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 
@@ -64,7 +64,7 @@ TEST(DiskMedium, AnImageWithoutWritePermissionIsWriteProtectedAndStillLocked) {
   ASSERT_EQ(open.status, MediumOpenStatus::Open);
   EXPECT_TRUE(open.writeProtected);
   const std::vector<uint8_t> patch = {1};
-  EXPECT_EQ(open.medium->write(0, patch), MediumWrite::ReadOnly);
+  EXPECT_EQ(open.medium->write(0, patch).fileError(), FileError::WriteProtected);
   EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
@@ -123,7 +123,7 @@ TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
   EXPECT_TRUE(open.medium->read(1000, out));
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 1000));
   const std::vector<uint8_t> patch = {1, 2};
-  EXPECT_EQ(open.medium->write(200, patch), MediumWrite::Failed);
+  EXPECT_EQ(open.medium->write(200, patch).fileError(), FileError::DeviceIo);
   EXPECT_TRUE(open.medium->read(100, out));  // after a write, from the file again
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].path, f.path);

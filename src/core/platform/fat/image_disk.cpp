@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace dk::fat {
 
@@ -148,34 +149,34 @@ bool ImageDiskMedium::read(uint64_t offset, std::span<uint8_t> out) {
   return true;
 }
 
-MediumWrite ImageDiskMedium::canWrite(uint64_t offset, uint64_t length) const {
-  if (!insideMedium(offset, length, size())) return MediumWrite::Failed;
+Status ImageDiskMedium::canWrite(uint64_t offset, uint64_t length) const {
+  if (!insideMedium(offset, length, size()))
+    return Status::fileFailure(FileError::DeviceIo, "the write passes the end of the diskette");
   const uint32_t bytes = layout_.sectorBytes;
   for (uint64_t sector = offset / bytes; length > 0 && sector <= (offset + length - 1) / bytes; ++sector) {
     const int32_t index = layout_.slots[sector];
     if (index < 0 || !imd::readable(layout_.sectors[static_cast<size_t>(index)].type))
-      return MediumWrite::Unstorable;
+      return Status::fileFailure(FileError::Unstorable,
+                                 "sector " + std::to_string(sector) + " of the ImageDisk file holds no data");
   }
-  return MediumWrite::Done;
+  return Status::ok();
 }
 
-MediumWrite ImageDiskMedium::write(uint64_t offset, std::span<const uint8_t> bytes) {
-  const MediumWrite can = canWrite(offset, bytes.size());
-  if (can != MediumWrite::Done) return can;
+Status ImageDiskMedium::write(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (Status can = canWrite(offset, bytes.size()); !can.isOk()) return can;
   const uint32_t sectorBytes = layout_.sectorBytes;
   size_t done = 0;
   while (done < bytes.size()) {
     const uint64_t at = offset + done;
     const size_t within = static_cast<size_t>(at % sectorBytes);
     const size_t n = std::min<size_t>(sectorBytes - within, bytes.size() - done);
-    const MediumWrite w = writeSector(at / sectorBytes, within, bytes.subspan(done, n));
-    if (w != MediumWrite::Done) return w;
+    if (Status w = writeSector(at / sectorBytes, within, bytes.subspan(done, n)); !w.isOk()) return w;
     done += n;
   }
-  return MediumWrite::Done;
+  return Status::ok();
 }
 
-MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::span<const uint8_t> bytes) {
+Status ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::span<const uint8_t> bytes) {
   ImageDiskSector& s = layout_.sectors[static_cast<size_t>(layout_.slots[sector])];
   const size_t data = s.record + 1;
   if (s.type == imd::kDeleted || s.type == imd::kDeletedCompressed) {
@@ -187,7 +188,7 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
   if (!imd::compressed(s.type)) {
     std::memcpy(file_.data() + data + within, bytes.data(), bytes.size());
     changed_.emplace_back(data + within, bytes.size());
-    return MediumWrite::Done;
+    return Status::ok();
   }
   const uint8_t fill = file_[data];
   std::vector<uint8_t> content(layout_.sectorBytes, fill);
@@ -196,7 +197,7 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
     // Still one value: the sector stays compressed, its value changed in place.
     file_[data] = content[0];
     changed_.emplace_back(data, 1);
-    return MediumWrite::Done;
+    return Status::ok();
   }
   // Stored expanded: the record becomes its uncompressed twin and the rest
   // of the file moves on by the sector's size less one byte.
@@ -204,10 +205,11 @@ MediumWrite ImageDiskMedium::writeSector(uint64_t sector, size_t within, std::sp
   file_.erase(file_.begin() + static_cast<std::ptrdiff_t>(data));
   file_.insert(file_.begin() + static_cast<std::ptrdiff_t>(data), content.begin(), content.end());
   std::optional<ImageDiskLayout> layout = parseImageDisk(file_, UINT64_MAX);
-  if (!layout) return MediumWrite::Failed;  // cannot happen: the same records, one expanded
+  if (!layout)  // cannot happen: the same records, one expanded
+    return Status::fileFailure(FileError::DeviceIo, "the ImageDisk file no longer reads back");
   layout_ = std::move(*layout);
   layoutChanged_ = true;
-  return MediumWrite::Done;
+  return Status::ok();
 }
 
 }  // namespace dk::fat

@@ -82,8 +82,8 @@ class ImageDiskMedium : public Medium {
 
   uint64_t size() const override { return layout_.size(); }
   bool read(uint64_t offset, std::span<uint8_t> out) override;
-  MediumWrite canWrite(uint64_t offset, uint64_t length) const override;
-  MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) override;
+  Status canWrite(uint64_t offset, uint64_t length) const override;
+  Status write(uint64_t offset, std::span<const uint8_t> bytes) override;
 
   // The file as it now stands.
   const std::vector<uint8_t>& file() const { return file_; }
@@ -101,7 +101,7 @@ class ImageDiskMedium : public Medium {
  private:
   ImageDiskMedium(std::vector<uint8_t> file, ImageDiskLayout layout)
       : file_(std::move(file)), layout_(std::move(layout)) {}
-  MediumWrite writeSector(uint64_t sector, size_t within, std::span<const uint8_t> bytes);
+  Status writeSector(uint64_t sector, size_t within, std::span<const uint8_t> bytes);
 
   std::vector<uint8_t> file_;
   ImageDiskLayout layout_;

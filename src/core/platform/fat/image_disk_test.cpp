@@ -185,15 +185,15 @@ TEST(ImageDisk, WritesKeepCompressedSectorsWhereTheyCanAndExpandThemWhereNot) {
   };
   // The last root sector is empty: zeros over zeros stay compressed.
   const uint64_t lastRoot = uint64_t{11} * kSector;
-  ASSERT_EQ(put(lastRoot + 10, std::vector<uint8_t>(20, 0)), MediumWrite::Done);
+  ASSERT_TRUE(put(lastRoot + 10, std::vector<uint8_t>(20, 0)).isOk());
   EXPECT_FALSE(imd->layoutChanged());
   EXPECT_EQ(imd->file().size(), before);
   // The boot sector is stored plain: changed in place.
-  ASSERT_EQ(put(0x2B, {'N', 'E', 'W'}), MediumWrite::Done);
+  ASSERT_TRUE(put(0x2B, {'N', 'E', 'W'}).isOk());
   EXPECT_FALSE(imd->layoutChanged());
   EXPECT_EQ(imd->changedRanges().back().second, 3u);
   // A byte across two empty sectors: both stored expanded.
-  ASSERT_EQ(put(lastRoot - 1, {'A', 'B'}), MediumWrite::Done);
+  ASSERT_TRUE(put(lastRoot - 1, {'A', 'B'}).isOk());
   EXPECT_TRUE(imd->layoutChanged());
   EXPECT_EQ(imd->file().size(), before + 2 * (kSector - 1));
   expectSameSectors(*imd, expected, {});
@@ -211,13 +211,14 @@ TEST(ImageDisk, BadAndUnavailableSectorsAreNeverWritten) {
   std::unique_ptr<ImageDiskMedium> imd = ImageDiskMedium::open(file);
   ASSERT_TRUE(imd);
   const std::vector<uint8_t> bytes(4, 0x55);
-  EXPECT_EQ(imd->canWrite(700 * kSector, 4), MediumWrite::Unstorable);
-  EXPECT_EQ(imd->write(701 * kSector, bytes), MediumWrite::Unstorable);
-  EXPECT_EQ(imd->write(699 * kSector + 510, bytes), MediumWrite::Unstorable);  // runs into a bad one
-  EXPECT_EQ(imd->canWrite(raw.size() - 2, 4), MediumWrite::Failed);            // past the end
+  EXPECT_EQ(imd->canWrite(700 * kSector, 4).fileError(), FileError::Unstorable);
+  EXPECT_EQ(imd->write(701 * kSector, bytes).fileError(), FileError::Unstorable);
+  EXPECT_EQ(imd->write(699 * kSector + 510, bytes).fileError(),
+            FileError::Unstorable);                                              // runs into a bad one
+  EXPECT_EQ(imd->canWrite(raw.size() - 2, 4).fileError(), FileError::DeviceIo);  // past the end
   EXPECT_EQ(imd->file(), file);
   // A sector written anew loses its deleted-data mark.
-  ASSERT_EQ(imd->write(702 * kSector, bytes), MediumWrite::Done);
+  ASSERT_TRUE(imd->write(702 * kSector, bytes).isOk());
   const auto layout = parseImageDisk(imd->file());
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->sectors[static_cast<size_t>(layout->slots[702])].type, imd::kNormal);

@@ -6,14 +6,21 @@
 #include <cstring>
 #include <span>
 
+#include "platform/status.h"
+
 namespace dk::fat {
 
-enum class MediumWrite {
-  Done,
-  ReadOnly,    // the diskette is write-protected; nothing was written
-  Unstorable,  // the medium cannot hold bytes there (an ImageDisk sector that was bad or never read)
-  Failed,      // the device failed, or the range passes the end
-};
+// The writes of a medium return a Status: ok, or FileFailure with
+//   WriteProtected  the diskette is write-protected; nothing was written
+//   Unstorable      the medium cannot hold bytes there (an ImageDisk sector
+//                   that was bad or never read); nothing was written
+//   DeviceIo        the device failed, or the range passes the end
+// and the errno of the system call that failed, where one did.
+
+// The failure of a write to a diskette that can only be read.
+inline Status writeProtectedMedium() {
+  return Status::fileFailure(FileError::WriteProtected, "the diskette is write-protected");
+}
 
 class Medium {
  public:
@@ -23,22 +30,22 @@ class Medium {
   // range that passes size() is never asked for.
   virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
 
-  // Whether `length` bytes at `offset` could be written: kDone, or why not.
+  // Whether `length` bytes at `offset` could be written: ok, or why not.
   // Asks nothing of the device; lets a caller refuse before it writes anything.
-  virtual MediumWrite canWrite(uint64_t offset, uint64_t length) const {
+  virtual Status canWrite(uint64_t offset, uint64_t length) const {
     (void)offset;
     (void)length;
-    return MediumWrite::ReadOnly;
+    return writeProtectedMedium();
   }
-  // Puts `bytes` at `offset`. On anything but kDone the medium may hold part
+  // Puts `bytes` at `offset`. On anything but ok the medium may hold part
   // of them. The bytes are on the diskette for certain only after flush().
-  virtual MediumWrite write(uint64_t offset, std::span<const uint8_t> bytes) {
+  virtual Status write(uint64_t offset, std::span<const uint8_t> bytes) {
     (void)offset;
     (void)bytes;
-    return MediumWrite::ReadOnly;
+    return writeProtectedMedium();
   }
   // Makes every write so far durable on the diskette.
-  virtual MediumWrite flush() { return MediumWrite::Done; }
+  virtual Status flush() { return Status::ok(); }
 };
 
 // A medium held in memory (tests, the fuzzer, the benchmark); read only.

@@ -74,7 +74,8 @@ TEST(PackedImage, EveryArchiveKindGivesItsImagesInNameOrder) {
       ReadOnlyImage image = openReadOnlyFile(medium, name);
       ASSERT_EQ(image.status, ReadOnlyStatus::Open) << k.what << ":" << name;
       EXPECT_TRUE(readWhole(*image.medium) == raw) << k.what << ":" << name;
-      EXPECT_EQ(image.medium->canWrite(0, 512), MediumWrite::ReadOnly) << k.what << ":" << name;
+      EXPECT_EQ(image.medium->canWrite(0, 512).fileError(), FileError::WriteProtected)
+          << k.what << ":" << name;
     }
     EXPECT_EQ(openReadOnlyFile(medium, "NOTHERE.IMG").status, ReadOnlyStatus::NoSuchMember) << k.what;
     EXPECT_EQ(openReadOnlyFile(medium, "").status, ReadOnlyStatus::NoSuchMember) << k.what;

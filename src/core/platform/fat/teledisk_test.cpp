@@ -180,8 +180,8 @@ TEST(TeleDisk, TheMediumRefusesEveryWrite) {
   ReadOnlyImage image = openImageBytes(*teleDiskTwin(sampleImage(DiskFormat::k720K)));
   ASSERT_EQ(image.status, ReadOnlyStatus::Open);
   const std::vector<uint8_t> bytes(32, 'X');
-  EXPECT_EQ(image.medium->canWrite(0, 32), MediumWrite::ReadOnly);
-  EXPECT_EQ(image.medium->write(0, bytes), MediumWrite::ReadOnly);
+  EXPECT_EQ(image.medium->canWrite(0, 32).fileError(), FileError::WriteProtected);
+  EXPECT_EQ(image.medium->write(0, bytes).fileError(), FileError::WriteProtected);
 }
 
 }  // namespace
