@@ -25,16 +25,8 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   // The diskette the user has just seen listed, as it is now, locked until
   // the label is written.
   OpenDiskette disk = drives->openForWriting(drive);
-  switch (disk.status()) {
-    case DisketteOpen::Ready:
-    case DisketteOpen::WriteProtected:
-      break;
-    case DisketteOpen::InUse:
-    case DisketteOpen::NotReady:
-      diskError(errcode::kDiskNotReady);
-    case DisketteOpen::ReadError:
-      diskError(errcode::kDeviceIo);
-  }
+  if (!disk.wasRead())
+    diskError(disk.status().fileError() == FileError::DeviceIo ? errcode::kDeviceIo : errcode::kDiskNotReady);
 
   // DOS stamps the label entry with the time it was written.
   LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
@@ -45,35 +37,31 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   if (!plan.ok()) return false;
   // A write-protected diskette is a disk error, as DOS raises it when the
   // entry is written; the label itself was fine.
-  if (disk.status() == DisketteOpen::WriteProtected) diskError(errcode::kWriteProtected);
+  if (disk.status().fileError() == FileError::WriteProtected) diskError(errcode::kWriteProtected);
   std::vector<DiskPatch> all = plan.rootPatches;
   if (plan.bootPatch) all.push_back(*plan.bootPatch);
-  switch (disk.check(all)) {
-    case DisketteWrite::Written:
-      break;
-    case DisketteWrite::ReadOnly:
-      diskError(errcode::kWriteProtected);
-    default:
-      return false;  // an image that cannot hold the sector, or a patch outside the diskette
+  if (const Status can = disk.check(all); !can.isOk()) {
+    if (can.fileError() == FileError::WriteProtected) diskError(errcode::kWriteProtected);
+    return false;  // an image that cannot hold the sector, or a patch outside the diskette
   }
 
   // The root directory first: if it cannot be written, the boot sector is not
   // touched either, so the two never disagree.
-  switch (disk.write(plan.rootPatches)) {
-    case DisketteWrite::Written:
-      break;
-    case DisketteWrite::ReadOnly:
-      diskError(errcode::kWriteProtected);
-    case DisketteWrite::Unstorable:
-      return false;
-    case DisketteWrite::InUse:
-    case DisketteWrite::NotReady:
-      diskError(errcode::kDiskNotReady);
-    case DisketteWrite::WriteError:
-      diskError(errcode::kDeviceIo);
+  if (const Status root = disk.write(plan.rootPatches); !root.isOk()) {
+    switch (root.fileError()) {
+      case FileError::WriteProtected:
+        diskError(errcode::kWriteProtected);
+      case FileError::Unstorable:
+        return false;
+      case FileError::NotReady:
+      case FileError::Locked:
+        diskError(errcode::kDiskNotReady);
+      default:
+        if (root.code() == Status::Code::InUse) diskError(errcode::kDiskNotReady);
+        diskError(errcode::kDeviceIo);
+    }
   }
-  if (plan.bootPatch && disk.write({*plan.bootPatch}) != DisketteWrite::Written)
-    diskError(errcode::kDeviceIo);
+  if (plan.bootPatch && !disk.write({*plan.bootPatch}).isOk()) diskError(errcode::kDeviceIo);
   return true;
 }
 

@@ -180,7 +180,7 @@ TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlo
     }
     EXPECT_EQ(f.now(), f.image);
   }
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::ReadOnly);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}).fileError(), FileError::WriteProtected);
   EXPECT_EQ(f.now(), f.image);
   f.m.p.platform.diskettes = &f.m.drives;  // without the tab the same image takes the label
   EXPECT_TRUE(writeVolumeLabel(f.m.p, 'A', "NEW"));

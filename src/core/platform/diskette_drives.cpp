@@ -174,38 +174,26 @@ std::string DisketteDrives::currentMember(char letter) const {
   return hasDrive(letter) ? currentMember_[letter - 'A'] : std::string();
 }
 
-namespace {
-
-DisketteWrite fromMedium(const Status& w) {
-  if (w.isOk()) return DisketteWrite::Written;
-  switch (w.fileError()) {
-    case FileError::WriteProtected:
-      return DisketteWrite::ReadOnly;
-    case FileError::Unstorable:
-      return DisketteWrite::Unstorable;
-    default:
-      return DisketteWrite::WriteError;
-  }
+Status OpenDiskette::named(const Status& s) const {
+  if (s.isOk() || name_.empty()) return s;
+  return s.withMessage(name_ + ": " + s.message());
 }
 
-}  // namespace
-
-DisketteWrite OpenDiskette::check(const std::vector<DiskPatch>& patches) const {
-  if (!medium_) return DisketteWrite::NotReady;
+Status OpenDiskette::check(const std::vector<DiskPatch>& patches) const {
+  // Without a medium status_ is a failure: the diskette is not there to write.
+  if (!medium_) return Status::fileFailure(FileError::NotReady, status_.message(), status_.errnoValue());
   for (const DiskPatch& patch : patches) {
-    const DisketteWrite w = fromMedium(medium_->canWrite(patch.offset, patch.bytes.size()));
-    if (w != DisketteWrite::Written) return w;
+    if (Status w = medium_->canWrite(patch.offset, patch.bytes.size()); !w.isOk()) return named(w);
   }
-  return DisketteWrite::Written;
+  return Status::ok();
 }
 
-DisketteWrite OpenDiskette::write(const std::vector<DiskPatch>& patches) {
-  if (!medium_) return DisketteWrite::NotReady;
+Status OpenDiskette::write(const std::vector<DiskPatch>& patches) {
+  if (!medium_) return check(patches);  // not ready
   for (const DiskPatch& patch : patches) {
-    const DisketteWrite w = fromMedium(medium_->write(patch.offset, patch.bytes));
-    if (w != DisketteWrite::Written) return w;
+    if (Status w = medium_->write(patch.offset, patch.bytes); !w.isOk()) return named(w);
   }
-  return fromMedium(medium_->flush());
+  return named(medium_->flush());
 }
 
 OpenDiskette DisketteDrives::openForWriting(char letter) { return openCurrent(letter, true); }
@@ -214,14 +202,25 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   OpenDiskette disk;
   const std::string image = currentImage(letter);
   if (image.empty()) return disk;
+  disk.name_ = disketteName(image, currentMember(letter));
   // A drive with the write-protect tab opens its diskettes for reading only:
   // every write to the medium is then refused.
   const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
   fat::MediumOpen open = fat::openDiskMedium(image, tab ? fat::MediumAccess::Read : fat::MediumAccess::Write,
                                              host_, currentMember(letter));
-  if (open.status == fat::MediumOpenStatus::InUse) disk.status_ = DisketteOpen::InUse;
-  if (open.status != fat::MediumOpenStatus::Open) return disk;
-  disk.status_ = tab || open.writeProtected ? DisketteOpen::WriteProtected : DisketteOpen::Ready;
+  if (open.status != fat::MediumOpenStatus::Open) {
+    // In use keeps the lock's failure; anything else is a diskette not ready,
+    // with the errno of the call behind it.
+    const std::string why = open.why.message().empty() ? disk.name_ + " is not ready" : open.why.message();
+    if (open.status == fat::MediumOpenStatus::NotReady)
+      disk.status_ = Status::fileFailure(FileError::NotReady, why, open.why.errnoValue());
+    else
+      disk.status_ = open.why.code() == Status::Code::InUse ? open.why : Status::inUse(why);
+    return disk;
+  }
+  disk.status_ = tab || open.writeProtected
+                     ? Status::fileFailure(FileError::WriteProtected, disk.name_ + " is write-protected")
+                     : Status::ok();
   if (!readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;
@@ -229,7 +228,9 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   fat::VolumeRead v = fat::readVolume(*open.medium);
   if (v.status != fat::VolumeStatus::Ok) {
     disk.status_ =
-        v.status == fat::VolumeStatus::ReadError ? DisketteOpen::ReadError : DisketteOpen::NotReady;
+        v.status == fat::VolumeStatus::ReadError
+            ? Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + disk.name_)
+            : Status::fileFailure(FileError::NotReady, disk.name_ + " is not a FAT12/FAT16 diskette image");
     return disk;
   }
   disk.volume_ = std::move(v.volume);
@@ -237,21 +238,15 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   return disk;
 }
 
-DisketteWrite DisketteDrives::write(char letter, const std::vector<DiskPatch>& patches) {
+Status DisketteDrives::write(char letter, const std::vector<DiskPatch>& patches) {
   OpenDiskette disk = openCurrent(letter, false);
-  switch (disk.status()) {
-    case DisketteOpen::Ready:
-      break;
-    case DisketteOpen::WriteProtected:
-      return DisketteWrite::ReadOnly;
-    case DisketteOpen::InUse:
-      return DisketteWrite::InUse;
-    case DisketteOpen::NotReady:
-    case DisketteOpen::ReadError:
-      return DisketteWrite::NotReady;
+  const Status& opened = disk.status();
+  if (!opened.isOk()) {
+    if (opened.code() == Status::Code::InUse || opened.fileError() == FileError::WriteProtected)
+      return opened;
+    return Status::fileFailure(FileError::NotReady, opened.message(), opened.errnoValue());
   }
-  const DisketteWrite can = disk.check(patches);
-  if (can != DisketteWrite::Written) return can;
+  if (Status can = disk.check(patches); !can.isOk()) return can;
   return disk.write(patches);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/host_files.h"
+#include "platform/status.h"
 
 namespace dk {
 
@@ -42,14 +43,14 @@ struct DisketteRead {
 // member inside an archive after a colon ("games.zip:DISK2.IMG").
 std::string disketteName(const std::string& image, const std::string& member);
 
-enum class DisketteWrite {
-  Written,
-  ReadOnly,    // the diskette is write-protected; nothing written
-  NotReady,    // no diskette taken, or it is gone
-  WriteError,  // the medium failed part-way
-  InUse,       // another program is writing the diskette; nothing written
-  Unstorable,  // the image cannot hold bytes there (an ImageDisk sector that was bad); nothing written
-};
+// A write to a diskette returns a Status naming the image: ok, or
+//   FileFailure WriteProtected  the diskette is write-protected; nothing written
+//   FileFailure NotReady        no diskette taken, or it is gone
+//   FileFailure DeviceIo        the medium failed part-way (or a patch passes its end)
+//   FileFailure Unstorable      the image cannot hold bytes there (an ImageDisk
+//                               sector that was bad); nothing written
+//   InUse                       another program is writing the diskette; nothing written
+// with the errno of the system call that failed, where one did.
 
 using DiskPatch = fat::Patch;
 
@@ -70,34 +71,36 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHo
 std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
                                                              HostFiles& host = realHostFiles());
 
-enum class DisketteOpen {
-  Ready,
-  WriteProtected,  // read, but it cannot be written
-  InUse,           // another program holds its lock
-  NotReady,        // no diskette taken, or it is gone or no longer a FAT volume
-  ReadError,       // the medium failed while it was read
-};
-
 // The diskette last taken into a drive, opened for writing and read again,
 // both under an exclusive lock on the image that lasts as long as the object.
 // On a drive whose diskettes are write-protected (DriveMap::writeProtected)
-// it is opened for reading only, without the lock, and is kWriteProtected.
+// it is opened for reading only, without the lock, and is write-protected.
 class OpenDiskette {
  public:
-  DisketteOpen status() const { return status_; }
-  // The boot sector and root directory as read under the lock (kReady and
-  // kWriteProtected).
+  // Ok when it was read and can be written; else, naming the image,
+  //   FileFailure WriteProtected  read, but it cannot be written
+  //   InUse                       another program holds its lock
+  //   FileFailure NotReady        no diskette taken, or it is gone or no longer a FAT volume
+  //   FileFailure DeviceIo        the medium failed while it was read
+  const Status& status() const { return status_; }
+  // Whether it was read (ok or write-protected): volume() holds it.
+  bool wasRead() const { return status_.isOk() || status_.fileError() == FileError::WriteProtected; }
+  // The boot sector and root directory as read under the lock (when wasRead()).
   const fat::Volume& volume() const { return volume_; }
-  // Whether every patch could be written: kWritten, or the reason none
-  // should be. Writes nothing.
-  DisketteWrite check(const std::vector<DiskPatch>& patches) const;
+  // Whether every patch could be written: ok, or the reason none should be
+  // (see the write Status above). Writes nothing.
+  Status check(const std::vector<DiskPatch>& patches) const;
   // Writes the patches in order, then flushes them to the medium. Stops at the
-  // first failure. Requires: status() is kReady or kWriteProtected.
-  DisketteWrite write(const std::vector<DiskPatch>& patches);
+  // first failure. Requires: wasRead().
+  Status write(const std::vector<DiskPatch>& patches);
 
  private:
   friend class DisketteDrives;
-  DisketteOpen status_ = DisketteOpen::NotReady;
+  // The failure of the medium, told with the image's name.
+  Status named(const Status& s) const;
+
+  Status status_ = Status::fileFailure(FileError::NotReady, "no diskette in the drive");
+  std::string name_;  // the image as named to the user
   fat::Volume volume_;
   std::unique_ptr<fat::Medium> medium_;
 };
@@ -133,14 +136,14 @@ class DisketteDrives {
   std::string currentMember(char letter) const;
 
   // Opens the diskette last taken into the drive for writing (see
-  // OpenDiskette). kNotReady when none was taken or it is no longer there.
+  // OpenDiskette). NotReady when none was taken or it is no longer there.
   OpenDiskette openForWriting(char letter);
 
   // Writes the patches, in order, to the diskette last taken into the drive,
-  // under its lock, then flushes them to the medium. kReadOnly when the medium
-  // cannot be written, kInUse when another program holds its lock: then
-  // nothing is written.
-  DisketteWrite write(char letter, const std::vector<DiskPatch>& patches);
+  // under its lock, then flushes them to the medium (see the write Status
+  // above). WriteProtected when the medium cannot be written, InUse when
+  // another program holds its lock: then nothing is written.
+  Status write(char letter, const std::vector<DiskPatch>& patches);
 
  private:
   DisketteRead readImage(const std::string& path, const std::string& member);

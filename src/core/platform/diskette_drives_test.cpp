@@ -72,17 +72,17 @@ TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiske
   const auto bytes = fat::mustBuild(ImageBuilder(DiskFormat::k360K));
   fat::writeFile(image, bytes);
   DisketteDrives drives(mapWithA(image));
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::NotReady);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}).fileError(), FileError::NotReady);
   ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
   ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}), DisketteWrite::ReadOnly);
+  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}).fileError(), FileError::WriteProtected);
   EXPECT_EQ(fat::readFile(image), bytes);
   ASSERT_EQ(::chmod(image.c_str(), 0644), 0);
-  EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}, {368640 - 1, {9}}}), DisketteWrite::Written);
+  EXPECT_TRUE(drives.write('A', {{0, {1, 2, 3}}, {368640 - 1, {9}}}).isOk());
   const auto after = fat::readFile(image);
   EXPECT_EQ(after[2], 3);
   EXPECT_EQ(after.back(), 9);
-  EXPECT_EQ(drives.write('A', {{368640, {1}}}), DisketteWrite::WriteError);  // never past the end
+  EXPECT_EQ(drives.write('A', {{368640, {1}}}).fileError(), FileError::DeviceIo);  // never past the end
   EXPECT_EQ(fat::readFile(image).size(), 368640u);
 }
 
@@ -97,7 +97,7 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
   });
   DisketteDrives drives(mapWithA(image), host);
   ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
-  EXPECT_EQ(drives.write('A', {{0, {1}}}), DisketteWrite::WriteError);
+  EXPECT_EQ(drives.write('A', {{0, {1}}}).fileError(), FileError::DeviceIo);
   EXPECT_EQ(fat::readFile(image), bytes);
 }
 
@@ -136,7 +136,7 @@ TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
 
   // The root's second sector is empty and stored compressed.
   std::vector<uint8_t> entry(32, 'E');
-  EXPECT_EQ(drives.write('A', {{2560 + 512, entry}}), DisketteWrite::Written);
+  EXPECT_TRUE(drives.write('A', {{2560 + 512, entry}}).isOk());
   const auto after = fat::readFile(stack + "/2.IMD");
   EXPECT_EQ(after.size(), imd.size() + 511);
   const auto reread = drives.rereadCurrent('A');
