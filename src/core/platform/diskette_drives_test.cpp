@@ -101,6 +101,30 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
   EXPECT_EQ(fat::readFile(image), bytes);
 }
 
+TEST(DisketteDrives, AFailedWriteNamesTheImageAndKeepsTheErrno) {
+  struct Case {
+    int err;
+    FileError error;
+  };
+  // A full disk is still a device error to the label writer, as it always was.
+  for (const Case c : {Case{EIO, FileError::DeviceIo}, Case{ENOSPC, FileError::DeviceIo},
+                       Case{EROFS, FileError::WriteProtected}}) {
+    TempDir dir;
+    const std::string image = dir.path() + "/named.img";
+    fat::writeFile(image, fat::mustBuild(ImageBuilder(DiskFormat::k360K)));
+    FaultyHostFiles host;
+    host.setRule([&](const HostCall& call) {
+      return call.op == HostOp::Write ? HostFault::fail(c.err) : HostFault::none();
+    });
+    DisketteDrives drives(mapWithA(image), host);
+    ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+    const Status s = drives.write('A', {{0, {1}}});
+    EXPECT_EQ(s.fileError(), c.error) << c.err << ": " << s.toString();
+    EXPECT_EQ(s.errnoValue(), c.err) << s.toString();
+    EXPECT_NE(s.message().find("named.img"), std::string::npos) << s.toString();
+  }
+}
+
 }  // namespace
 }  // namespace dk
 
