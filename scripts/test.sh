@@ -59,6 +59,7 @@ FUZZ_BUILD=build-asan FUZZ_CORPUS=$fuzz_corpus FUZZ_PARALLEL=1 scripts/fuzz.sh 4
 rm -rf "$fuzz_corpus"
 
 stage "the suite under the sanitizers"
+# The package test builds and checks its own release package, as the first suite did.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -E '^e2e\.batch\.package$'
 stage "done"

@@ -142,8 +142,10 @@ bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::s
     error = message;
   else if (WIFSIGNALED(status))
     error = path + ": " + kPdfHelper + " was ended by signal " + std::to_string(WTERMSIG(status));
-  else
-    error = path + ": " + (sent != 0 ? std::strerror(sent) : "the PDF could not be drawn");
+  else if (sent != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    error = path + ": " + std::strerror(sent);
+  else  // a helper that ended without a word: the bytes it did not take are not the cause
+    error = path + ": the PDF could not be drawn";
   return false;
 }
 

@@ -57,7 +57,9 @@ session() {
   [ "$signal" = CTRL-C ] && name=Ctrl+C
   rm -rf "$work/data" "$work/rc" "$work/pid" "$work/after"
   # Job control off: the shell must not take the terminal back while the program is stopped.
-  local line="set +m; stty -g > '$work/before'; strace -f -qq -I 3 -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=400000 sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
+  # LeakSanitizer cannot run under ptrace: a sanitizer build under strace checks no leaks
+  # (the memcheck and sanitizer runs of the other sessions do).
+  local line="set +m; export ASAN_OPTIONS=\"\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}detect_leaks=0\"; stty -g > '$work/before'; strace -f -qq -I 3 -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=400000 sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$stack\"';"
   line+=" echo \$? > '$work/rc'; stty -g > '$work/after'; clear"
   keys -l "$line"
   keys Enter
