@@ -34,8 +34,7 @@ void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
   std::vector<Patch> patches = plan.rootPatches;
   if (plan.bootPatch) patches.push_back(*plan.bootPatch);
   for (const Patch& p : patches)
-    if (medium.canWrite(p.offset, p.bytes.size()) == MediumWrite::Done &&
-        medium.write(p.offset, p.bytes) != MediumWrite::Done)
+    if (medium.canWrite(p.offset, p.bytes.size()).isOk() && !medium.write(p.offset, p.bytes).isOk())
       std::abort();
   std::unique_ptr<ImageDiskMedium> again = ImageDiskMedium::open(medium.file());
   if (!again || again->size() != medium.size()) std::abort();
@@ -60,8 +59,8 @@ void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
   const LabelPlan plan = planLabelUpdate(r.volume, "FUZZ LABEL", 0x0A21, 0x6000);
   for (const Patch& p : plan.rootPatches) {
     if (p.offset < g.rootOffset() || p.offset + p.bytes.size() > g.rootOffset() + g.rootBytes()) std::abort();
-    if (readOnly && (medium.canWrite(p.offset, p.bytes.size()) != MediumWrite::ReadOnly ||
-                     medium.write(p.offset, p.bytes) != MediumWrite::ReadOnly))
+    if (readOnly && (medium.canWrite(p.offset, p.bytes.size()).fileError() != dk::FileError::WriteProtected ||
+                     medium.write(p.offset, p.bytes).fileError() != dk::FileError::WriteProtected))
       std::abort();
   }
   if (plan.bootPatch && plan.bootPatch->offset + plan.bootPatch->bytes.size() > 512) std::abort();
