@@ -44,7 +44,7 @@ int labelEntries(const std::string& image, std::string& first) {
   map.paths[0] = image;
   dk::DisketteDrives drive(map);
   const dk::DisketteRead r = drive.takeNext('A');
-  if (r.status != dk::DisketteStatus::Ready) return -1;
+  if (!r.status.isOk()) return -1;
   int n = 0;
   for (const dk::fat::DirEntry& e : dk::fat::rootEntries(r.volume.root))
     if (e.kind == dk::fat::SlotKind::Label && n++ == 0) first.assign(e.name.begin(), e.name.end());

@@ -163,7 +163,7 @@ std::string disketteState(const std::string& image) {
   map.paths[0] = image;
   DisketteDrives drive(map);
   const DisketteRead r = drive.takeNext('A');
-  if (r.status != DisketteStatus::Ready) return "unreadable";
+  if (!r.status.isOk()) return "unreadable";
   std::string key;
   for (const fat::DirEntry& e : fat::rootEntries(r.volume.root)) {
     if (e.kind != fat::SlotKind::Entry && e.kind != fat::SlotKind::Label) continue;

@@ -102,16 +102,16 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
   ImageRead read;
   const auto [path, member] = splitImage(image);
   const DisketteRead disk = readDisketteImage(path, host, member);
-  if (disk.status != DisketteStatus::Ready) {
+  if (!disk.status.isOk()) {
     std::error_code ec;
     // The system's words where a call on the image failed (permission, an I/O error).
-    const int err = disk.why.errnoValue();
+    const int err = disk.status.errnoValue();
     const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
-    read.problem = !fs::exists(path, ec)                      ? "no such file"
-                   : disk.status == DisketteStatus::ReadError ? "read error" + said
-                   : !said.empty()                            ? "cannot be read" + said
-                   : disk.tooLarge                            ? "unpacks to more than 16 MB - not read"
-                                                              : "not a FAT12/FAT16 diskette image";
+    read.problem = !fs::exists(path, ec)                            ? "no such file"
+                   : disk.status.fileError() == FileError::DeviceIo ? "read error" + said
+                   : !said.empty()                                  ? "cannot be read" + said
+                   : disk.tooLarge                                  ? "unpacks to more than 16 MB - not read"
+                                                                    : "not a FAT12/FAT16 diskette image";
     return read;
   }
   const DisketteListing listing = listRootDirectory(disk.volume.root, kDefaultDosMajorVersion);

@@ -46,8 +46,10 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
 
   DisketteRead disk = drives->takeNext(*drive);
   if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk));
-  if (disk.status == DisketteStatus::NotReady) raiseError(errcode::kDiskNotReady, place::kDirectoryScan);
-  if (disk.status == DisketteStatus::ReadError) raiseError(errcode::kDeviceIo, place::kDirectoryScan);
+  if (!disk.status.isOk()) {
+    raiseError(disk.status.fileError() == FileError::DeviceIo ? errcode::kDeviceIo : errcode::kDiskNotReady,
+               place::kDirectoryScan);
+  }
 
   scan.listing = listRootDirectory(disk.volume.root, major);
   overlayDiskLabel(scan.diskLabel, scan.listing.label);

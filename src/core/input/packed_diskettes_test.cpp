@@ -42,8 +42,7 @@ std::vector<std::string> takes(DisketteDrives& drives, int n) {
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
     const DisketteRead r = drives.takeNext('A');
-    out.push_back(r.status != DisketteStatus::Ready ? "-"
-                                                    : disketteName(r.image, r.member) + " " + labelOf(r));
+    out.push_back(!r.status.isOk() ? "-" : disketteName(r.image, r.member) + " " + labelOf(r));
   }
   return out;
 }

@@ -68,7 +68,7 @@ ImageLabel labelOn(const std::string& image) {
   map.paths[0] = image;
   DisketteDrives drive(map);
   const DisketteRead r = drive.takeNext('A');
-  if (r.status != DisketteStatus::Ready) return {"<unreadable>", 0};
+  if (!r.status.isOk()) return {"<unreadable>", 0};
   ImageLabel out;
   for (const fat::DirEntry& e : fat::rootEntries(r.volume.root)) {
     if (e.kind != fat::SlotKind::Label) continue;

@@ -167,7 +167,7 @@ TEST(VolumeLabelWriter, TheDrivesWriteProtectTabGivesError70AndLeavesTheImageAlo
   DriveMap tabbed = fat::DisketteMachine::mapFor(f.m.dir.path(), "");
   tabbed.writeProtected[0] = true;
   DisketteDrives drives(tabbed);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+  ASSERT_TRUE(drives.takeNext('A').status.isOk());
   f.m.p.platform.diskettes = &drives;
   for (const char* label : {"NEW", "OLD"}) {
     SCOPED_TRACE(label);

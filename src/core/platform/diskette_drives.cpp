@@ -22,22 +22,20 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const s
   r.member = member;
   fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::Read, host, member);
   r.tooLarge = open.tooLarge;
-  if (open.status != fat::MediumOpenStatus::Open) {
-    r.why = open.why;
+  if (!open.status.isOk()) {
+    r.status = Status::fileFailure(FileError::NotReady, open.status.message(), open.status.errnoValue());
     return r;
   }
   r.readOnlyKind = open.writeProtected;
   const std::string named = member.empty() ? path : path + ":" + member;
   fat::VolumeRead v = fat::readVolume(*open.medium);
   if (v.status == fat::VolumeStatus::Ok) {
-    r.status = DisketteStatus::Ready;
+    r.status = Status::ok();
     r.volume = std::move(v.volume);
   } else if (v.status == fat::VolumeStatus::ReadError) {
-    r.status = DisketteStatus::ReadError;
-    r.why = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
+    r.status = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
   } else {
-    r.status = DisketteStatus::NotReady;
-    r.why = Status::fileFailure(FileError::NotAFile, named + " is not a FAT12/FAT16 diskette image");
+    r.status = Status::fileFailure(FileError::NotReady, named + " is not a FAT12/FAT16 diskette image");
   }
   return r;
 }
@@ -149,7 +147,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   currentMember_[drive].clear();
   if (image.empty()) return {};
   DisketteRead r = readImage(image, member);
-  if (r.status == DisketteStatus::Ready) {
+  if (r.status.isOk()) {
     current_[drive] = image;
     currentMember_[drive] = member;
   }
@@ -208,14 +206,14 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   const bool tab = map_.writeProtected[static_cast<size_t>(letter - 'A')];
   fat::MediumOpen open = fat::openDiskMedium(image, tab ? fat::MediumAccess::Read : fat::MediumAccess::Write,
                                              host_, currentMember(letter));
-  if (open.status != fat::MediumOpenStatus::Open) {
+  if (!open.status.isOk()) {
     // In use keeps the lock's failure; anything else is a diskette not ready,
     // with the errno of the call behind it.
-    const std::string why = open.why.message().empty() ? disk.name_ + " is not ready" : open.why.message();
-    if (open.status == fat::MediumOpenStatus::NotReady)
-      disk.status_ = Status::fileFailure(FileError::NotReady, why, open.why.errnoValue());
-    else
-      disk.status_ = open.why.code() == Status::Code::InUse ? open.why : Status::inUse(why);
+    const std::string why =
+        open.status.message().empty() ? disk.name_ + " is not ready" : open.status.message();
+    disk.status_ = open.status.code() == Status::Code::InUse
+                       ? open.status
+                       : Status::fileFailure(FileError::NotReady, why, open.status.errnoValue());
     return disk;
   }
   disk.status_ = tab || open.writeProtected

@@ -21,20 +21,17 @@
 
 namespace dk {
 
-enum class DisketteStatus {
-  Ready,
-  NotReady,   // no drive path, missing image, empty stack, unopenable device, not a FAT volume
-  ReadError,  // the medium failed while it was read
-};
-
 struct DisketteRead {
-  DisketteStatus status = DisketteStatus::NotReady;
-  fat::Volume volume;  // when kReady
-  std::string image;   // the image file or device taken; empty when none
-  std::string member;  // the image inside the archive `image`; empty when it is no archive
-  // Why it is not kReady, with the errno where a system call failed; ok when ready.
-  Status why;
-  bool tooLarge = false;  // kNotReady: it unpacks past the limit (an archive bomb)
+  // Ok when the diskette is ready; else naming the image, with the errno
+  // where a system call failed:
+  //   FileFailure DeviceIo  the medium failed while it was read
+  //   FileFailure NotReady  no drive path, missing image, empty stack,
+  //                         unopenable device, not a FAT volume
+  Status status = Status::fileFailure(FileError::NotReady, "");
+  fat::Volume volume;     // when ready
+  std::string image;      // the image file or device taken; empty when none
+  std::string member;     // the image inside the archive `image`; empty when it is no archive
+  bool tooLarge = false;  // not ready: it unpacks past the limit (an archive bomb)
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
 };

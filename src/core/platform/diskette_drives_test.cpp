@@ -40,7 +40,7 @@ TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
     });
     DisketteDrives drives(mapWithA(image), host);
     const DisketteRead r = drives.takeNext('A');
-    ASSERT_EQ(r.status, DisketteStatus::Ready);
+    ASSERT_TRUE(r.status.isOk());
     EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the root";
     EXPECT_EQ(drives.currentImage('A'), image);
   }
@@ -57,13 +57,13 @@ TEST(DisketteDrives, ThingsThatAreNoDisketteAreNotReady) {
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
     DisketteDrives drives(mapWithA(path));
-    EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);
+    EXPECT_EQ(drives.takeNext('A').status.fileError(), FileError::NotReady);
     EXPECT_EQ(drives.currentImage('A'), "");
   }
   DisketteDrives none(DriveMap{});
   EXPECT_FALSE(none.hasDrive('A'));
   EXPECT_FALSE(none.hasDrive('G'));
-  EXPECT_EQ(none.takeNext('A').status, DisketteStatus::NotReady);
+  EXPECT_EQ(none.takeNext('A').status.fileError(), FileError::NotReady);
 }
 
 TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiskette) {
@@ -73,7 +73,7 @@ TEST(DisketteDrives, ReadOnlyImagesAreNotWrittenAndNothingIsWrittenWithoutADiske
   fat::writeFile(image, bytes);
   DisketteDrives drives(mapWithA(image));
   EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}).fileError(), FileError::NotReady);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+  ASSERT_TRUE(drives.takeNext('A').status.isOk());
   ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
   EXPECT_EQ(drives.write('A', {{0, {1, 2, 3}}}).fileError(), FileError::WriteProtected);
   EXPECT_EQ(fat::readFile(image), bytes);
@@ -96,7 +96,7 @@ TEST(DisketteDrives, AFaultOnWriteIsAWriteError) {
     return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
   DisketteDrives drives(mapWithA(image), host);
-  ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+  ASSERT_TRUE(drives.takeNext('A').status.isOk());
   EXPECT_EQ(drives.write('A', {{0, {1}}}).fileError(), FileError::DeviceIo);
   EXPECT_EQ(fat::readFile(image), bytes);
 }
@@ -117,7 +117,7 @@ TEST(DisketteDrives, AFailedWriteNamesTheImageAndKeepsTheErrno) {
       return call.op == HostOp::Write ? HostFault::fail(c.err) : HostFault::none();
     });
     DisketteDrives drives(mapWithA(image), host);
-    ASSERT_EQ(drives.takeNext('A').status, DisketteStatus::Ready);
+    ASSERT_TRUE(drives.takeNext('A').status.isOk());
     const Status s = drives.write('A', {{0, {1}}});
     EXPECT_EQ(s.fileError(), c.error) << c.err << ": " << s.toString();
     EXPECT_EQ(s.errnoValue(), c.err) << s.toString();
@@ -152,8 +152,8 @@ TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
   DisketteDrives drives(map);
   const DisketteRead first = drives.takeNext('A');
   const DisketteRead second = drives.takeNext('A');
-  ASSERT_EQ(first.status, DisketteStatus::Ready);
-  ASSERT_EQ(second.status, DisketteStatus::Ready);
+  ASSERT_TRUE(first.status.isOk());
+  ASSERT_TRUE(second.status.isOk());
   EXPECT_EQ(second.image, stack + "/2.IMD");
   EXPECT_EQ(first.volume.root, second.volume.root);
   EXPECT_EQ(first.volume.bootSector, second.volume.bootSector);
@@ -164,15 +164,15 @@ TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
   const auto after = fat::readFile(stack + "/2.IMD");
   EXPECT_EQ(after.size(), imd.size() + 511);
   const auto reread = drives.rereadCurrent('A');
-  ASSERT_EQ(reread.status, DisketteStatus::Ready);
+  ASSERT_TRUE(reread.status.isOk());
   EXPECT_EQ(std::vector<uint8_t>(reread.volume.root.begin() + 512, reread.volume.root.begin() + 544), entry);
   std::error_code ec;
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(stack, ec)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 
-  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);  // truncated
-  EXPECT_EQ(drives.takeNext('A').status, DisketteStatus::NotReady);  // no track at all
+  EXPECT_EQ(drives.takeNext('A').status.fileError(), FileError::NotReady);  // truncated
+  EXPECT_EQ(drives.takeNext('A').status.fileError(), FileError::NotReady);  // no track at all
 }
 
 }  // namespace

@@ -197,6 +197,13 @@ HostFd openImage(HostFiles& host, const std::string& path, int flags, HostFileIn
   return fd;
 }
 
+// A failure that leaves the medium not ready, never in use: only a lock
+// another program holds is InUse.
+Status notReady(const Status& failure) {
+  if (failure.code() != Status::Code::InUse) return failure;
+  return Status::fileFailure(FileError::NotReady, failure.message(), failure.errnoValue());
+}
+
 // Why an image could not be opened: the errno, or (ENODEV) what it is instead.
 Status openFailure(const std::string& path, int err) {
   if (err == ENODEV)
@@ -216,13 +223,12 @@ bool sizeOf(const HostFd& fd, const HostFileInfo& st, uint64_t& size) {
 // takes its exclusive lock. The lock is taken on the file the path names
 // after the lock is held: a file renamed over the old one meanwhile is opened
 // again.
-MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd, HostFileInfo& st,
-                            bool& writeProtected, Status& why) {
+Status openLocked(HostFiles& host, const std::string& path, HostFd& fd, HostFileInfo& st,
+                  bool& writeProtected) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     HostFileInfo named;
     if (const int err = host.stat(path, named); err != 0) {
-      why = Status::fromErrno(err, "cannot open " + path);
-      return MediumOpenStatus::NotReady;
+      return notReady(Status::fromErrno(err, "cannot open " + path));
     }
     // An image file without write permission is a write-protected diskette,
     // also for a user (root) whom the system would let write it.
@@ -233,19 +239,15 @@ MediumOpenStatus openLocked(HostFiles& host, const std::string& path, HostFd& fd
       if (!fd.valid() && writeRefused(err)) writeProtected = true;
     }
     if (writeProtected) fd = openImage(host, path, O_RDONLY, st, err);
-    if (!fd.valid()) {
-      why = openFailure(path, err);
-      return MediumOpenStatus::NotReady;
-    }
+    if (!fd.valid()) return notReady(openFailure(path, err));
     if (const int locked = host.flock(fd.get(), LOCK_EX | LOCK_NB); locked != 0) {
-      why = Status::fromErrno(locked, "cannot lock " + path);
-      return locked == EWOULDBLOCK ? MediumOpenStatus::InUse : MediumOpenStatus::NotReady;
+      const Status failed = Status::fromErrno(locked, "cannot lock " + path);
+      return locked == EWOULDBLOCK ? failed : notReady(failed);
     }
-    if (host.stat(path, named) == 0 && named.sameFile(st)) return MediumOpenStatus::Open;
+    if (host.stat(path, named) == 0 && named.sameFile(st)) return Status::ok();
     fd.reset();
   }
-  why = Status::fileFailure(FileError::Locked, path + " is being replaced by another program");
-  return MediumOpenStatus::InUse;
+  return Status::fileFailure(FileError::Locked, path + " is being replaced by another program");
 }
 
 }  // namespace
@@ -256,20 +258,19 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   HostFd fd;
   HostFileInfo st;
   if (access == MediumAccess::Write) {
-    result.status = openLocked(host, path, fd, st, result.writeProtected, result.why);
-    if (result.status != MediumOpenStatus::Open) return result;
-    result.status = MediumOpenStatus::NotReady;
+    result.status = openLocked(host, path, fd, st, result.writeProtected);
+    if (!result.status.isOk()) return result;
   } else {
     int err = 0;
     fd = openImage(host, path, O_RDONLY, st, err);
     if (!fd.valid()) {
-      result.why = openFailure(path, err);
+      result.status = notReady(openFailure(path, err));
       return result;
     }
   }
   uint64_t size = 0;
   if (!sizeOf(fd, st, size)) {
-    result.why = Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
+    result.status = Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
     return result;
   }
   const bool writable = access == MediumAccess::Write && !result.writeProtected;
@@ -278,7 +279,7 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   // bytes.
   std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
   if (const int err = readAll(fd, 0, start.data(), start.size()); err != 0) {
-    result.why = Status::fromErrno(err, "cannot read " + path);
+    result.status = notReady(Status::fromErrno(err, "cannot read " + path));
     return result;
   }
   const bool imageDisk = looksLikeImageDisk(start);
@@ -293,15 +294,16 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
         break;
       case ReadOnlyStatus::TooLarge:
         result.tooLarge = true;
-        result.why = Status::fileFailure(FileError::NotAFile,
-                                         named + " unpacks to more than 16 MB, more than any diskette");
+        result.status = Status::fileFailure(FileError::NotAFile,
+                                            named + " unpacks to more than 16 MB, more than any diskette");
         return result;
       case ReadOnlyStatus::NoSuchMember:
-        result.why =
+        result.status =
             Status::fileFailure(FileError::NotAFile, named + ": no such diskette image in the archive");
         return result;
       case ReadOnlyStatus::Malformed:
-        result.why = Status::fileFailure(FileError::NotAFile, named + " is no diskette image that adds up");
+        result.status =
+            Status::fileFailure(FileError::NotAFile, named + " is no diskette image that adds up");
         return result;
     }
     result.writeProtected = true;
@@ -310,17 +312,17 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     const Status malformed =
         Status::fileFailure(FileError::NotAFile, path + " is no ImageDisk file that adds up");
     if (!st.isRegular() || size > kMaxImageDiskFile) {
-      result.why = malformed;
+      result.status = malformed;
       return result;
     }
     std::vector<uint8_t> file(size);
     if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0) {
-      result.why = Status::fromErrno(err, "cannot read " + path);
+      result.status = notReady(Status::fromErrno(err, "cannot read " + path));
       return result;
     }
     std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(file));
     if (!image) {
-      result.why = malformed;
+      result.status = malformed;
       return result;
     }
     medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
@@ -328,7 +330,7 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
     medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(start));
   }
   result.medium = std::move(medium);
-  result.status = MediumOpenStatus::Open;
+  result.status = Status::ok();
   return result;
 }
 

@@ -18,22 +18,19 @@ namespace dk::fat {
 
 enum class MediumAccess { Read, Write };
 
-enum class MediumOpenStatus {
-  Open,
-  NotReady,  // missing, not a file or block device, or an ImageDisk file that does not add up
-  InUse,     // another program holds the image's lock (Write only)
-};
-
 struct MediumOpen {
-  MediumOpenStatus status = MediumOpenStatus::NotReady;
-  std::unique_ptr<Medium> medium;  // when kOpen
+  // Ok when open; InUse when another program holds the image's lock (Write
+  // only); any other failure is a medium not ready (missing, not a file or
+  // block device, or an ImageDisk file that does not add up). A failure names
+  // the image and keeps the errno of the call behind it, or says what the
+  // file is instead.
+  Status status = Status::fileFailure(FileError::NotReady, "");
+  std::unique_ptr<Medium> medium;  // when open
   // kWrite only: the image cannot be written (no write permission bits, also
   // for root; EACCES, EPERM or EROFS). The medium is open for reading and
   // locked, and every write to it is kReadOnly.
   bool writeProtected = false;
-  // Why it is not open: the failure with the errno of the call behind it, or
-  // what the file is instead; ok when open.
-  Status why;  // kNotReady: the image unpacks past kMaxUnpackedBytes (an archive bomb).
+  // Not ready: the image unpacks past kMaxUnpackedBytes (an archive bomb).
   bool tooLarge = false;
 };
 

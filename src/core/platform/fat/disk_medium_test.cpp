@@ -30,7 +30,7 @@ struct MediumFixture {
 TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
   MediumFixture f;
   MediumOpen open = openDiskMedium(f.path, MediumAccess::Write);
-  ASSERT_EQ(open.status, MediumOpenStatus::Open);
+  ASSERT_TRUE(open.status.isOk());
   EXPECT_FALSE(open.writeProtected);
   Medium& m = *open.medium;
   EXPECT_EQ(m.size(), 4096u);
@@ -50,7 +50,7 @@ TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
 TEST(DiskMedium, AMediumOpenedForReadingCannotBeWritten) {
   MediumFixture f;
   MediumOpen open = openDiskMedium(f.path, MediumAccess::Read);
-  ASSERT_EQ(open.status, MediumOpenStatus::Open);
+  ASSERT_TRUE(open.status.isOk());
   const std::vector<uint8_t> patch = {1};
   EXPECT_EQ(open.medium->canWrite(0, 1).fileError(), FileError::WriteProtected);
   EXPECT_EQ(open.medium->write(0, patch).fileError(), FileError::WriteProtected);
@@ -61,11 +61,11 @@ TEST(DiskMedium, AnImageWithoutWritePermissionIsWriteProtectedAndStillLocked) {
   MediumFixture f;
   ASSERT_EQ(::chmod(f.path.c_str(), 0444), 0);
   MediumOpen open = openDiskMedium(f.path, MediumAccess::Write);
-  ASSERT_EQ(open.status, MediumOpenStatus::Open);
+  ASSERT_TRUE(open.status.isOk());
   EXPECT_TRUE(open.writeProtected);
   const std::vector<uint8_t> patch = {1};
   EXPECT_EQ(open.medium->write(0, patch).fileError(), FileError::WriteProtected);
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
+  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status.code(), Status::Code::InUse);
   EXPECT_EQ(readFile(f.path), f.bytes);
 }
 
@@ -73,17 +73,17 @@ TEST(DiskMedium, TheLockKeepsASecondWriterOutUntilTheFirstIsDone) {
   MediumFixture f;
   {
     MediumOpen first = openDiskMedium(f.path, MediumAccess::Write);
-    ASSERT_EQ(first.status, MediumOpenStatus::Open);
-    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
+    ASSERT_TRUE(first.status.isOk());
+    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status.code(), Status::Code::InUse);
     // Readers do not wait for the lock.
-    EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Read).status, MediumOpenStatus::Open);
+    EXPECT_TRUE(openDiskMedium(f.path, MediumAccess::Read).status.isOk());
   }
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::Open);
+  EXPECT_TRUE(openDiskMedium(f.path, MediumAccess::Write).status.isOk());
   // Another program's lock, taken the same way.
   const int other = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status, MediumOpenStatus::InUse);
+  EXPECT_EQ(openDiskMedium(f.path, MediumAccess::Write).status.code(), Status::Code::InUse);
   ::close(other);
 }
 
@@ -94,8 +94,11 @@ TEST(DiskMedium, ThingsThatAreNoDisketteAreNotReady) {
   for (const std::string& path :
        {f.dir.path() + "/missing.img", fifo, std::string("/dev/null"), f.dir.path()}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(openDiskMedium(path, MediumAccess::Read).status, MediumOpenStatus::NotReady);
-    EXPECT_EQ(openDiskMedium(path, MediumAccess::Write).status, MediumOpenStatus::NotReady);
+    for (const MediumAccess access : {MediumAccess::Read, MediumAccess::Write}) {
+      const Status status = openDiskMedium(path, access).status;
+      EXPECT_FALSE(status.isOk());
+      EXPECT_NE(status.code(), Status::Code::InUse) << status.toString();
+    }
   }
 }
 
@@ -112,7 +115,7 @@ TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
     return call.op == HostOp::Write ? HostFault::fail(EIO) : HostFault::none();
   });
   MediumOpen open = openDiskMedium(f.path, MediumAccess::Write, host);
-  ASSERT_EQ(open.status, MediumOpenStatus::Open);
+  ASSERT_TRUE(open.status.isOk());
   ASSERT_EQ(seen.size(), 1u);  // the first sector, which chose the medium
   EXPECT_EQ(seen[0].offset, 0u);
   EXPECT_EQ(seen[0].size, 512u);

@@ -64,7 +64,7 @@ TEST(DsktransPeer, TeleDiskAndCopyQmFilesOfEveryFormatAreCataloguedAsTheirRawTwi
     dsktrans(tool, {"-otype", "copyqm", raw, cqm});
     for (const std::string& made : {td0, cqm}) {
       MediumOpen open = openDiskMedium(made, MediumAccess::Read);
-      ASSERT_EQ(open.status, MediumOpenStatus::Open) << made;
+      ASSERT_TRUE(open.status.isOk()) << made;
       std::vector<uint8_t> back(open.medium->size());
       ASSERT_TRUE(open.medium->read(0, back)) << made;
       EXPECT_TRUE(back == bytes) << made << " does not read as its raw twin";
