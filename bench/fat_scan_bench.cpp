@@ -27,7 +27,7 @@ struct ImageFolder {
     std::vector<std::vector<uint8_t>> kinds;
     for (int k = 0; k < 10; ++k) {
       fat::ImageBuilder b(k % 2 ? fat::DiskFormat::k1440K : fat::DiskFormat::k360K);
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "DISK%d", k);
       b.label(name);
       for (int f = 0; f < 10 + 5 * k; ++f) {
