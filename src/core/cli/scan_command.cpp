@@ -40,30 +40,14 @@ class Scan {
 
   // Reads and catalogues the images in order; the exit status.
   int run(const std::vector<std::string>& images) {
-    int status = exitcode::kOk;
-    size_t done = 0;
-    for (; done < images.size(); ++done) {
-      if (int signal = ctx_.endSignal(); signal != 0) {
-        status = 128 + signal;
-        break;
-      }
-      if (!ctx_.out.ok()) break;
-      if (!readOne(images[done])) {
-        status = exitcode::kFailure;
-        break;
-      }
+    ImageSteps steps;
+    steps.readOne = [this](const std::string& image) { return readOne(image); };
+    steps.afterEach = [this] {
       const bool groupDone = pending_.size() >= kGroupEntries || Clock::now() - groupStart_ >= kGroupWindow;
-      if (!pending_.empty() && groupDone && !commit()) {
-        status = exitcode::kFailure;
-        ++done;
-        break;
-      }
-      progress_.update(done + 1);
-    }
-    if (!commit()) status = exitcode::kFailure;
-    tally_.notRead += images.size() - std::min(done, images.size());
-    progress_.update(done, true);
-    progress_.clear();
+      return pending_.empty() || !groupDone || commit();
+    };
+    steps.commit = [this] { return commit(); };
+    int status = scanImages(ctx_, images, steps, progress_, tally_);
     summary();
     if (status == exitcode::kOk && tally_.failed > 0) status = exitcode::kFailure;
     return status;

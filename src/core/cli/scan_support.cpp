@@ -1,5 +1,7 @@
 #include "cli/scan_support.h"
 
+#include <algorithm>
+
 #include "cli/cli_text.h"
 
 namespace dk {
@@ -64,6 +66,34 @@ std::string tallyClauses(const ScanTally& t) {
   if (t.bypassed > 0) line += "; " + std::to_string(t.bypassed) + " bypassed (no files)";
   if (t.notRead > 0) line += "; " + std::to_string(t.notRead) + " not catalogued";
   return line;
+}
+
+int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
+               ScanProgress& progress, ScanTally& tally) {
+  int status = exitcode::kOk;
+  size_t done = 0;
+  for (; done < images.size(); ++done) {
+    if (int signal = ctx.endSignal(); signal != 0) {
+      status = 128 + signal;
+      break;
+    }
+    if (!ctx.out.ok()) break;
+    if (!steps.readOne(images[done])) {
+      status = exitcode::kFailure;
+      break;
+    }
+    if (!steps.afterEach()) {
+      status = exitcode::kFailure;
+      ++done;
+      break;
+    }
+    progress.update(done + 1);
+  }
+  if (!steps.commit()) status = exitcode::kFailure;
+  tally.notRead += images.size() - std::min(done, images.size());
+  progress.update(done, true);
+  progress.clear();
+  return status;
 }
 
 }  // namespace dk

@@ -5,9 +5,12 @@
 // line reports and the lines it writes.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_record.h"
+#include "cli/cli_context.h"
 #include "cli/image_reading.h"
 #include "platform/text_output.h"
 
@@ -63,5 +66,20 @@ struct ScanTally {
 
 // The summary's clauses after the first one: "; 2 already in the catalog; 1 failed ...".
 std::string tallyClauses(const ScanTally& tally);
+
+// What a scan does with its images.
+struct ImageSteps {
+  std::function<bool(const std::string&)> readOne;        // false: a failure that stops the scan
+  std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit
+  std::function<bool()> commit;                           // writes what is still waiting
+};
+
+// The loop every scan runs: the images in order, each read, then afterEach;
+// an end request stops it (128 + the signal), and so does standard output
+// gone (quietly) or a failed step (1). Then commit, the images not reached
+// counted as not read, and the progress bar taken away. The exit status
+// before the summary.
+int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
+               ScanProgress& progress, ScanTally& tally);
 
 }  // namespace dk

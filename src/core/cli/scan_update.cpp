@@ -27,24 +27,10 @@ class ScanUpdate {
         diskettes_(countedEntries(catalog)) {}
 
   int run(const std::vector<std::string>& images) {
-    int status = exitcode::kOk;
-    size_t done = 0;
-    for (; done < images.size(); ++done) {
-      if (int signal = ctx_.endSignal(); signal != 0) {
-        status = 128 + signal;
-        break;
-      }
-      if (!ctx_.out.ok()) break;
-      if (!readOne(images[done])) {
-        status = exitcode::kFailure;
-        break;
-      }
-      progress_.update(done + 1);
-    }
-    tally_.notRead += images.size() - std::min(done, images.size());
-    if (!commit()) status = exitcode::kFailure;
-    progress_.update(done, true);
-    progress_.clear();
+    ImageSteps steps;
+    steps.readOne = [this](const std::string& image) { return readOne(image); };
+    steps.commit = [this] { return commit(); };  // the one rewrite, after every image is read
+    int status = scanImages(ctx_, images, steps, progress_, tally_);
     summary();
     if (status == exitcode::kOk && tally_.failed > 0) status = exitcode::kFailure;
     return status;
