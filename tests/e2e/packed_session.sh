@@ -48,6 +48,9 @@ wait_for "Volume Label is SYSTEM"
 wait_title "DIRKEEP - drive A: games.zip:01-system.img (read only)"
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n
+# The next diskette's prompt shows the counts once the first diskette is in the
+# catalog (the prompt's own text may still stand on the screen from before).
+wait_for " 1  13  14 SYSTEM"
 wait_for "else put a diskette in Drive A and press Enter key"
 cp "$work/data/B/DKEEPFIL.PAK" "$work/catalog-before" 2>/dev/null || true
 keys Enter
