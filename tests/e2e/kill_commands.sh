@@ -80,7 +80,12 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 start() {
   rm -rf "$work/data" "$work/rc" "$work/pid"
   cp -r "$work/base" "$work/data"
-  keys -l "clear; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
+  # The program killed before may have left its screen, prompts and all: clear it
+  # first, so that the prompt waited for is the new program's.
+  keys -l "clear"
+  keys Enter
+  wait_gone "Press any key to continue"
+  keys -l "sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
   keys Enter
   wait_for "Press any key to continue"
   pid=$(cat "$work/pid")
@@ -223,7 +228,12 @@ reopen() {  # command
   target=$(target_of "$1")
   counts=$("$checker" "$work/data/B" "$target")
   rm -f "$work/rc"
-  keys -l "clear; '$program' --data '$work/data' --drive 'A=$work/stack'; echo \$? > '$work/rc'; stty sane"
+  # The killed program's last screen may still show the banner's prompt: clear
+  # it first, so that the prompt waited for is the new program's.
+  keys -l "clear"
+  keys Enter
+  wait_gone "Press any key to continue"
+  keys -l "'$program' --data '$work/data' --drive 'A=$work/stack'; echo \$? > '$work/rc'; stty sane"
   keys Enter
   wait_for "Press any key to continue"
   keys Space
