@@ -126,13 +126,7 @@ class Scan {
   }
 
   void summary() {
-    const HeaderCounts& c = catalog_.counts();
-    // Two lines, so that each fits 80 columns:
-    //   Catalogued 3 diskettes (10 entries); 1 failed.
-    //   B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.
-    ctx_.out.write("Catalogued " + counted(static_cast<long>(tally_.catalogued), "diskette", "diskettes") +
-                   " (" + counted(static_cast<long>(tally_.entriesAdded), "entry", "entries") + ")" +
-                   tallyClauses(tally_) + ".\n" + holdsText(shown_, c) + "\n");
+    ctx_.out.write(cataloguedLines(tally_, shown_, catalog_.counts()));
     ctx_.out.flush();
   }
 

@@ -53,12 +53,16 @@ std::string alreadyLine(const std::string& image, const ImageRead& read, const s
          std::to_string(record) + "), not catalogued again";
 }
 
+namespace {
+
+// "B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries."
 std::string holdsText(const std::string& shownCatalog, const HeaderCounts& c) {
   return printableHostText(shownCatalog) + " holds " + counted(long{c.labelCount}, "diskette", "diskettes") +
          ", " + counted(long{c.filenameCount}, "file", "files") + ", " +
          counted(long{c.totalCount}, "entry", "entries") + ".";
 }
 
+// The clauses after the first one: "; 2 already in the catalog; 1 failed ...".
 std::string tallyClauses(const ScanTally& t) {
   std::string line;
   if (t.already > 0) line += "; " + std::to_string(t.already) + " already in the catalog";
@@ -66,6 +70,14 @@ std::string tallyClauses(const ScanTally& t) {
   if (t.bypassed > 0) line += "; " + std::to_string(t.bypassed) + " bypassed (no files)";
   if (t.notRead > 0) line += "; " + std::to_string(t.notRead) + " not catalogued";
   return line;
+}
+
+}  // namespace
+
+std::string cataloguedLines(const ScanTally& t, const std::string& shownCatalog, const HeaderCounts& counts) {
+  return "Catalogued " + counted(static_cast<long>(t.catalogued), "diskette", "diskettes") + " (" +
+         counted(static_cast<long>(t.entriesAdded), "entry", "entries") + ")" + tallyClauses(t) + ".\n" +
+         holdsText(shownCatalog, counts) + "\n";
 }
 
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,

@@ -32,9 +32,6 @@ std::string limitProblem(const std::string& shownCatalog);
 // "IMAGE: WORK, 4 files, 95312 bytes - already in CATALOG (record 12), not catalogued again".
 std::string alreadyLine(const std::string& image, const ImageRead& read, const std::string& shownCatalog,
                         int record);
-// "B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries." (the summary's
-// second line: each line of the summary then fits 80 columns).
-std::string holdsText(const std::string& shownCatalog, const HeaderCounts& counts);
 
 class ScanProgress {
  public:
@@ -64,8 +61,11 @@ struct ScanTally {
   size_t filesAdded = 0, filesRemoved = 0, filesKept = 0;  // of the updated diskettes
 };
 
-// The summary's clauses after the first one: "; 2 already in the catalog; 1 failed ...".
-std::string tallyClauses(const ScanTally& tally);
+// The summary's last two lines, each within 80 columns:
+//   Catalogued 3 diskettes (10 entries); 1 failed.
+//   B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.
+std::string cataloguedLines(const ScanTally& tally, const std::string& shownCatalog,
+                            const HeaderCounts& counts);
 
 // What a scan does with its images.
 struct ImageSteps {

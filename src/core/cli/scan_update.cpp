@@ -158,10 +158,7 @@ class ScanUpdate {
     ctx_.out.write("Updated " + counted(static_cast<long>(tally_.updated), "diskette", "diskettes") + " (" +
                    counted(static_cast<long>(tally_.filesAdded), "file", "files") + " added, " +
                    std::to_string(tally_.filesRemoved) + " removed, " + std::to_string(tally_.filesKept) +
-                   " kept).\nCatalogued " +
-                   counted(static_cast<long>(tally_.catalogued), "diskette", "diskettes") + " (" +
-                   counted(static_cast<long>(tally_.entriesAdded), "entry", "entries") + ")" +
-                   tallyClauses(tally_) + ".\n" + holdsText(shown_, catalog_.counts()) + "\n");
+                   " kept).\n" + cataloguedLines(tally_, shown_, catalog_.counts()));
     ctx_.out.flush();
   }
 
