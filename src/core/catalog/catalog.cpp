@@ -103,7 +103,9 @@ Status Catalog::read(int n, CatalogRecord& out) const {
     out.bytes.fill('\0');
     return Status::fileFailure(FileError::Closed, catalogDosName(ext_));
   }
-  return failure(file_->read(n, out.bytes), "cannot read " + dosName());
+  Status s = file_->read(n, out.bytes);
+  if (s.isOk()) return s;  // the message is made only for a failure
+  return failure(s, "cannot read " + dosName());
 }
 
 Status Catalog::write(int n, const CatalogRecord& record) {

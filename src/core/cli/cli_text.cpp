@@ -4,21 +4,44 @@
 
 namespace dk {
 
-std::string utf8FromCp437(std::string_view bytes) {
-  auto ascii = [](char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; };
-  // The printable ASCII at the start (most often all of it) is UTF-8 already: copied at once.
+namespace {
+
+bool printableAscii(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
+
+// How many bytes at the start are printable ASCII, which is UTF-8 already.
+size_t plainPrefix(std::string_view bytes) {
   size_t plain = 0;
-  while (plain < bytes.size() && ascii(bytes[plain])) ++plain;
-  std::string out(bytes.substr(0, plain));
-  if (plain == bytes.size()) return out;
-  out.reserve(bytes.size() + 16);
-  for (char c : bytes.substr(plain)) {
-    if (ascii(c))
+  while (plain < bytes.size() && printableAscii(bytes[plain])) ++plain;
+  return plain;
+}
+
+void appendUtf8FromCp437(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    if (printableAscii(c))
       out += c;
     else
       cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
   }
+}
+
+}  // namespace
+
+std::string utf8FromCp437(std::string_view bytes) {
+  // The printable ASCII at the start (most often all of it) is copied at once.
+  const size_t plain = plainPrefix(bytes);
+  std::string out(bytes.substr(0, plain));
+  if (plain == bytes.size()) return out;
+  out.reserve(bytes.size() + 16);
+  appendUtf8FromCp437(out, bytes.substr(plain));
   return out;
+}
+
+std::string_view utf8ViewOfCp437(std::string_view bytes, std::string& buffer) {
+  const size_t plain = plainPrefix(bytes);
+  if (plain == bytes.size()) return bytes;
+  buffer.assign(bytes.substr(0, plain));
+  appendUtf8FromCp437(buffer, bytes.substr(plain));
+  return buffer;
 }
 
 bool cp437FromUtf8(std::string_view utf8, std::string& out) {

@@ -29,7 +29,11 @@ TEST(CliText, Cp437BytesBecomeTheirUtf8Glyphs) {
       {"\x7f", "\u2302"},
       {std::string("A\0B", 3), "A B"},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8FromCp437(c.bytes), c.utf8) << c.bytes;
+  std::string buffer = "left from before";
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8FromCp437(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(utf8ViewOfCp437(c.bytes, buffer), c.utf8) << c.bytes;
+  }
 }
 
 TEST(PrintableHostText, EscapesControlCharactersAndKeepsTheRest) {

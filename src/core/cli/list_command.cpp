@@ -65,7 +65,7 @@ class CliListingSink : public ListingSink {
   bool write(const ListingLine& line) override {
     if (line.kind == LineKind::PageHeading) return out_.ok();
     if (format_ == OutputFormat::Text) {
-      entries_.textOnly(utf8FromCp437(line.text));
+      entries_.textOnly(utf8ViewOfCp437(line.text, converted_));
     } else if (line.kind == LineKind::Entry) {
       for (const ListedRecord& r : line.records) entries_.entry(r.record, r.number, "");
     }
@@ -82,6 +82,7 @@ class CliListingSink : public ListingSink {
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
+  std::string converted_;  // a line's UTF-8, when it is not plain ASCII
 };
 
 }  // namespace

@@ -81,18 +81,18 @@ Status RecordFile::usable() const {
 }
 
 Status RecordFile::read(int n, RecordBytes& out) const {
+  // The common case, a whole record of a usable copy, copies no Status.
+  if (copy_ && copy_->broken.isOk() && n >= 1 && n <= kMaxRecordNumber) {
+    const size_t offset = static_cast<size_t>(n - 1) * kRecordLength;
+    const std::string& bytes = copy_->bytes;
+    const size_t have = offset < bytes.size() ? std::min<size_t>(kRecordLength, bytes.size() - offset) : 0;
+    if (have > 0) std::memcpy(out.data(), bytes.data() + offset, have);
+    if (have < kRecordLength) std::memset(out.data() + have, 0, kRecordLength - have);
+    return Status::ok();
+  }
   out.fill('\0');
   if (Status s = usable(); !s.isOk()) return s;
-  if (n < 1 || n > kMaxRecordNumber)
-    return Status::fileFailure(FileError::BadRecordNumber,
-                               "record " + std::to_string(n) + " of " + hostPath());
-  const size_t offset = static_cast<size_t>(n - 1) * kRecordLength;
-  const std::string& bytes = copy_->bytes;
-  if (offset < bytes.size()) {
-    const size_t have = std::min<size_t>(kRecordLength, bytes.size() - offset);
-    std::memcpy(out.data(), bytes.data() + offset, have);
-  }
-  return Status::ok();
+  return Status::fileFailure(FileError::BadRecordNumber, "record " + std::to_string(n) + " of " + hostPath());
 }
 
 Status RecordFile::write(int n, const RecordBytes& in) {

@@ -1,5 +1,7 @@
 #include "sort/shell_sort.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -50,13 +52,44 @@ struct PackedKey {
     if (middle != other.middle) return middle < other.middle;
     return low <= other.low;
   }
+  bool operator<(const PackedKey& other) const {
+    if (high != other.high) return high < other.high;
+    if (middle != other.middle) return middle < other.middle;
+    return low < other.low;
+  }
+  bool operator==(const PackedKey& other) const = default;
 };
+
+// When no two keys are equal there is only one sorted order, the one the
+// passes end in, and a faster sort reaches it. Sorts at[1 .. count] so and
+// returns true; returns false, with at[] not touched, when two keys are
+// equal (the passes alone decide where equal keys end).
+bool sortedWhenAllDifferent(int16_t* at, const PackedKey* key, int count) {
+  struct Item {
+    PackedKey key;
+    int16_t number;
+  };
+  std::vector<Item> items(static_cast<size_t>(count));
+  for (int n = 1; n <= count; ++n) items[static_cast<size_t>(n - 1)] = {key[n], static_cast<int16_t>(n)};
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  for (size_t i = 1; i < items.size(); ++i)
+    if (items[i - 1].key == items[i].key) return false;
+  for (int n = 1; n <= count; ++n) at[n] = items[static_cast<size_t>(n - 1)].number;
+  return true;
+}
 
 PackedKey packed(const SortKey& key) {
   static_assert(kSortKeyLength <= 24);
-  uint64_t words[3] = {0, 0, 0};
-  for (size_t i = 0; i < kSortKeyLength; ++i) words[i / 8] |= uint64_t{key[i]} << (56 - 8 * (i % 8));
-  return {words[0], words[1], words[2]};
+  unsigned char bytes[24] = {};
+  std::memcpy(bytes, key.data(), kSortKeyLength);
+  uint64_t words[3];
+  std::memcpy(words, bytes, sizeof words);
+  // First byte highest, whatever the machine's byte order.
+  auto bigEndian = [](uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+    return w;
+  };
+  return {bigEndian(words[0]), bigEndian(words[1]), bigEndian(words[2])};
 }
 
 }  // namespace
@@ -69,10 +102,19 @@ bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
   std::vector<PackedKey> packedKeys(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) packedKeys[k] = packed(keys[k]);
   const PackedKey* key = packedKeys.data();
+  if (!betweenPasses(0)) return false;
+  if (sortedWhenAllDifferent(at, key, indexCount)) {
+    // The same calls between passes as the passes make, for a caller that
+    // shows them or is asked to stop.
+    const int passes = passCountFor(indexCount);
+    for (int done = 1; done <= passes; ++done)
+      if (!betweenPasses(done)) return false;
+    return true;
+  }
   int gap = indexCount;
   for (int passesDone = 0;; ++passesDone) {
     gap /= 2;
-    if (!betweenPasses(passesDone)) return false;
+    if (passesDone > 0 && !betweenPasses(passesDone)) return false;
     if (gap == 0) return true;
     gap |= 1;
     for (int j = 1; j <= indexCount - gap; ++j) {

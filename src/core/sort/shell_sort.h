@@ -7,6 +7,8 @@
 // are halved and made odd, pairs are compared through the index, and records
 // whose keys are both equal are never swapped (the sort is not stable), so the
 // place of equal records depends on the passes. Tests compare whole orders.
+// When no two keys are equal the order is the only sorted one, and a faster
+// sort makes it; the passes run only when some keys are equal.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -107,13 +108,37 @@ TEST(ShellSort, GivesTheOrderOfAByteByByteComparison) {
   std::mt19937 random(87);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    // Few distinct bytes, at every one of the 22 places: many equal keys and
-    // keys that differ only in their last bytes or above 0x7F.
+    // Few distinct bytes, at every one of the 22 places: keys that differ
+    // only in their last bytes or above 0x7F.
     std::vector<SortKey> keys(1 + 50 + random() % 400);
     for (size_t k = 1; k < keys.size(); ++k)
       for (unsigned char& b : keys[k]) b = static_cast<unsigned char>("A \x80\xff"[random() % 4]);
     std::vector<int16_t> want = sortedByMemcmp(keys);
     EXPECT_EQ(sorted(keys), std::vector<int16_t>(want.begin() + 1, want.end()));
+  }
+}
+
+// Keys that all differ take a faster way to the one sorted order; a single
+// pair of equal keys anywhere must still end where the passes leave it.
+TEST(ShellSort, AllDifferentOrOneEqualPairGiveThePassesOrder) {
+  std::mt19937 random(1986);
+  for (int count : {2, 3, 17, 1000, 9999}) {
+    std::vector<SortKey> keys(static_cast<size_t>(count) + 1);
+    for (size_t k = 1; k < keys.size(); ++k) {
+      keys[k].fill(' ');
+      const std::string digits = std::to_string(random() % 1000000) + "." + std::to_string(k);
+      std::memcpy(keys[k].data(), digits.data(), std::min(digits.size(), kSortKeyLength));
+    }
+    for (bool withEqualPair : {false, true}) {
+      SCOPED_TRACE(testing::Message() << count << (withEqualPair ? " with an equal pair" : ""));
+      std::vector<SortKey> these = keys;
+      if (withEqualPair) {  // two records far apart, by the sort's first gap
+        const int i = static_cast<int>(random() % static_cast<unsigned>(count));
+        these[static_cast<size_t>(1 + (i + std::max(1, count / 2)) % count)] = these[static_cast<size_t>(1 + i)];
+      }
+      std::vector<int16_t> want = sortedByMemcmp(these);
+      EXPECT_EQ(sorted(these), std::vector<int16_t>(want.begin() + 1, want.end()));
+    }
   }
 }
 
