@@ -72,10 +72,12 @@ for row in $rows; do
       pair "find --text (50 catalogs) | grep -F" "'$prog' --drive 'B=$fx/full' find --text 'tax 1985'" \
         "grep -a -o -i -F 'tax return 1985' '$fx'/full/DKEEPFIL.*" ;;
     scan)
-      [ -f "$fx/DKEEPFIL.REF" ] || "$prog" --data "$fx/data" scan "$fx/DKEEPFIL.REF" "$fx/pile" >/dev/null
+      # --again: every image is catalogued (the pile holds the same four
+      # diskettes over and over, which a plain scan would skip after the first).
+      [ -f "$fx/DKEEPFIL.ALL" ] || "$prog" --data "$fx/data" scan --again "$fx/DKEEPFIL.ALL" "$fx/pile" >/dev/null
       pair "scan of 1,000 images | floor" \
-        "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.SCN' '$fx/pile'" \
-        "rm -f '$fx/out/floor.cat'; '$floor' scan '$fx/pile' '$fx/DKEEPFIL.REF' '$fx/out/floor.cat'" ;;
+        "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan --again '$fx/out/DKEEPFIL.SCN' '$fx/pile'" \
+        "rm -f '$fx/out/floor.cat'; '$floor' scan '$fx/pile' '$fx/DKEEPFIL.ALL' '$fx/out/floor.cat'" ;;
     concatenate)
       pair "A into 9,998 in a pty | cat to a pty" \
         "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \
@@ -104,7 +106,7 @@ for row in $rows; do
       for what in scan list; do
         if [ "$what" = scan ]; then
           rm -f "$fx/out/DKEEPFIL.SCN"
-          cmd=("$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$fx/pile")
+          cmd=("$prog" --data "$fx/data" scan --again "$fx/out/DKEEPFIL.SCN" "$fx/pile")
         else
           cmd=("$prog" --drive "B=$fx/full" list B:F00 --by name)
         fi

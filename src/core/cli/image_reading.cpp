@@ -92,8 +92,17 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
     }
     std::sort(names.begin(), names.end());
     if (names.empty()) empty.push_back(path);
+    // What a file holds decides how it is read, but opening every image
+    // of a pile twice would cost a scan a third of its time: a file named
+    // like an archive is looked into now, one named like an image when it
+    // is read (readImageForCatalog finds an archive there).
     const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) addFile(folder + name, images, empty);
+    for (const std::string& name : names) {
+      if (fat::hasPackedExtension(name))
+        addFile(folder + name, images, empty);
+      else
+        images.push_back(folder + name);
+    }
   }
   return images;
 }
@@ -102,6 +111,20 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
   ImageRead read;
   const auto [path, member] = splitImage(image);
   const DisketteRead disk = readDisketteImage(path, host, member);
+  if (!disk.status.isOk() && member.empty()) {
+    // A file of a folder named like an image may still hold an archive.
+    std::vector<std::string> inside, none;
+    addFile(path, inside, none);
+    if (!none.empty()) {
+      read.problem = "no diskette images in this archive";
+      return read;
+    }
+    if (inside.size() != 1 || inside.front() != path) {
+      read.outcome = ImageRead::Outcome::Archive;
+      read.members = std::move(inside);
+      return read;
+    }
+  }
   if (!disk.status.isOk()) {
     std::error_code ec;
     // The system's words where a call on the image failed (permission, an I/O error).

@@ -16,7 +16,8 @@ namespace dk {
 // name order, archives (also in a folder) as the images they hold, in member
 // name order, a drive letter ("A:", any case) as the image, device or stack
 // of images `drives` gives that drive. Folders and archives that hold none go
-// to `empty`. An image inside an archive is named PATH, a NUL byte, MEMBER
+// to `empty`. A folder's file named like an image is not looked into here:
+// when it holds an archive, readImageForCatalog says so (Outcome::Archive). An image inside an archive is named PATH, a NUL byte, MEMBER
 // (no path holds a NUL byte); shownImage says it as PATH:MEMBER.
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& empty);
@@ -35,6 +36,7 @@ struct ImageRead {
     Read,      // `diskette` holds its entries
     Failed,    // missing, unreadable or not a FAT diskette: `problem` says which
     Bypassed,  // no files on it
+    Archive,   // an archive of images where an image was listed: `members` are its images
   };
   Outcome outcome = Outcome::Failed;
   std::string problem;         // "no such file", "read error", ...
@@ -43,6 +45,7 @@ struct ImageRead {
   bool labelFromName = false;  // `label` was taken from the image's file name
   DisketteEntries diskette;    // file records, then the volume-label record
   uint64_t byteTotal = 0;
+  std::vector<std::string> members;  // Archive: its images, as expandImages names them
 };
 
 // Reads `image` as the read-directories command reads a diskette. A diskette
@@ -54,6 +57,20 @@ struct ImageRead {
 // system's words ("cannot be read (Permission denied)").
 ImageRead readImageForCatalog(const std::string& image, bool labelFromName,
                               HostFiles& host = realHostFiles());
+
+// The images of an archive found where an image was listed (read.members),
+// each given to `readOne` in order until it returns false; the images then
+// not reached are added to `notReached`, and false is returned.
+template <typename ReadOne>
+bool readEachMember(const ImageRead& read, ReadOne readOne, size_t& notReached) {
+  for (size_t i = 0; i < read.members.size(); ++i) {
+    if (!readOne(read.members[i])) {
+      notReached += read.members.size() - i - 1;
+      return false;
+    }
+  }
+  return true;
+}
 
 // "IMAGE: WORK, 4 files, 95312 bytes" and " (label from the file name)" where that is so.
 std::string describeRead(const std::string& image, const ImageRead& read);

@@ -93,5 +93,38 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   EXPECT_EQ(slurp(dir.path() + "/DKEEPFIL.PAK"), slurp(dir.path() + "/DKEEPFIL.RAW"));
 }
 
+// A folder's file named like an image is looked into only when it is read:
+// one that holds an archive still gives its images, in member name order, and
+// one that holds an archive without images is reported; verify reads the same.
+TEST(ScanArchives, AnArchiveNamedLikeAnImageInAFolderIsReadAsTheArchive) {
+  TempDir dir;
+  const std::string pile = dir.path() + "/pile";
+  fs::create_directories(pile);
+  fat::writeFile(pile + "/a.img", disk("ONE", DiskFormat::k360K, 1000));
+  fat::writeFile(pile + "/b.img",
+                 fat::packArchive(ArchiveKind::Zip, {{"TWO.IMG", disk("TWO", DiskFormat::k720K, 2000)},
+                                                     {"THREE.IMG", disk("THREE", DiskFormat::k360K, 3000)}}));
+  fat::writeFile(pile + "/c.ima", fat::packArchive(ArchiveKind::Zip, {{"README.TXT", {'h', 'i'}}}));
+  fat::writeFile(pile + "/d.img", disk("FOUR", DiskFormat::k360K, 4000));
+
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(dir.path());
+  const std::string catalog = dir.path() + "/DKEEPFIL.ARC";
+  const CliRun s = cli.run("scan", {catalog, pile});
+  EXPECT_EQ(s.status, exitcode::kFailure);
+  EXPECT_EQ(s.err, "dirkeep scan: " + pile + "/c.ima: no diskette images in this archive\n");
+  EXPECT_EQ(s.out, pile + "/a.img: ONE, 2 files, 1000 bytes\n" +                  //
+                       pile + "/b.img:THREE.IMG: THREE, 2 files, 3000 bytes\n" +  //
+                       pile + "/b.img:TWO.IMG: TWO, 2 files, 2000 bytes\n" +      //
+                       pile + "/d.img: FOUR, 2 files, 4000 bytes\n" +
+                       "Catalogued 4 diskettes (12 entries); 1 failed.\n" + catalog +
+                       " holds 4 diskettes, 8 files, 12 entries.\n");
+
+  const CliRun v = cli.run("verify", {catalog, pile});
+  EXPECT_EQ(v.err, "dirkeep verify: " + pile + "/c.ima: no diskette images in this archive\n");
+  for (const char* shown : {"/a.img: ONE", "/b.img:THREE.IMG: THREE", "/b.img:TWO.IMG: TWO", "/d.img: FOUR"})
+    EXPECT_NE(v.out.find(pile + shown + ", "), std::string::npos) << shown << " in\n" << v.out;
+}
+
 }  // namespace
 }  // namespace dk

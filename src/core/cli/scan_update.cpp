@@ -61,6 +61,8 @@ class ScanUpdate {
   // One image. False when the scan must stop (the catalog's limit).
   bool readOne(const std::string& image) {
     ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
+    if (read.outcome == ImageRead::Outcome::Archive)
+      return readEachMember(read, [this](const std::string& member) { return readOne(member); }, tally_.notRead);
     if (read.outcome != ImageRead::Outcome::Read) {
       problem(image, read.problem);
       ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);

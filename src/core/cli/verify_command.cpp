@@ -60,6 +60,10 @@ class Verify {
 
   void one(const std::string& image) {
     const ImageRead read = readImageForCatalog(image, labelFromName_, ctx_.hostFiles());
+    if (read.outcome == ImageRead::Outcome::Archive) {
+      for (const std::string& member : read.members) one(member);
+      return;
+    }
     const std::string head = printableHostText(shownImage(image)) + ": " + shownLabel(read.label);
     if (read.outcome != ImageRead::Outcome::Read) {
       reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + read.problem);
