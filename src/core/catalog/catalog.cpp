@@ -220,13 +220,17 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   }
   // The entries after the first, then the new end record, are written behind
   // the old end record and made durable while the header still points there.
+  // The records lie one after another in the vector, so they are written
+  // from there without a copy.
+  static_assert(sizeof(CatalogRecord) == kRecordLength && alignof(CatalogRecord) == 1);
   const int first = now.totalCount + 2;
-  std::string run;
-  run.reserve(entries.size() * kRecordLength);
-  for (size_t i = 1; i < entries.size(); ++i) run.append(entries[i].bytes.data(), kRecordLength);
-  run.append(endRecord().bytes.data(), kRecordLength);
-  if (Status s = file_->writeRun(first + 1, run); !s.isOk())
-    return undo(failure(s, "cannot write " + dosName()));
+  const std::string_view rest(reinterpret_cast<const char*>(entries.data() + 1),
+                              (entries.size() - 1) * kRecordLength);
+  const int endAt = first + static_cast<int>(entries.size());
+  Status runWritten = file_->writeRun(first + 1, rest);
+  if (runWritten.isOk())
+    runWritten = file_->writeRun(endAt, std::string_view(endRecord().bytes.data(), kRecordLength));
+  if (!runWritten.isOk()) return undo(failure(runWritten, "cannot write " + dosName()));
   if (Status s = sync(); !s.isOk()) return undo(s);
   // Then the first entry over the old end record, and the header that counts them all.
   // A failure here puts back what stood before, as far as the disk allows;

@@ -23,10 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed
 // with it, as long as the group holds fewer entries than kGroupEntries: the
-// records waiting, and the run they are written in, stay a small part of the
-// catalog instead of two more copies of it.
+// records waiting (written from where they wait, without a copy) stay below
+// the catalog's own size, and a group costs two syncs.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
-constexpr size_t kGroupEntries = 2048;
+constexpr size_t kGroupEntries = 8192;
 
 class Scan {
  public:
