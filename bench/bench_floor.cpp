@@ -11,6 +11,10 @@
 //     label written behind the catalog's last record, the header record
 //     written, one fsync: the reads, the append and the sync of reading a
 //     diskette, without the rest.
+//   bench_floor append-synced-twice CATALOG FOLDER
+//     the same, with an fsync after the records and another after the
+//     header: the two syncs an append needs so that the header never counts
+//     records the disk may not hold yet.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,7 +79,7 @@ int scan(const std::string& folder, const std::string& bytesPath, const std::str
   return ::close(fd);
 }
 
-int append(const std::string& catalog, const std::string& folder) {
+int append(const std::string& catalog, const std::string& folder, bool twoSyncs) {
   const int fd = ::open(catalog.c_str(), O_RDWR | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
@@ -87,6 +91,7 @@ int append(const std::string& catalog, const std::string& folder) {
     if (used < 0) return 1;
     records.assign((static_cast<size_t>(used) + 2) * kRecord, ' ');
     if (::pwrite(fd, records.data(), records.size(), end) != static_cast<ssize_t>(records.size()) ||
+        (twoSyncs && ::fsync(fd) != 0) ||
         ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
         ::fsync(fd) != 0)
       return 1;
@@ -100,7 +105,10 @@ int append(const std::string& catalog, const std::string& folder) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "scan" && argc == 5) return scan(argv[2], argv[3], argv[4]);
-  if (mode == "append" && argc == 4) return append(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: bench_floor scan FOLDER CATALOG-BYTES OUT | append CATALOG FOLDER\n");
+  if (mode == "append" && argc == 4) return append(argv[2], argv[3], false);
+  if (mode == "append-synced-twice" && argc == 4) return append(argv[2], argv[3], true);
+  std::fprintf(stderr,
+               "usage: bench_floor scan FOLDER CATALOG-BYTES OUT | append CATALOG FOLDER"
+               " | append-synced-twice CATALOG FOLDER\n");
   return 2;
 }

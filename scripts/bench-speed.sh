@@ -83,7 +83,8 @@ for row in $rows; do
         "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \
         "$session --cat '$fx/lines.txt'" ;;
     read-directories)
-      # Per diskette: (50 diskettes - none) / 50, the program's and the floor's.
+      # Per diskette: (50 diskettes - none) / 50, the program's and the floor's;
+      # then the same floor with the two syncs an append makes.
       local_r="--data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
       for size in 100 9300; do
         pair "R of 50 diskettes on $size | floor" \
@@ -98,9 +99,17 @@ for row in $rows; do
         r0=$(median <"$fx/out/a")
         f50=$(median <"$fx/out/f50-$size")
         f0=$(median <"$fx/out/b")
+        pair "two syncs: 50 diskettes | none" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append-synced-twice '$fx/rdr/floor.cat' '$fx/rstack'" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append-synced-twice '$fx/rdr/floor.cat' '$fx/empty'"
+        t50=$(median <"$fx/out/a")
+        t0=$(median <"$fx/out/b")
         printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "R per diskette on $size entries" \
           "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($f50 - $f0) * 1000 / 50" | bc -l)" \
           "$(echo "($r50 - $r0) / ($f50 - $f0)" | bc -l)"
+        printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "  the same, floor synced twice" \
+          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($t50 - $t0) * 1000 / 50" | bc -l)" \
+          "$(echo "($r50 - $r0) / ($t50 - $t0)" | bc -l)"
       done ;;
     memory)
       for what in scan list; do

@@ -27,63 +27,96 @@ namespace {
 
 std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 
-std::string rightIn(const std::string& s, size_t width) {
-  std::string tail = lastChars(s, width);
-  return std::string(width - tail.size(), ' ') + tail;
+// The texts below are built in place, byte for byte what the BASIC-style
+// string forms gave (" 5" for a month under 10, two digits for day, year and
+// minutes, a 12-hour clock); the tests hold them to those forms for every word.
+char digit(int n) { return static_cast<char>('0' + n % 10); }
+
+// A number under 100 right-aligned in two places: " 5", "12".
+void twoWide(char* at, int n) {
+  at[0] = n >= 10 ? digit(n / 10) : ' ';
+  at[1] = digit(n);
+}
+
+// The last two digits of a number, a leading 0 kept: "05".
+void lastTwoDigits(char* at, int n) {
+  at[0] = digit(n / 10);
+  at[1] = digit(n);
 }
 
 struct DateParts {
-  std::string month, day, year;
+  int month, day, year;  // year: its last two digits
 };
-DateParts dateParts(uint16_t w) {
-  int day = w & 0x1F;
-  int month = (w >> 5) & 0x0F;
-  int year = 80 + (w >> 9);
-  return {lastChars(numberToText(month), 2), lastChars(numberToText(day + 100), 2),
-          lastChars(numberToText(year + 100), 2)};
-}
+DateParts dateParts(uint16_t w) { return {(w >> 5) & 0x0F, w & 0x1F, (80 + (w >> 9)) % 100}; }
 
 struct TimeParts {
-  int hour;  // 12-hour clock
-  std::string minutes;
+  int hour;  // 12-hour clock (13 to 19 from stray bits above 23)
+  int minutes;
   char suffix;
 };
 TimeParts timeParts(uint16_t w) {
   int h = w >> 11;
-  int m = (w >> 5) & 0x3F;
-  char suffix = h > 11 ? 'P' : 'A';
+  const int m = (w >> 5) & 0x3F;
+  const char suffix = h > 11 ? 'P' : 'A';
   if (h > 12) h -= 12;
-  return {h, lastChars(numberToText(m + 100), 2), suffix};
+  return {h, m % 100, suffix};
 }
 
 bool noTime(uint16_t w) { return (w >> 11) + ((w >> 5) & 0x3F) == 0; }
 
 }  // namespace
 
-std::string sizeText(uint32_t size) { return lastChars("      " + numberToText(size), 6); }
+std::string sizeText(uint32_t size) {
+  // Right-aligned in six places; a size of seven digits or more keeps its last six.
+  char text[6];
+  for (int i = 5; i >= 0; --i) {
+    text[i] = size > 0 || i == 5 ? digit(static_cast<int>(size % 10)) : ' ';
+    size /= 10;
+  }
+  return std::string(text, 6);
+}
 
 std::string dateText(uint16_t w) {
   if (w == 0) return std::string(6, ' ');
-  DateParts d = dateParts(w);
-  return d.month + d.day + d.year;
+  const DateParts d = dateParts(w);
+  char text[6];
+  twoWide(text, d.month);
+  lastTwoDigits(text + 2, d.day);
+  lastTwoDigits(text + 4, d.year);
+  return std::string(text, 6);
 }
 
 std::string timeText(uint16_t w) {
   if (noTime(w)) return std::string(5, ' ');
-  TimeParts t = timeParts(w);
-  return rightIn(numberToText(t.hour) + t.minutes + t.suffix, 5);
+  const TimeParts t = timeParts(w);
+  char text[5];
+  twoWide(text, t.hour);
+  lastTwoDigits(text + 2, t.minutes);
+  text[4] = t.suffix;
+  return std::string(text, 5);
 }
 
 std::string displayDate(uint16_t w) {
   if (w == 0) return std::string(8, ' ');
-  DateParts d = dateParts(w);
-  return d.month + "-" + d.day + "-" + d.year;
+  const DateParts d = dateParts(w);
+  char text[8];
+  twoWide(text, d.month);
+  text[2] = '-';
+  lastTwoDigits(text + 3, d.day);
+  text[5] = '-';
+  lastTwoDigits(text + 6, d.year);
+  return std::string(text, 8);
 }
 
 std::string displayTime(uint16_t w) {
   if (noTime(w)) return std::string(6, ' ');
-  TimeParts t = timeParts(w);
-  return rightIn(numberToText(t.hour) + ":" + t.minutes + t.suffix, 6);
+  const TimeParts t = timeParts(w);
+  char text[6];
+  twoWide(text, t.hour);
+  text[2] = ':';
+  lastTwoDigits(text + 3, t.minutes);
+  text[5] = t.suffix;
+  return std::string(text, 6);
 }
 
 static CatalogRecord blankRecord() {

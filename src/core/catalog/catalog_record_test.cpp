@@ -120,6 +120,45 @@ TEST(TextForms, SizesDatesTimes) {
   EXPECT_EQ(displayTime(0xFFFF).size(), 6u);
 }
 
+// The texts as string arithmetic makes them (a number's text, its last
+// characters): every 16-bit date and time word, and sizes across each number
+// of digits, give the same bytes.
+std::string lastOf(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
+std::string rightAligned(const std::string& s, size_t width) {
+  const std::string tail = lastOf(s, width);
+  return std::string(width - tail.size(), ' ') + tail;
+}
+
+TEST(TextForms, EveryDateAndTimeWordAndSizeGivesTheTextOfStringArithmetic) {
+  for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+    const auto word = static_cast<uint16_t>(w);
+    const int day = w & 0x1F, month = (w >> 5) & 0x0F, year = 80 + static_cast<int>(w >> 9);
+    const std::string m = lastOf(numberToText(month), 2), d = lastOf(numberToText(day + 100), 2),
+                      y = lastOf(numberToText(year + 100), 2);
+    ASSERT_EQ(dateText(word), w == 0 ? std::string(6, ' ') : m + d + y) << w;
+    ASSERT_EQ(displayDate(word), w == 0 ? std::string(8, ' ') : m + "-" + d + "-" + y) << w;
+    int hour = static_cast<int>(w >> 11);
+    const int minute = (w >> 5) & 0x3F;
+    const char suffix = hour > 11 ? 'P' : 'A';
+    if (hour > 12) hour -= 12;
+    const bool none = (w >> 11) + static_cast<uint32_t>(minute) == 0;
+    const std::string mm = lastOf(numberToText(minute + 100), 2);
+    ASSERT_EQ(timeText(word), none ? std::string(5, ' ') : rightAligned(numberToText(hour) + mm + suffix, 5))
+        << w;
+    ASSERT_EQ(displayTime(word),
+              none ? std::string(6, ' ') : rightAligned(numberToText(hour) + ":" + mm + suffix, 6))
+        << w;
+  }
+  for (uint64_t size = 0; size <= 0xFFFFFFFF; size = size * 3 + 1) {
+    for (uint64_t near : {size, size + 9, size * 10 - 1}) {
+      if (near > 0xFFFFFFFF) continue;
+      EXPECT_EQ(sizeText(static_cast<uint32_t>(near)),
+                lastOf("      " + numberToText(static_cast<long>(near)), 6))
+          << near;
+    }
+  }
+}
+
 TEST(RecordKinds, TellVolumeAndEndRecords) {
   CatalogRecord file = fileRecord("WORK", "", 1, 0, 0, "WORK");
   CatalogRecord volume = volumeLabelRecord(3, 1, "WORK");

@@ -1,6 +1,7 @@
 #include "input/diskette_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/fat/fat_layout.h"
@@ -10,25 +11,35 @@ namespace dk {
 
 namespace {
 
-std::string trimmed(const uint8_t* bytes, size_t n) {
-  return trimRight(std::string_view(reinterpret_cast<const char*>(bytes), n));
+// How many of the n bytes at `bytes` are left without the blanks at the end.
+size_t untrimmedLength(const uint8_t* bytes, size_t n) {
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return n;
 }
 
 // The entry name text from the name the path search returns ("NAME.EXT",
 // ended by a NUL): up to 8 characters before the first "." make the name
 // part, up to 3 after it the extension part; a subdirectory gets "...".
 std::string pathSearchName(const fat::DirEntry& e) {
-  std::string found = trimmed(e.name.data(), 8);
-  const std::string ext = trimmed(e.name.data() + 8, 3);
-  if (!ext.empty()) found += "." + ext;
+  char returned[12];
+  size_t length = untrimmedLength(e.name.data(), 8);
+  std::memcpy(returned, e.name.data(), length);
+  if (const size_t ext = untrimmedLength(e.name.data() + 8, 3); ext > 0) {
+    returned[length++] = '.';
+    std::memcpy(returned + length, e.name.data() + 8, ext);
+    length += ext;
+  }
+  std::string_view found(returned, length);
   found = found.substr(0, found.find('\0'));
   const size_t dot = found.find('.');
-  std::string base = found.substr(0, std::min<size_t>(dot, 8));
-  std::string extPart = dot == std::string::npos ? "" : found.substr(dot + 1, 3);
+  const std::string_view base = found.substr(0, std::min<size_t>(dot, 8));
+  std::string_view extPart = dot == std::string_view::npos ? std::string_view() : found.substr(dot + 1, 3);
   if (e.attributes & fat::attr::kDirectory) extPart = "...";
-  base.resize(8, ' ');
-  extPart.resize(3, ' ');
-  return base + "." + extPart;
+  std::string name(12, ' ');
+  std::memcpy(name.data(), base.data(), base.size());
+  name[8] = '.';
+  std::memcpy(name.data() + 9, extPart.data(), extPart.size());
+  return name;
 }
 
 // The entry name text the file-control-block search gives: the directory's
@@ -84,7 +95,8 @@ void overlayDiskLabel(std::string& diskLabel, std::string_view label) {
 bool diskLabelFound(std::string_view diskLabel) { return diskLabel.find('*') == std::string_view::npos; }
 
 std::string catalogLabelOf(const DisketteListing& listing) {
-  std::string diskLabel = "*" + std::string(11, ' ');
+  std::string diskLabel(12, ' ');  // "*" and eleven blanks
+  diskLabel[0] = '*';
   overlayDiskLabel(diskLabel, listing.label);
   return diskLabelFound(diskLabel) ? fitLeft(diskLabel, 11) : std::string();
 }
@@ -102,7 +114,8 @@ std::vector<CatalogRecord> disketteEntries(const std::vector<ListedEntry>& entri
   out.reserve(entries.size() + 1);
   uint32_t byteTotal = 0;
   for (const ListedEntry& e : entries) {
-    const std::string name = fitLeft(e.name, 12);
+    const std::string fitName = e.name.size() == 12 ? std::string() : fitLeft(e.name, 12);
+    const std::string_view name = fitName.empty() ? std::string_view(e.name) : std::string_view(fitName);
     out.push_back(fileRecord(name.substr(0, 8), name.substr(9, 3), e.size, e.date, e.time, fitted));
     byteTotal += e.size;
   }

@@ -1,16 +1,20 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
 namespace dk {
 
 std::string numberToText(long value) {
-  const long long v = value;
-  std::string text(1, v < 0 ? '-' : ' ');
-  text += std::to_string(v < 0 ? -v : v);  // appended, not prefixed: GCC 12 warns falsely on prefixing
-  return text;
+  char text[24];
+  text[0] = value < 0 ? '-' : ' ';
+  // The magnitude as unsigned, so that the lowest long has one too.
+  const unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  const std::to_chars_result end = std::to_chars(text + 1, text + sizeof text, magnitude);
+  return std::string(text, end.ptr);
 }
 
 int textToNumber(std::string_view text) {
