@@ -84,8 +84,12 @@ for row in $rows; do
         "$session --cat '$fx/lines.txt'" ;;
     read-directories)
       # Per diskette: (50 diskettes - none) / 50, the program's and the floor's;
-      # then the same floor with the two syncs an append makes.
+      # then the same floor with the two syncs an append makes. The program's
+      # timed displays (the counts shown for 2.2 seconds when R opens the
+      # catalog) are cut to a tenth: the subtraction takes them out anyway,
+      # and their jitter was most of the spread.
       local_r="--data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
+      export DIRKEEP_PAUSE_PERCENT=10
       for size in 100 9300; do
         pair "R of 50 diskettes on $size | floor" \
           "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories.txt' -- '$prog' $local_r" \
@@ -110,7 +114,8 @@ for row in $rows; do
         printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "  the same, floor synced twice" \
           "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($t50 - $t0) * 1000 / 50" | bc -l)" \
           "$(echo "($r50 - $r0) / ($t50 - $t0)" | bc -l)"
-      done ;;
+      done
+      unset DIRKEEP_PAUSE_PERCENT ;;
     memory)
       for what in scan list; do
         if [ "$what" = scan ]; then

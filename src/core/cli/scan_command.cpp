@@ -22,11 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed
-// with it, as long as the group holds fewer entries than kGroupEntries: the
-// records waiting (written from where they wait, without a copy) stay below
-// the catalog's own size, and a group costs two syncs.
+// with it: a group costs two syncs, whatever it holds. The records waiting
+// are written from where they wait, without a copy, and never pass what one
+// catalog can hold.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
-constexpr size_t kGroupEntries = 8192;
+constexpr size_t kGroupEntries = kMaxTotalCount;
 
 class Scan {
  public:
@@ -90,7 +90,7 @@ class Scan {
     if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
-      pending_.reserve(kGroupEntries + size_t{2} * 113);
+      pending_.reserve(2048);
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});
