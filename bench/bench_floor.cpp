@@ -15,6 +15,11 @@
 //     the same, with an fsync after the records and another after the
 //     header: the two syncs an append needs so that the header never counts
 //     records the disk may not hold yet.
+//   bench_floor prompted-append CATALOG FOLDER
+//     append-synced-twice, each diskette after a prompt ("... and press
+//     Enter key") has been written to the terminal and a line read back, and
+//     "floor done" at the end: under bench/pty_session.py, the floor of a
+//     diskette read at the keyboard.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +84,17 @@ int scan(const std::string& folder, const std::string& bytesPath, const std::str
   return ::close(fd);
 }
 
-int append(const std::string& catalog, const std::string& folder, bool twoSyncs) {
+// Writes the prompt and reads up to the end of the line typed.
+bool prompted() {
+  static const char prompt[] = "Put a diskette in drive A and press Enter key\n";
+  if (::write(1, prompt, sizeof prompt - 1) != static_cast<ssize_t>(sizeof prompt - 1)) return false;
+  char c = 0;
+  while (::read(0, &c, 1) == 1)
+    if (c == '\n' || c == '\r') return true;
+  return false;
+}
+
+int append(const std::string& catalog, const std::string& folder, bool twoSyncs, bool prompt = false) {
   const int fd = ::open(catalog.c_str(), O_RDWR | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
@@ -87,6 +102,7 @@ int append(const std::string& catalog, const std::string& folder, bool twoSyncs)
   std::vector<uint8_t> root;
   std::string records, header(kRecord, ' ');
   for (const std::string& image : imagesOf(folder)) {
+    if (prompt && !prompted()) return 1;
     const int used = readRoot(image, root);
     if (used < 0) return 1;
     records.assign((static_cast<size_t>(used) + 2) * kRecord, ' ');
@@ -97,6 +113,7 @@ int append(const std::string& catalog, const std::string& folder, bool twoSyncs)
       return 1;
     end += static_cast<off_t>(records.size() - kRecord);
   }
+  if (prompt && ::write(1, "floor done\n", 11) != 11) return 1;
   return ::close(fd);
 }
 
@@ -107,8 +124,9 @@ int main(int argc, char** argv) {
   if (mode == "scan" && argc == 5) return scan(argv[2], argv[3], argv[4]);
   if (mode == "append" && argc == 4) return append(argv[2], argv[3], false);
   if (mode == "append-synced-twice" && argc == 4) return append(argv[2], argv[3], true);
+  if (mode == "prompted-append" && argc == 4) return append(argv[2], argv[3], true, true);
   std::fprintf(stderr,
                "usage: bench_floor scan FOLDER CATALOG-BYTES OUT | append CATALOG FOLDER"
-               " | append-synced-twice CATALOG FOLDER\n");
+               " | append-synced-twice CATALOG FOLDER | prompted-append CATALOG FOLDER\n");
   return 2;
 }

@@ -45,13 +45,14 @@ pair() {
   local name=$1 a=$2 b=$3 i ta tb
   eval "$a" >/dev/null 2>&1
   eval "$b" >/dev/null 2>&1
-  : >"$fx/out/a" && : >"$fx/out/b" && : >"$fx/out/r"
+  : >"$fx/out/a" && : >"$fx/out/b" && : >"$fx/out/r" && : >"$fx/out/d"
   for ((i = 0; i < runs; i++)); do
     ta=$(timed "$a")
     tb=$(timed "$b")
     echo "$ta" >>"$fx/out/a"
     echo "$tb" >>"$fx/out/b"
     echo "$ta / $tb" | bc -l >>"$fx/out/r"
+    echo "$ta - $tb" | bc -l >>"$fx/out/d"
   done
   printf '%-34s A %9.2f ms   B %9.2f ms   A/B %6.2f\n' "$name" \
     "$(median <"$fx/out/a" | awk '{print $1 * 1000}')" "$(median <"$fx/out/b" | awk '{print $1 * 1000}')" \
@@ -83,37 +84,40 @@ for row in $rows; do
         "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \
         "$session --cat '$fx/lines.txt'" ;;
     read-directories)
-      # Per diskette: (50 diskettes - none) / 50, the program's and the floor's;
-      # then the same floor with the two syncs an append makes. The program's
-      # timed displays (the counts shown for 2.2 seconds when R opens the
+      # Per diskette: the median, pair by pair, of (a session reading 50
+      # diskettes - the same session reading none) / 50; the floor's the same
+      # way, with one sync a diskette, with the two an append needs (the
+      # records, then the header that counts them), and with those two and a
+      # prompt answered at a pseudo-terminal (bench_floor prompted-append
+      # under the same session runner). The program's timed
+      # displays (the counts R shows for 2.2 seconds when it opens the
       # catalog) are cut to a tenth: the subtraction takes them out anyway,
       # and their jitter was most of the spread.
-      local_r="--data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
       export DIRKEEP_PAUSE_PERCENT=10
       for size in 100 9300; do
-        pair "R of 50 diskettes on $size | floor" \
-          "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories.txt' -- '$prog' $local_r" \
-          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/rstack'"
-        cp "$fx/out/a" "$fx/out/r50-$size"
-        cp "$fx/out/b" "$fx/out/f50-$size"
-        pair "R of no diskette on $size | floor" \
-          "cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session '$here/bench/sessions/read_directories_none.txt' -- '$prog' $local_r" \
-          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append '$fx/rdr/floor.cat' '$fx/empty'"
-        r50=$(median <"$fx/out/r50-$size")
-        r0=$(median <"$fx/out/a")
-        f50=$(median <"$fx/out/f50-$size")
-        f0=$(median <"$fx/out/b")
-        pair "two syncs: 50 diskettes | none" \
-          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append-synced-twice '$fx/rdr/floor.cat' '$fx/rstack'" \
-          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor' append-synced-twice '$fx/rdr/floor.cat' '$fx/empty'"
-        t50=$(median <"$fx/out/a")
-        t0=$(median <"$fx/out/b")
+        rdr="cp '$fx/r$size.cat' '$fx/rdr/DKEEPFIL.RDR'; $session"
+        args="-- '$prog' --data '$fx/data' --drive 'B=$fx/rdr' --drive 'A=$fx/rstack'"
+        pair "R: 50 diskettes | none, $size" \
+          "$rdr '$here/bench/sessions/read_directories.txt' $args" \
+          "$rdr '$here/bench/sessions/read_directories_none.txt' $args"
+        r=$(median <"$fx/out/d")
+        base="cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; '$floor'"
+        pair "floor: 50 diskettes | none" "$base append '$fx/rdr/floor.cat' '$fx/rstack'" \
+          "$base append '$fx/rdr/floor.cat' '$fx/empty'"
+        f=$(median <"$fx/out/d")
+        pair "floor synced twice: 50 | none" "$base append-synced-twice '$fx/rdr/floor.cat' '$fx/rstack'" \
+          "$base append-synced-twice '$fx/rdr/floor.cat' '$fx/empty'"
+        t=$(median <"$fx/out/d")
+        pair "floor prompted: 50 | none" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; $session '$here/bench/sessions/floor_prompted.txt' -- '$floor' prompted-append '$fx/rdr/floor.cat' '$fx/rstack'" \
+          "cp '$fx/r$size.cat' '$fx/rdr/floor.cat'; $session '$here/bench/sessions/floor_prompted_none.txt' -- '$floor' prompted-append '$fx/rdr/floor.cat' '$fx/empty'"
+        p=$(median <"$fx/out/d")
         printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "R per diskette on $size entries" \
-          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($f50 - $f0) * 1000 / 50" | bc -l)" \
-          "$(echo "($r50 - $r0) / ($f50 - $f0)" | bc -l)"
+          "$(echo "$r * 1000 / 50" | bc -l)" "$(echo "$f * 1000 / 50" | bc -l)" "$(echo "$r / $f" | bc -l)"
         printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "  the same, floor synced twice" \
-          "$(echo "($r50 - $r0) * 1000 / 50" | bc -l)" "$(echo "($t50 - $t0) * 1000 / 50" | bc -l)" \
-          "$(echo "($r50 - $r0) / ($t50 - $t0)" | bc -l)"
+          "$(echo "$r * 1000 / 50" | bc -l)" "$(echo "$t * 1000 / 50" | bc -l)" "$(echo "$r / $t" | bc -l)"
+        printf '%-34s A %9.3f ms   B %9.3f ms   A/B %6.2f\n' "  the same, floor prompted at a pty" \
+          "$(echo "$r * 1000 / 50" | bc -l)" "$(echo "$p * 1000 / 50" | bc -l)" "$(echo "$r / $p" | bc -l)"
       done
       unset DIRKEEP_PAUSE_PERCENT ;;
     memory)
