@@ -84,13 +84,7 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
       addFile(path, images, empty);
       continue;
     }
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      std::error_code typeEc;
-      if (isDisketteImageName(name) && it->is_regular_file(typeEc)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = imageNamesIn(path);
     if (names.empty()) empty.push_back(path);
     // What a file holds decides how it is read, but opening every image
     // of a pile twice would cost a scan a third of its time: a file named

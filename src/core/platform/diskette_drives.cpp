@@ -1,5 +1,8 @@
 #include "platform/diskette_drives.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -8,6 +11,26 @@ namespace dk {
 bool isDisketteImageName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
   return fat::hasImageExtension(name) || fat::hasPackedExtension(name);
+}
+
+std::vector<std::string> imageNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* e = ::readdir(listing)) {
+    std::string name = e->d_name;
+    if (!isDisketteImageName(name)) continue;
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      // What a link points at, or what a file system that keeps no types holds.
+      struct stat st {};
+      regular = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.push_back(std::move(name));
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string disketteName(const std::string& image, const std::string& member) {
@@ -90,14 +113,7 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive, st
     // Images added or removed since the last take are seen at once.
     stack.folder = folder;
     stack.changed = changed;
-    stack.names.clear();
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      std::error_code typeEc;
-      if (isDisketteImageName(name) && it->is_regular_file(typeEc)) stack.names.push_back(name);
-    }
-    std::sort(stack.names.begin(), stack.names.end());
+    stack.names = imageNamesIn(folder);
   }
   // The next image of the archive taken from last, if any.
   if (!lastMember_[drive].empty() && nextMember(folder + "/" + lastTaken_[drive], drive, member))

@@ -56,6 +56,12 @@ using DiskPatch = fat::Patch;
 // .tar .gz .tgz .bz2 or .xz (any case), not hidden.
 bool isDisketteImageName(const std::string& name);
 
+// The names (not paths) of the files in `folder` that isDisketteImageName
+// takes and that are regular files (also through a symbolic link), in byte
+// order: a folder of images as a drive's stack and a scan take it. None when
+// the folder cannot be read.
+std::vector<std::string> imageNamesIn(const std::string& folder);
+
 // Reads the boot sector and root directory of the image file or device at
 // `path` (of its member `member` when it is an archive), as a drive does when
 // the diskette is taken (no lock: reading only).

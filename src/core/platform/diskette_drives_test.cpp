@@ -22,6 +22,19 @@ DriveMap mapWithA(const std::string& path) {
   return m;
 }
 
+TEST(ImageNamesIn, RegularFilesNamedAsImagesOrArchivesInByteOrder) {
+  TempDir dir;
+  const std::string f = dir.path();
+  for (const char* name : {"a.img", "B.IMG", "c.zip", "notes.txt", ".hidden.img", "d.td0"})
+    fat::writeFile(f + "/" + name, {1, 2, 3});
+  std::filesystem::create_directory(f + "/folder.img");
+  std::filesystem::create_symlink(f + "/a.img", f + "/link.img");         // to a file: taken
+  std::filesystem::create_symlink(f + "/gone.img", f + "/dangling.img");  // to nothing: passed over
+  std::filesystem::create_symlink(f + "/folder.img", f + "/dir-link.ima");
+  EXPECT_EQ(imageNamesIn(f), (std::vector<std::string>{"B.IMG", "a.img", "c.zip", "d.td0", "link.img"}));
+  EXPECT_TRUE(imageNamesIn(f + "/no-such-folder").empty());
+}
+
 TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
   TempDir dir;
   const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 7680}, {DiskFormat::k360K, 4096}};
