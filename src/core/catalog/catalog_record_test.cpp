@@ -130,23 +130,29 @@ std::string rightAligned(const std::string& s, size_t width) {
 }
 
 TEST(TextForms, EveryDateAndTimeWordAndSizeGivesTheTextOfStringArithmetic) {
-  for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+  auto joined = [](std::initializer_list<std::string> parts) {
+    std::string all;
+    for (const std::string& part : parts) all += part;
+    return all;
+  };
+  for (int w = 0; w <= 0xFFFF; ++w) {
     const auto word = static_cast<uint16_t>(w);
-    const int day = w & 0x1F, month = (w >> 5) & 0x0F, year = 80 + static_cast<int>(w >> 9);
+    const int day = w & 0x1F, month = (w >> 5) & 0x0F, year = 80 + (w >> 9);
     const std::string m = lastOf(numberToText(month), 2), d = lastOf(numberToText(day + 100), 2),
                       y = lastOf(numberToText(year + 100), 2);
-    ASSERT_EQ(dateText(word), w == 0 ? std::string(6, ' ') : m + d + y) << w;
-    ASSERT_EQ(displayDate(word), w == 0 ? std::string(8, ' ') : m + "-" + d + "-" + y) << w;
-    int hour = static_cast<int>(w >> 11);
+    ASSERT_EQ(dateText(word), w == 0 ? std::string(6, ' ') : joined({m, d, y})) << w;
+    ASSERT_EQ(displayDate(word), w == 0 ? std::string(8, ' ') : joined({m, "-", d, "-", y})) << w;
+    int hour = w >> 11;
     const int minute = (w >> 5) & 0x3F;
-    const char suffix = hour > 11 ? 'P' : 'A';
+    const std::string suffix = hour > 11 ? "P" : "A";
     if (hour > 12) hour -= 12;
-    const bool none = (w >> 11) + static_cast<uint32_t>(minute) == 0;
+    const bool none = (w >> 11) + minute == 0;
     const std::string mm = lastOf(numberToText(minute + 100), 2);
-    ASSERT_EQ(timeText(word), none ? std::string(5, ' ') : rightAligned(numberToText(hour) + mm + suffix, 5))
+    ASSERT_EQ(timeText(word),
+              none ? std::string(5, ' ') : rightAligned(joined({numberToText(hour), mm, suffix}), 5))
         << w;
     ASSERT_EQ(displayTime(word),
-              none ? std::string(6, ' ') : rightAligned(numberToText(hour) + ":" + mm + suffix, 6))
+              none ? std::string(6, ' ') : rightAligned(joined({numberToText(hour), ":", mm, suffix}), 6))
         << w;
   }
   for (uint64_t size = 0; size <= 0xFFFFFFFF; size = size * 3 + 1) {

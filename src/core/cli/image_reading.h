@@ -17,8 +17,9 @@ namespace dk {
 // name order, a drive letter ("A:", any case) as the image, device or stack
 // of images `drives` gives that drive. Folders and archives that hold none go
 // to `empty`. A folder's file named like an image is not looked into here:
-// when it holds an archive, readImageForCatalog says so (Outcome::Archive). An image inside an archive is named PATH, a NUL byte, MEMBER
-// (no path holds a NUL byte); shownImage says it as PATH:MEMBER.
+// when it holds an archive, readImageForCatalog says so (Outcome::Archive).
+// An image inside an archive is named PATH, a NUL byte, MEMBER (no path
+// holds a NUL byte); shownImage says it as PATH:MEMBER.
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& empty);
 

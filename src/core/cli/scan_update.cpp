@@ -62,7 +62,8 @@ class ScanUpdate {
   bool readOne(const std::string& image) {
     ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
     if (read.outcome == ImageRead::Outcome::Archive)
-      return readEachMember(read, [this](const std::string& member) { return readOne(member); }, tally_.notRead);
+      return readEachMember(
+          read, [this](const std::string& member) { return readOne(member); }, tally_.notRead);
     if (read.outcome != ImageRead::Outcome::Read) {
       problem(image, read.problem);
       ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);

@@ -36,9 +36,9 @@ std::string pathSearchName(const fat::DirEntry& e) {
   std::string_view extPart = dot == std::string_view::npos ? std::string_view() : found.substr(dot + 1, 3);
   if (e.attributes & fat::attr::kDirectory) extPart = "...";
   std::string name(12, ' ');
-  std::memcpy(name.data(), base.data(), base.size());
+  std::copy(base.begin(), base.end(), name.begin());
   name[8] = '.';
-  std::memcpy(name.data() + 9, extPart.data(), extPart.size());
+  std::copy(extPart.begin(), extPart.end(), name.begin() + 9);
   return name;
 }
 

@@ -23,8 +23,10 @@ std::vector<std::string> imageNamesIn(const std::string& folder) {
     bool regular = e->d_type == DT_REG;
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       // What a link points at, or what a file system that keeps no types holds.
+      std::string path = folder;
+      path.append(1, '/').append(name);
       struct stat st {};
-      regular = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     if (regular) names.push_back(std::move(name));
   }

@@ -24,7 +24,7 @@ DriveMap mapWithA(const std::string& path) {
 
 TEST(ImageNamesIn, RegularFilesNamedAsImagesOrArchivesInByteOrder) {
   TempDir dir;
-  const std::string f = dir.path();
+  const std::string& f = dir.path();
   for (const char* name : {"a.img", "B.IMG", "c.zip", "notes.txt", ".hidden.img", "d.td0"})
     fat::writeFile(f + "/" + name, {1, 2, 3});
   std::filesystem::create_directory(f + "/folder.img");

@@ -133,9 +133,9 @@ TEST(ShellSort, AllDifferentOrOneEqualPairGiveThePassesOrder) {
       SCOPED_TRACE(testing::Message() << count << (withEqualPair ? " with an equal pair" : ""));
       std::vector<SortKey> these = keys;
       if (withEqualPair) {  // two records far apart, by the sort's first gap
-        const int i = static_cast<int>(random() % static_cast<unsigned>(count));
-        these[static_cast<size_t>(1 + (i + std::max(1, count / 2)) % count)] =
-            these[static_cast<size_t>(1 + i)];
+        const auto n = static_cast<size_t>(count);
+        const size_t i = random() % n;
+        these[1 + (i + std::max<size_t>(1, n / 2)) % n] = these[1 + i];
       }
       std::vector<int16_t> want = sortedByMemcmp(these);
       EXPECT_EQ(sorted(these), std::vector<int16_t>(want.begin() + 1, want.end()));
