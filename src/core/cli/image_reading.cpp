@@ -128,7 +128,8 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
                    : disk.status.fileError() == FileError::DeviceIo ? "read error" + said
                    : !said.empty()                                  ? "cannot be read" + said
                    : disk.tooLarge                                  ? "unpacks to more than 16 MB - not read"
-                                                                    : "not a FAT12/FAT16 diskette image";
+                   : !disk.missingLibrary.empty() ? "a packed image, and " + disk.missingLibrary
+                                                  : "not a FAT12/FAT16 diskette image";
     return read;
   }
   const DisketteListing listing = listRootDirectory(disk.volume.root, kDefaultDosMajorVersion);

@@ -47,6 +47,7 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const s
   r.member = member;
   fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::Read, host, member);
   r.tooLarge = open.tooLarge;
+  r.missingLibrary = open.missingLibrary;
   if (!open.status.isOk()) {
     r.status = Status::fileFailure(FileError::NotReady, open.status.message(), open.status.errnoValue());
     return r;

@@ -28,10 +28,11 @@ struct DisketteRead {
   //   FileFailure NotReady  no drive path, missing image, empty stack,
   //                         unopenable device, not a FAT volume
   Status status = Status::fileFailure(FileError::NotReady, "");
-  fat::Volume volume;     // when ready
-  std::string image;      // the image file or device taken; empty when none
-  std::string member;     // the image inside the archive `image`; empty when it is no archive
-  bool tooLarge = false;  // not ready: it unpacks past the limit (an archive bomb)
+  fat::Volume volume;          // when ready
+  std::string image;           // the image file or device taken; empty when none
+  std::string member;          // the image inside the archive `image`; empty when it is no archive
+  bool tooLarge = false;       // not ready: it unpacks past the limit (an archive bomb)
+  std::string missingLibrary;  // not ready: it is packed, and libarchive cannot be loaded: why
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
 };

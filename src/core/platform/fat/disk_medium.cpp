@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fat/image_disk.h"
+#include "platform/fat/packed_image.h"
 #include "platform/fat/read_only_image.h"
 #include "platform/host_files.h"
 #include "platform/write_all.h"
@@ -296,6 +297,11 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
         result.tooLarge = true;
         result.status = Status::fileFailure(FileError::NotAFile,
                                             named + " unpacks to more than 16 MB, more than any diskette");
+        return result;
+      case ReadOnlyStatus::NoLibrary:
+        result.missingLibrary = archiveLibraryProblem();
+        result.status =
+            Status::fileFailure(FileError::NotReady, named + " is packed, and " + result.missingLibrary);
         return result;
       case ReadOnlyStatus::NoSuchMember:
         result.status =

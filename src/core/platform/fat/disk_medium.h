@@ -32,6 +32,8 @@ struct MediumOpen {
   bool writeProtected = false;
   // Not ready: the image unpacks past kMaxUnpackedBytes (an archive bomb).
   bool tooLarge = false;
+  // Not ready: the image is packed, and libarchive cannot be loaded: why.
+  std::string missingLibrary;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A

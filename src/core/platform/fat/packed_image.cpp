@@ -86,9 +86,12 @@ using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
 // An archive opened for reading from the medium; null when libarchive cannot
 // read it.
-ArchivePtr openArchive(Source& source) {
+// Null when the archive cannot be opened, `noLibrary` telling whether that
+// is because libarchive cannot be loaded (then no packed image can be read).
+ArchivePtr openArchive(Source& source, bool& noLibrary) {
   std::string problem;
-  if (archiveLibrary(problem) == nullptr) return nullptr;  // then every packed image is unreadable
+  noLibrary = archiveLibrary(problem) == nullptr;
+  if (noLibrary) return nullptr;
   ArchivePtr a(la().read_new());
   if (!a) return a;
   la().support_filter_gzip(a.get());
@@ -145,11 +148,21 @@ bool looksPacked(std::span<const uint8_t> b) {
          starts("ustar"sv, 257);
 }
 
+std::string archiveLibraryProblem() {
+  std::string problem;
+  (void)archiveLibrary(problem);
+  return problem;
+}
+
 PackedListing listPackedImages(Medium& medium) {
   PackedListing listing;
   auto source = std::make_unique<Source>(Source{medium});
-  ArchivePtr a = openArchive(*source);
-  if (!a) return listing;
+  bool noLibrary = false;
+  ArchivePtr a = openArchive(*source, noLibrary);
+  if (!a) {
+    if (noLibrary) listing.status = PackedStatus::NoLibrary;
+    return listing;
+  }
   struct archive_entry* entry;
   int64_t walked = 0;
   for (size_t members = 0;; ++members) {
@@ -182,8 +195,12 @@ PackedListing listPackedImages(Medium& medium) {
 Unpacked unpackImage(Medium& medium, const std::string& name) {
   Unpacked result;
   auto source = std::make_unique<Source>(Source{medium});
-  ArchivePtr a = openArchive(*source);
-  if (!a) return result;
+  bool noLibrary = false;
+  ArchivePtr a = openArchive(*source, noLibrary);
+  if (!a) {
+    if (noLibrary) result.status = PackedStatus::NoLibrary;
+    return result;
+  }
   struct archive_entry* entry;
   int64_t walked = 0;
   for (size_t members = 0; members < kMaxMembers; ++members) {

@@ -29,6 +29,7 @@ enum class PackedStatus {
   Broken,        // not an archive libarchive can read, or the member's data is damaged
   TooLarge,      // a member unpacks past MaxUnpackedBytes, or the archive past what is walked
   NoSuchMember,  // no member of that name
+  NoLibrary,     // libarchive cannot be loaded (archiveLibrary says why)
 };
 
 struct PackedListing {
@@ -41,6 +42,9 @@ struct PackedListing {
 };
 
 PackedListing listPackedImages(Medium& archive);
+
+// Why libarchive cannot be loaded ("" when it is).
+std::string archiveLibraryProblem();
 
 struct Unpacked {
   PackedStatus status = PackedStatus::Broken;

@@ -78,6 +78,8 @@ ReadOnlyImage openReadOnlyFile(Medium& file, const std::string& member) {
         return failed(ReadOnlyStatus::TooLarge);
       case PackedStatus::NoSuchMember:
         return failed(ReadOnlyStatus::NoSuchMember);
+      case PackedStatus::NoLibrary:
+        return failed(ReadOnlyStatus::NoLibrary);
       case PackedStatus::Broken:
         return failed(ReadOnlyStatus::Malformed);
     }

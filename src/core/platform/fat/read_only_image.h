@@ -19,6 +19,7 @@ enum class ReadOnlyStatus {
   Malformed,     // the file or member does not add up as any image kind
   TooLarge,      // it unpacks past MaxUnpackedBytes
   NoSuchMember,  // the archive holds no image of that name, or several and none was named
+  NoLibrary,     // a packed file, and libarchive cannot be loaded
 };
 
 struct ReadOnlyImage {
