@@ -227,9 +227,10 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   const std::string_view rest(reinterpret_cast<const char*>(entries.data() + 1),
                               (entries.size() - 1) * kRecordLength);
   const int endAt = first + static_cast<int>(entries.size());
-  Status runWritten = file_->writeRun(first + 1, rest);
-  if (runWritten.isOk())
-    runWritten = file_->writeRun(endAt, std::string_view(endRecord().bytes.data(), kRecordLength));
+  // The end record first: the file (and its copy in memory) then grows once,
+  // to its new length, and the records fill the place before it.
+  Status runWritten = file_->writeRun(endAt, std::string_view(endRecord().bytes.data(), kRecordLength));
+  if (runWritten.isOk()) runWritten = file_->writeRun(first + 1, rest);
   if (!runWritten.isOk()) return undo(failure(runWritten, "cannot write " + dosName()));
   if (Status s = sync(); !s.isOk()) return undo(s);
   // Then the first entry over the old end record, and the header that counts them all.

@@ -91,7 +91,7 @@ class Scan {
     if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
-      pending_.reserve(2048);
+      pending_.reserve(kGroupEntries);  // address space only, until the records come
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});

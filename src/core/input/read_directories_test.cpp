@@ -612,11 +612,11 @@ TEST(ReadDirectories, CatalogWriteFailureLeavesTheOldHeaderInForceAndTheDiskette
   m.start().enter().enter();
   int writes = 0;
   // The first diskette goes through (the new file's header and end record,
-  // its records, their end record, its first entry, the header); the second
-  // is cut short in the write of its records.
+  // the end record behind its records, its records, its first entry, the
+  // header); the second is cut short in the write of its records.
   m.host.setRule([&](const HostCall& call) {
     if (call.op != HostOp::Write || !call.path.ends_with("DKEEPFIL.ABC")) return HostFault::none();
-    return ++writes == 6 + 1 ? HostFault::shortened() : HostFault::none();
+    return ++writes == 6 + 2 ? HostFault::shortened() : HostFault::none();
   });
   m.fake.enter().enter();
   EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
