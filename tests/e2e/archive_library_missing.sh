@@ -9,13 +9,7 @@
 set -u
 program=$1
 samples=$2
-command -v python3 >/dev/null || { echo "FAILED: python3 is not installed"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+source "$(dirname "$0")/batch_lib.sh"
 
 mkdir -p "$work/pile" "$work/fake" "$work/data"
 cp "$samples/01-system.img" "$work/pile/a-loose.img" || fail "no sample diskettes"

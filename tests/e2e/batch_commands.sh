@@ -11,13 +11,7 @@ set -u
 program=$1
 samples=$2
 manpage=$3
-command -v python3 >/dev/null || { echo "FAILED: python3 is not installed"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+source "$(dirname "$0")/batch_lib.sh"
 checks=0
 pass() { checks=$((checks + 1)); }
 dk() { "$program" --data "$work/data" "$@"; }

@@ -18,13 +18,7 @@ if [ -z "$browser" ]; then
   echo "SKIPPED: chromium is not installed (apt install chromium; scripts/install-deps.sh installs it)"
   exit 77
 fi
-command -v python3 >/dev/null || { echo "FAILED: python3 is not installed"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+source "$(dirname "$0")/batch_lib.sh"
 checks=0
 dk() { "$program" --data "$work/data" "$@"; }
 

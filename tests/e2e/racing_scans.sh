@@ -15,9 +15,7 @@ checker=$3
 rounds=${4:-60}
 loops=${5:-4}
 here=$(dirname "$0")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "$0")/batch_lib.sh"
 
 mkdir -p "$work/data/B" "$work/images"
 # The large catalog: one full root directory (112 files and the label), 62 times
