@@ -9,6 +9,15 @@ socket="dirkeep-e2e-$$-$RANDOM"
 tmx() { env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tmx kill-server >/dev/null 2>&1
+  # Every program of the session ends with its terminal. One that has not
+  # ended two seconds later (a sanitizer build's leak check was once seen
+  # spinning at exit with its terminal gone) is not left running.
+  local i
+  for ((i = 0; i < 20; i++)); do
+    pgrep -f -- "$work" >/dev/null || break
+    sleep 0.1
+  done
+  pkill -KILL -f -- "$work" >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
