@@ -1,5 +1,8 @@
 #include "cli/cli_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/cp437.h"
 
 namespace dk {
@@ -8,9 +11,20 @@ namespace {
 
 bool printableAscii(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
 
-// How many bytes at the start are printable ASCII, which is UTF-8 already.
+// How many bytes at the start are printable ASCII, which is UTF-8 already:
+// eight at a time while a whole word of them is (no byte with its high bit,
+// none below 0x20, none 0x7F), then byte by byte.
 size_t plainPrefix(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
   size_t plain = 0;
+  for (; plain + 8 <= bytes.size(); plain += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + plain, sizeof word);
+    const uint64_t below20 = (word - 0x20 * kOnes) & ~word & kHighs;
+    const uint64_t deletes = word ^ (0x7F * kOnes);
+    const uint64_t is7F = (deletes - kOnes) & ~deletes & kHighs;
+    if (((word & kHighs) | below20 | is7F) != 0) break;
+  }
   while (plain < bytes.size() && printableAscii(bytes[plain])) ++plain;
   return plain;
 }

@@ -34,6 +34,19 @@ TEST(CliText, Cp437BytesBecomeTheirUtf8Glyphs) {
     EXPECT_EQ(utf8FromCp437(c.bytes), c.utf8) << c.bytes;
     EXPECT_EQ(utf8ViewOfCp437(c.bytes, buffer), c.utf8) << c.bytes;
   }
+  // Plain text is passed over eight bytes at a time: one byte that is not
+  // plain ASCII is found at every place of a long line, whatever it is.
+  for (const char odd : {'\x1f', '\x7f', '\x80', '\xc4', '\xff', '\0'}) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string line(20, 'A');
+      line[at] = odd;
+      const std::string want = utf8FromCp437(line);
+      EXPECT_NE(want, line) << at;
+      EXPECT_EQ(utf8ViewOfCp437(line, buffer), want) << static_cast<int>(odd) << " at " << at;
+    }
+  }
+  const std::string plain = "COMMAND .COM  23210  3-07-85  1:00P SYSTEM      ~!{}";
+  EXPECT_EQ(utf8ViewOfCp437(plain, buffer).data(), plain.data()) << "plain text is not copied";
 }
 
 TEST(PrintableHostText, EscapesControlCharactersAndKeepsTheRest) {

@@ -26,15 +26,30 @@ std::string sizeColumn(const CatalogRecord& r) {
 }
 
 std::string dateColumn(const CatalogRecord& r) {
-  const std::string_view d = r.view(field::dateText);
-  if (r.isVolumeLabelRecord()) return " " + std::string(d);
-  return std::string(d.substr(0, 2)) + "-" + std::string(d.substr(2, 2)) + "-" + std::string(d.substr(4, 2));
+  const std::string_view d = r.view(field::dateText);  // six characters: " 10585"
+  std::string column(8, ' ');
+  if (r.isVolumeLabelRecord()) {
+    std::copy(d.begin(), d.end(), column.begin() + 1);
+    column.resize(1 + d.size());
+    return column;
+  }
+  // "MM-DD-YY", the dashes between the date text's pairs.
+  std::copy(d.begin(), d.begin() + 2, column.begin());
+  column[2] = '-';
+  std::copy(d.begin() + 2, d.begin() + 4, column.begin() + 3);
+  column[5] = '-';
+  std::copy(d.begin() + 4, d.begin() + 6, column.begin() + 6);
+  return column;
 }
 
 std::string timeColumn(const CatalogRecord& r) {
-  if (r.isVolumeLabelRecord()) return std::string(6, ' ');
-  const std::string_view t = r.view(field::timeText);
-  return std::string(t.substr(0, 2)) + ":" + std::string(t.substr(2, 3));
+  std::string column(6, ' ');
+  if (r.isVolumeLabelRecord()) return column;
+  const std::string_view t = r.view(field::timeText);  // five characters: " 305P"
+  std::copy(t.begin(), t.begin() + 2, column.begin());
+  column[2] = ':';
+  std::copy(t.begin() + 2, t.begin() + 5, column.begin() + 3);
+  return column;
 }
 
 std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form, int number) {
@@ -58,13 +73,13 @@ std::vector<ListingLine> entryLines(const CatalogRecord& r, LineForm form, int n
       .append(r.view(field::categoryCode))
       .append(" ")
       .append(r.view(field::description));
+  if (form == LineForm::Paper) {
+    text.append(r.view(field::partOf)).append(" ").append(r.view(field::origin));
+    return {ListingLine{std::move(text), LineKind::Entry, {}, {listed}}};
+  }
   std::string tail;
   tail.reserve(field::partOf.width + 1 + field::origin.width);
   tail.append(r.view(field::partOf)).append(" ").append(r.view(field::origin));
-  if (form == LineForm::Paper) {
-    text += tail;
-    return {ListingLine{std::move(text), LineKind::Entry, {}, {listed}}};
-  }
 
   const bool marked = r.bytes[0] == 'D';
   ListingLine first{text + " ", LineKind::Entry, {}, {listed}};

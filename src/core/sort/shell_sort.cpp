@@ -60,24 +60,6 @@ struct PackedKey {
   bool operator==(const PackedKey& other) const = default;
 };
 
-// When no two keys are equal there is only one sorted order, the one the
-// passes end in, and a faster sort reaches it. Sorts at[1 .. count] so and
-// returns true; returns false, with at[] not touched, when two keys are
-// equal (the passes alone decide where equal keys end).
-bool sortedWhenAllDifferent(int16_t* at, const PackedKey* key, int count) {
-  struct Item {
-    PackedKey key;
-    int16_t number;
-  };
-  std::vector<Item> items(static_cast<size_t>(count));
-  for (int n = 1; n <= count; ++n) items[static_cast<size_t>(n - 1)] = {key[n], static_cast<int16_t>(n)};
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-  for (size_t i = 1; i < items.size(); ++i)
-    if (items[i - 1].key == items[i].key) return false;
-  for (int n = 1; n <= count; ++n) at[n] = items[static_cast<size_t>(n - 1)].number;
-  return true;
-}
-
 PackedKey packed(const SortKey& key) {
   static_assert(kSortKeyLength <= 24);
   unsigned char bytes[24] = {};
@@ -92,6 +74,25 @@ PackedKey packed(const SortKey& key) {
   return {bigEndian(words[0]), bigEndian(words[1]), bigEndian(words[2])};
 }
 
+// When no two keys are equal there is only one sorted order, the one the
+// passes end in, and a faster sort reaches it. Sorts at[1 .. count] so and
+// returns true; returns false, with at[] not touched, when two keys are
+// equal (the passes alone decide where equal keys end).
+bool sortedWhenAllDifferent(int16_t* at, const std::vector<SortKey>& keys, int count) {
+  struct Item {
+    PackedKey key;
+    int16_t number;
+  };
+  std::vector<Item> items(static_cast<size_t>(count));
+  for (int n = 1; n <= count; ++n)
+    items[static_cast<size_t>(n - 1)] = {packed(keys[static_cast<size_t>(n)]), static_cast<int16_t>(n)};
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  for (size_t i = 1; i < items.size(); ++i)
+    if (items[i - 1].key == items[i].key) return false;
+  for (int n = 1; n <= count; ++n) at[n] = items[static_cast<size_t>(n - 1)].number;
+  return true;
+}
+
 }  // namespace
 
 bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
@@ -99,11 +100,8 @@ bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
   const int indexCount = static_cast<int>(keys.size()) - 1;
   for (int n = 1; n <= indexCount; ++n) index[static_cast<size_t>(n)] = static_cast<int16_t>(n);
   int16_t* at = index.data();
-  std::vector<PackedKey> packedKeys(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) packedKeys[k] = packed(keys[k]);
-  const PackedKey* key = packedKeys.data();
   if (!betweenPasses(0)) return false;
-  if (sortedWhenAllDifferent(at, key, indexCount)) {
+  if (sortedWhenAllDifferent(at, keys, indexCount)) {
     // The same calls between passes as the passes make, for a caller that
     // shows them or is asked to stop.
     const int passes = passCountFor(indexCount);
@@ -111,6 +109,9 @@ bool shellSortIndex(std::span<int16_t> index, const std::vector<SortKey>& keys,
       if (!betweenPasses(done)) return false;
     return true;
   }
+  std::vector<PackedKey> packedKeys(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) packedKeys[k] = packed(keys[k]);
+  const PackedKey* key = packedKeys.data();
   int gap = indexCount;
   for (int passesDone = 0;; ++passesDone) {
     gap /= 2;
