@@ -59,20 +59,6 @@ struct ImageRead {
 ImageRead readImageForCatalog(const std::string& image, bool labelFromName,
                               HostFiles& host = realHostFiles());
 
-// The images of an archive found where an image was listed (read.members),
-// each given to `readOne` in order until it returns false; the images then
-// not reached are added to `notReached`, and false is returned.
-template <typename ReadOne>
-bool readEachMember(const ImageRead& read, ReadOne readOne, size_t& notReached) {
-  for (size_t i = 0; i < read.members.size(); ++i) {
-    if (!readOne(read.members[i])) {
-      notReached += read.members.size() - i - 1;
-      return false;
-    }
-  }
-  return true;
-}
-
 // "IMAGE: WORK, 4 files, 95312 bytes" and " (label from the file name)" where that is so.
 std::string describeRead(const std::string& image, const ImageRead& read);
 

@@ -26,7 +26,6 @@ constexpr std::string_view kName = "scan";
 // are written from where they wait, without a copy, and never pass what one
 // catalog can hold.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
-constexpr size_t kGroupEntries = kMaxTotalCount;
 
 class Scan {
  public:
@@ -41,10 +40,12 @@ class Scan {
   // Reads and catalogues the images in order; the exit status.
   int run(const std::vector<std::string>& images) {
     ImageSteps steps;
-    steps.readOne = [this](const std::string& image) { return readOne(image); };
+    steps.labelFromName = options_.labelFromName;
+    steps.catalogue = [this](const std::string& image, const ImageRead& read) {
+      return catalogue(image, read);
+    };
     steps.afterEach = [this] {
-      const bool groupDone = pending_.size() >= kGroupEntries || Clock::now() - groupStart_ >= kGroupWindow;
-      return pending_.empty() || !groupDone || commit();
+      return pending_.empty() || Clock::now() - groupStart_ < kGroupWindow || commit();
     };
     steps.commit = [this] { return commit(); };
     int status = scanImages(ctx_, images, steps, progress_, tally_);
@@ -59,22 +60,8 @@ class Scan {
     size_t entries = 0;
   };
 
-  void problem(const std::string& image, const std::string& what) {
-    progress_.clear();
-    reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + what);
-  }
-
-  // One image. False when the scan must stop (the catalog's limit).
-  bool readOne(const std::string& image) {
-    const ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
-    if (read.outcome == ImageRead::Outcome::Archive)
-      return readEachMember(
-          read, [this](const std::string& member) { return readOne(member); }, tally_.notRead);
-    if (read.outcome != ImageRead::Outcome::Read) {
-      problem(image, read.problem);
-      ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
-      return true;
-    }
+  // One diskette read. False when the scan must stop (the catalog's limit).
+  bool catalogue(const std::string& image, const ImageRead& read) {
     // A diskette already there is skipped even when the catalog is full.
     std::optional<size_t> same;
     if (!options_.again && (same = known_.findSame(read.diskette, read.ownLabel))) {
@@ -85,13 +72,13 @@ class Scan {
     }
     const long total = catalog_.counts().totalCount + static_cast<long>(pending_.size());
     if (!roomFor(total, read.diskette.records.size())) {
-      problem(image, limitProblem(shown_));
+      reportImageProblem(ctx_, progress_, image, limitProblem(shown_));
       return false;
     }
     if (!options_.again) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
-      pending_.reserve(kGroupEntries);  // address space only, until the records come
+      pending_.reserve(kMaxTotalCount);  // address space only, until the records come
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_args.h"
 #include "cli/cli_text.h"
 
 namespace dk {
@@ -80,6 +81,40 @@ std::string cataloguedLines(const ScanTally& t, const std::string& shownCatalog,
          holdsText(shownCatalog, counts) + "\n";
 }
 
+void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::string& image,
+                        const std::string& what) {
+  progress.clear();
+  reportProblem(ctx, "scan", printableHostText(shownImage(image)) + ": " + what);
+}
+
+namespace {
+
+// One image as listed. False when the scan must stop.
+bool scanImage(CliContext& ctx, const std::string& image, const ImageSteps& steps, ScanProgress& progress,
+               ScanTally& tally) {
+  ImageRead read = readImageForCatalog(image, steps.labelFromName, ctx.hostFiles());
+  switch (read.outcome) {
+    case ImageRead::Outcome::Read:
+      return steps.catalogue(image, read);
+    case ImageRead::Outcome::Archive:
+      for (size_t i = 0; i < read.members.size(); ++i) {
+        if (!scanImage(ctx, read.members[i], steps, progress, tally)) {
+          tally.notRead += read.members.size() - i - 1;
+          return false;
+        }
+      }
+      return true;
+    case ImageRead::Outcome::Failed:
+    case ImageRead::Outcome::Bypassed:
+      break;
+  }
+  reportImageProblem(ctx, progress, image, read.problem);
+  ++(read.outcome == ImageRead::Outcome::Failed ? tally.failed : tally.bypassed);
+  return true;
+}
+
+}  // namespace
+
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
                ScanProgress& progress, ScanTally& tally) {
   int status = exitcode::kOk;
@@ -90,7 +125,7 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
       break;
     }
     if (!ctx.out.ok()) break;
-    if (!steps.readOne(images[done])) {
+    if (!scanImage(ctx, images[done], steps, progress, tally)) {
       status = exitcode::kFailure;
       break;
     }

@@ -67,18 +67,27 @@ struct ScanTally {
 std::string cataloguedLines(const ScanTally& tally, const std::string& shownCatalog,
                             const HeaderCounts& counts);
 
+// "dirkeep scan: IMAGE: WHAT" on standard error, the progress bar taken
+// off its line first.
+void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::string& image,
+                        const std::string& what);
+
 // What a scan does with its images.
 struct ImageSteps {
-  std::function<bool(const std::string&)> readOne;        // false: a failure that stops the scan
+  bool labelFromName = false;  // as readImageForCatalog takes it
+  // A diskette read (ImageRead::Outcome::Read); false: a failure that stops the scan.
+  std::function<bool(const std::string& image, ImageRead& read)> catalogue;
   std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit
   std::function<bool()> commit;                           // writes what is still waiting
 };
 
 // The loop every scan runs: the images in order, each read, then afterEach;
 // an end request stops it (128 + the signal), and so does standard output
-// gone (quietly) or a failed step (1). Then commit, the images not reached
-// counted as not read, and the progress bar taken away. The exit status
-// before the summary.
+// gone (quietly) or a failed step (1). An image that cannot be read, or holds
+// no files, is reported and tallied here; an archive found where an image
+// was listed gives each of its images in turn. Then commit, the images not
+// reached counted as not read, and the progress bar taken away. The exit
+// status before the summary.
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
                ScanProgress& progress, ScanTally& tally);
 

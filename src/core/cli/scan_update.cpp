@@ -28,7 +28,8 @@ class ScanUpdate {
 
   int run(const std::vector<std::string>& images) {
     ImageSteps steps;
-    steps.readOne = [this](const std::string& image) { return readOne(image); };
+    steps.labelFromName = options_.labelFromName;
+    steps.catalogue = [this](const std::string& image, ImageRead& read) { return catalogue(image, read); };
     steps.commit = [this] { return commit(); };  // the one rewrite, after every image is read
     int status = scanImages(ctx_, images, steps, progress_, tally_);
     summary();
@@ -46,11 +47,6 @@ class ScanUpdate {
     size_t entries = 0;
   };
 
-  void problem(const std::string& image, const std::string& what) {
-    progress_.clear();
-    reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + what);
-  }
-
   std::string recordList(const std::vector<size_t>& diskettes) const {
     std::string list;
     for (size_t d : diskettes)
@@ -58,17 +54,8 @@ class ScanUpdate {
     return list;
   }
 
-  // One image. False when the scan must stop (the catalog's limit).
-  bool readOne(const std::string& image) {
-    ImageRead read = readImageForCatalog(image, options_.labelFromName, ctx_.hostFiles());
-    if (read.outcome == ImageRead::Outcome::Archive)
-      return readEachMember(
-          read, [this](const std::string& member) { return readOne(member); }, tally_.notRead);
-    if (read.outcome != ImageRead::Outcome::Read) {
-      problem(image, read.problem);
-      ++(read.outcome == ImageRead::Outcome::Failed ? tally_.failed : tally_.bypassed);
-      return true;
-    }
+  // One diskette read. False when the scan must stop (the catalog's limit).
+  bool catalogue(const std::string& image, ImageRead& read) {
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
       ++tally_.already;
       if (!progress_.showsBar())
@@ -78,9 +65,10 @@ class ScanUpdate {
     const std::vector<size_t> holders =
         trimRight(read.label).empty() ? std::vector<size_t>{} : diskettes_.withLabel(read.label);
     if (holders.size() > 1) {
-      problem(image, "label " + shownLabel(read.label) + " is on " + std::to_string(holders.size()) +
-                         " diskettes in " + printableHostText(shown_) + " (records " + recordList(holders) +
-                         ") - not updated");
+      reportImageProblem(ctx_, progress_, image,
+                         "label " + shownLabel(read.label) + " is on " + std::to_string(holders.size()) +
+                             " diskettes in " + printableHostText(shown_) + " (records " +
+                             recordList(holders) + ") - not updated");
       ++tally_.failed;
       return true;
     }
@@ -89,7 +77,7 @@ class ScanUpdate {
       const DisketteEntries& old = diskettes_.at(holders.front());
       if (total - static_cast<long>(old.records.size()) + static_cast<long>(read.diskette.records.size()) >
           kMaxTotalCount) {
-        problem(image, limitProblem(shown_));
+        reportImageProblem(ctx_, progress_, image, limitProblem(shown_));
         return false;
       }
       Change change{holders.front(), describeRead(image, read), true, compareFiles(old, read.diskette), 0};
@@ -98,7 +86,7 @@ class ScanUpdate {
       return true;
     }
     if (!roomFor(total, read.diskette.records.size())) {
-      problem(image, limitProblem(shown_));
+      reportImageProblem(ctx_, progress_, image, limitProblem(shown_));
       return false;
     }
     Change change{diskettes_.size(), describeRead(image, read), false, {}, read.diskette.records.size()};

@@ -114,8 +114,7 @@ std::vector<CatalogRecord> disketteEntries(const std::vector<ListedEntry>& entri
   out.reserve(entries.size() + 1);
   uint32_t byteTotal = 0;
   for (const ListedEntry& e : entries) {
-    const std::string fitName = e.name.size() == 12 ? std::string() : fitLeft(e.name, 12);
-    const std::string_view name = fitName.empty() ? std::string_view(e.name) : std::string_view(fitName);
+    const std::string name = fitLeft(e.name, 12);
     out.push_back(fileRecord(name.substr(0, 8), name.substr(9, 3), e.size, e.date, e.time, fitted));
     byteTotal += e.size;
   }

@@ -27,13 +27,9 @@ std::string sizeColumn(const CatalogRecord& r) {
 
 std::string dateColumn(const CatalogRecord& r) {
   const std::string_view d = r.view(field::dateText);  // six characters: " 10585"
-  std::string column(8, ' ');
-  if (r.isVolumeLabelRecord()) {
-    std::copy(d.begin(), d.end(), column.begin() + 1);
-    column.resize(1 + d.size());
-    return column;
-  }
+  if (r.isVolumeLabelRecord()) return std::string(1, ' ').append(d);
   // "MM-DD-YY", the dashes between the date text's pairs.
+  std::string column(8, ' ');
   std::copy(d.begin(), d.begin() + 2, column.begin());
   column[2] = '-';
   std::copy(d.begin() + 2, d.begin() + 4, column.begin() + 3);
