@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include "text/text.h"
+
 namespace dk {
 
 FakePlatform& FakePlatform::key(PcKey k) {
@@ -21,6 +23,13 @@ FakePlatform& FakePlatform::type(std::string_view text) {
 void FakePlatform::present(const ScreenBuffer& screen) {
   ++presents;
   lastPresented = screen;
+  lineEndShown_ = screen.cursorColumn == 1 && screen.cursorRow > 1;
+  if (lineEndShown_) lines.push_back(trimRight(screen.rowText(screen.cursorRow - 1)));
+}
+
+void FakePlatform::presentWasForAWait() {
+  if (lineEndShown_ && !lines.empty()) lines.pop_back();
+  lineEndShown_ = false;
 }
 
 // Keys marked as typed ahead reach the buffer as soon as every key before them
@@ -33,6 +42,7 @@ void FakePlatform::pullTypedAhead() {
 }
 
 std::optional<PcKey> FakePlatform::poll() {
+  presentWasForAWait();
   if (buffer_.empty()) return std::nullopt;
   PcKey k = buffer_.front();
   buffer_.pop_front();
@@ -41,6 +51,7 @@ std::optional<PcKey> FakePlatform::poll() {
 }
 
 PcKey FakePlatform::wait() {
+  presentWasForAWait();
   if (auto k = poll()) return *k;
   if (script_.empty() && responder_) {
     if (std::optional<PcKey> k = responder_(lastPresented)) return *k;
@@ -58,6 +69,7 @@ void FakePlatform::discardTypedAhead() {
 }
 
 void FakePlatform::pauseTicks(int ticks) {
+  presentWasForAWait();
   ++pauses;
   screenAtPause = lastPresented;
   ticksPaused += ticks;

@@ -65,6 +65,11 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   int beeps = 0;
   int presents = 0;
   ScreenBuffer lastPresented;  // the screen as last shown (before a wait or a pause)
+  // Every line the program ended, as shown, without trailing blanks. The
+  // console shows the screen as each line ends, and again before every wait
+  // and pause: a present that no wait, poll or pause follows is a line's end,
+  // the row above the cursor.
+  std::vector<std::string> lines;
   ScreenBuffer screenAtPause;  // the screen as shown during the last pause
   std::string title;
   LocalTime time;
@@ -84,9 +89,11 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
     bool ahead = false;
   };
   void pullTypedAhead();
+  void presentWasForAWait();
   std::deque<Scripted> script_;
   std::deque<PcKey> buffer_;  // typed, not yet read
   Responder responder_;
+  bool lineEndShown_ = false;  // the last present was taken for a line's end
 };
 
 }  // namespace dk

@@ -81,13 +81,13 @@ struct MaintenanceMachine : TestMachine {
   }
   // Whether some ended line reads exactly `text` (lines are kept without trailing blanks).
   bool hasLine(const std::string& text) const {
-    for (const auto& line : p.console.transcript)
+    for (const auto& line : fake.lines)
       if (line == text) return true;
     return false;
   }
   size_t linesContaining(const std::string& text) const {
     size_t n = 0;
-    for (const auto& line : p.console.transcript) n += line.find(text) != std::string::npos;
+    for (const auto& line : fake.lines) n += line.find(text) != std::string::npos;
     return n;
   }
 };

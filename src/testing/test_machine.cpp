@@ -30,7 +30,6 @@ TestMachine::TestMachine()
   p.platform.clock = &fake;
   p.platform.printer = &fake;
   p.platform.machine = &fake;
-  p.console.keepTranscript = true;
 }
 
 RunEnd TestMachine::run(const std::function<void()>& body) {
@@ -67,7 +66,7 @@ bool TestMachine::screenHas(const std::string& text) const {
 }
 
 bool TestMachine::transcriptHas(const std::string& text) const {
-  for (const auto& line : p.console.transcript)
+  for (const auto& line : fake.lines)
     if (line.find(text) != std::string::npos) return true;
   return false;
 }

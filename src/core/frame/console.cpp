@@ -37,7 +37,6 @@ void showCursor(Program& p, bool visible) { p.console.screen.cursorVisible = vis
 // program next waits. The terminal sends only the cells that changed.
 void newLine(Program& p) {
   auto& s = p.console.screen;
-  if (p.console.keepTranscript) p.console.transcript.push_back(trimRight(s.rowText(s.cursorRow)));
   if (s.cursorRow >= kScrollBottom) {
     scrollUp(s);
     s.cursorRow = kScrollBottom;

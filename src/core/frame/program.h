@@ -4,7 +4,6 @@
 #include <array>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "frame/catalog_state.h"
 #include "frame/input_state.h"
@@ -41,8 +40,6 @@ struct ConsoleState {
   bool numLock = false;
   // While set, F1-F10 run this handler (with 1-10) when read and are not delivered.
   std::function<void(Program&, int)> functionKeyHandler;
-  bool keepTranscript = false;  // tests: every ended line is kept below
-  std::vector<std::string> transcript;
 };
 
 struct PromptState {

@@ -68,20 +68,20 @@ struct ConversionMachine : TestMachine {
   }
   size_t transcriptCount(const std::string& text) const {
     size_t n = 0;
-    for (const auto& line : p.console.transcript) n += line.find(text) != std::string::npos;
+    for (const auto& line : fake.lines) n += line.find(text) != std::string::npos;
     return n;
   }
   bool hasLine(const std::string& text) const {
-    for (const auto& line : p.console.transcript)
+    for (const auto& line : fake.lines)
       if (line == text) return true;
     return false;
   }
   // The two rows a record takes on the screen, as the transcript keeps them.
   bool showsRecord(const CatalogRecord& r) const {
     const std::string text = r.text(field::recordText);
-    for (size_t i = 0; i + 1 < p.console.transcript.size(); ++i)
-      if (p.console.transcript[i] == trimRight(text.substr(0, 80)) &&
-          p.console.transcript[i + 1] == trimRight(text.substr(80, 6)))
+    for (size_t i = 0; i + 1 < fake.lines.size(); ++i)
+      if (fake.lines[i] == trimRight(text.substr(0, 80)) &&
+          fake.lines[i + 1] == trimRight(text.substr(80, 6)))
         return true;
     return false;
   }
@@ -122,7 +122,7 @@ TEST(ForeignConversion, ConvertsTheFileIntoACatalog) {
   EXPECT_TRUE(m.hasLine(" COMMAND COM 25307010585     DISK01     OSCommand interpreter         DOS     SH"));
   EXPECT_TRUE(m.hasLine("OP"));
   EXPECT_TRUE(m.hasLine("\\END OF FILE"));
-  const auto& t = m.p.console.transcript;
+  const auto& t = m.fake.lines;
   size_t end = 0, header = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i] == "\\END OF FILE") end = i;
@@ -226,7 +226,7 @@ TEST(ForeignConversion, AMissingFileIsReportedAndAskedAgain) {
   EXPECT_GE(m.fake.beeps, 1);
 
   // A key, and the name is asked again on a cleared screen.
-  m.p.console.transcript.clear();
+  m.fake.lines.clear();
   m.fake.type("b:nofile").enter().type(" ").type("b:mydisks").enter().type("abc").type(" ");
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_EQ(m.transcriptCount("Enter DR:FILENAME for DTA file"), 2u);

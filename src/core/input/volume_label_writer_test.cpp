@@ -359,7 +359,7 @@ struct ProtectedRun {
       lock = ::open(second.c_str(), O_RDWR | O_CLOEXEC);
       EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     }
-    m.p.console.transcript.clear();
+    m.fake.lines.clear();
     m.fake.type("r").type("abc").type("a");  // again: the second diskette
     m.fake.enter().type("yNEW\ry");          // change the label to NEW and write it
     m.fake.type(" ");                        // the key after the error

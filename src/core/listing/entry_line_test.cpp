@@ -91,7 +91,7 @@ struct EntryMachine : CatalogMachine {
   // Prints at the top of a cleared screen.
   void print(const CatalogRecord& r) {
     clearScreen(p);
-    p.console.transcript.clear();
+    fake.lines.clear();
     printEntryLine(p, r);
   }
 };
@@ -133,10 +133,10 @@ TEST(EntryLine, ASecondLabelRecordInARowGetsTheSameLabelLineButNotWhileDescribin
     printEntryLine(m.p, fileEntry("A", "TXT", "WORK"));
     printEntryLine(m.p, volumeLabelRecord(2, 500, "XYZ"));
     const size_t notes = key == 'V' ? 1 : 0;
-    EXPECT_EQ(m.p.console.transcript.size(), 8 + notes);
+    EXPECT_EQ(m.fake.lines.size(), 8 + notes);
     EXPECT_EQ(m.transcriptHas("Same Volume Label on 2 or more diskettes"), notes == 1);
     if (notes) {
-      EXPECT_EQ(m.p.console.transcript[2], "Same Volume Label on 2 or more diskettes");
+      EXPECT_EQ(m.fake.lines[2], "Same Volume Label on 2 or more diskettes");
     }
   }
 }

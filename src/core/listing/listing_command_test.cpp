@@ -238,7 +238,7 @@ TEST(ListingCommand, APrinterNotReadyIsAskedForAgainUntilItIs) {
                    " \r"),
             RunEnd::BackToMenu);
   size_t notReady = 0;
-  for (const std::string& line : m.p.console.transcript) notReady += line == blanks(25) + "Printer NOT Ready";
+  for (const std::string& line : m.fake.lines) notReady += line == blanks(25) + "Printer NOT Ready";
   EXPECT_EQ(notReady, 2u);
   EXPECT_EQ(m.printer.opens, 3);
   EXPECT_EQ(m.printer.printed.substr(0, 1), "\x0f");
@@ -266,7 +266,7 @@ TEST(ListingCommand, WhyThePrinterIsNotReadyReachesTheUser) {
 TEST(ListingCommand, EscAtPrinterNotReadyGivesThePrintoutUp) {
   auto notReadyShown = [](const ListingMachine& m) {
     size_t n = 0;
-    for (const std::string& line : m.p.console.transcript) n += line == blanks(25) + "Printer NOT Ready";
+    for (const std::string& line : m.fake.lines) n += line == blanks(25) + "Printer NOT Ready";
     return n;
   };
   {

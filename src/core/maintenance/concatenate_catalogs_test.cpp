@@ -69,7 +69,7 @@ TEST(Concatenate, JoinsTheEntriesOfBothInputsWholeUnderSummedCounts) {
       std::string(15, ' ') + "Enter file extension for second input DKEEPFIL.*** cd",
       std::string(21, ' ') + "Enter file extension for output DKEEPFIL.*** out",
   };
-  const auto& t = m.p.console.transcript;
+  const auto& t = m.fake.lines;
   ASSERT_GE(t.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(t[i], prompts[i]);
   // The header, each entry and the end record, 87 characters each (two rows).
@@ -115,7 +115,7 @@ TEST(Concatenate, AnEmptyExtensionStartsThePromptsAgainWithoutAMessage) {
     m.fake.type(typed).esc();
     ASSERT_EQ(m.run([&] { concatenateCatalogs(m.p); }), RunEnd::BackToMenu) << typed;
     EXPECT_EQ(m.linesContaining("first  input"), 2u) << typed;
-    EXPECT_EQ(m.p.console.transcript.size(), m.linesContaining("Enter file extension")) << "no message";
+    EXPECT_EQ(m.fake.lines.size(), m.linesContaining("Enter file extension")) << "no message";
   }
 }
 

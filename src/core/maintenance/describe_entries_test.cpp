@@ -65,7 +65,7 @@ struct DescribeMachine : MaintenanceMachine {
   std::vector<int> shown() const {
     std::vector<int> out;
     const std::vector<CatalogRecord> all = entries();
-    for (const std::string& line : p.console.transcript) {
+    for (const std::string& line : fake.lines) {
       for (size_t i = 0; i < all.size(); ++i) {
         // The line up to the volume label: each entry above has its own.
         const std::string prefix = trimRight(entryLines(all[i], LineForm::Screen)[0].text.substr(0, 46));
@@ -286,7 +286,7 @@ TEST(DescribeEntries, TheSequenceAnswerDecidesWhetherToSortAgain) {
     if (c.before != SortOrder::NotSorted) {
       m.start(c.before == SortOrder::FilenameOrder ? "f" : "v").key(charKey(27));
       ASSERT_EQ(m.describe(), RunEnd::BackToMenu);
-      m.p.console.transcript.clear();
+      m.fake.lines.clear();
     }
     m.start(c.answer);
     ASSERT_EQ(m.describe(), RunEnd::ScriptExhausted) << c.answer;
@@ -314,7 +314,7 @@ TEST(DescribeEntries, AnIndexMadeBeforeAnotherProgramChangedTheCatalogIsMadeAgai
       std::vector<CatalogRecord> fewer = {fileEntry("ZED", "TXT", "ONE"), diskEntry("ONE", ' ', 1)};
       m.putCatalog(fewer);
     }
-    m.p.console.transcript.clear();
+    m.fake.lines.clear();
     m.start("f").type("zed\r");
     EXPECT_NO_THROW(m.describe()) << c.what;
     EXPECT_EQ(m.transcriptHas("Sort by"), c.sortsAgain) << c.what;

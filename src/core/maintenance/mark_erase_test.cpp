@@ -115,7 +115,7 @@ TEST(Mark, ScreenShowsTheTitleThePromptsAndEachSwitchedRecord) {
       "",
       std::string(27, ' ') + " 3 records Marked",
   };
-  const auto& t = m.p.console.transcript;
+  const auto& t = m.fake.lines;
   auto at = std::find(t.begin(), t.end(), want.front());
   ASSERT_NE(at, t.end());
   ASSERT_GE(t.end() - at, static_cast<long>(want.size()));
@@ -220,7 +220,7 @@ TEST(Erase, RemovesTheMarkedEntriesOfTheTypedLabelsAndCompactsTheCatalog) {
   EXPECT_FALSE(m.transcriptHas("    DISK     DATA")) << "an unmarked volume-label record stays";
   EXPECT_TRUE(m.hasLine(std::string(27, ' ') + " 4 records Erased"));
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted) << "record numbers have moved";
-  const auto& t = m.p.console.transcript;
+  const auto& t = m.fake.lines;
   auto title = std::find(t.begin(), t.end(), std::string(27, ' ') + "Erase Filenames/Volume Labels");
   ASSERT_GE(t.end() - title, 4);
   EXPECT_EQ(title[1], "");

@@ -59,7 +59,7 @@ TEST(StartUp, CatalogDriveMustBeALetterAToF) {
   EXPECT_TRUE(m.p.frame.pauseAfterSortTime);
   EXPECT_TRUE(m.p.frame.printerHasElite);
   int asked = 0;
-  for (const auto& line : m.p.console.transcript)
+  for (const auto& line : m.fake.lines)
     if (line.find("Create/use DKEEPFIL.*** file(s) on drive") != std::string::npos) ++asked;
   EXPECT_EQ(asked, 4);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The narrow interfaces behind which the machine sits. The logic above only
-// talks to these; terminal/ implements them for real, fake/ for tests.
+// talks to these; terminal/ implements them for real, testing/ (FakePlatform)
+// for tests.
 #include <cstdint>
 #include <optional>
 #include <string>

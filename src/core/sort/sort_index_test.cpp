@@ -53,17 +53,17 @@ TEST(SortIndex, VolumeLabelOrderGroupsEachLabelsRecordsThenItsFiles) {
 
 TEST(SortIndex, ShowsTheEstimateTheOrderEachPassAndTheSortTime) {
   SortMachine m;
-  m.p.console.transcript.clear();
+  m.fake.lines.clear();
   ASSERT_EQ(m.sort('V'), RunEnd::Returned);  // indexCount 10: gaps 5, 3, 1
-  EXPECT_EQ(m.p.console.transcript, (std::vector<std::string>{
-                                        "                    Estimated Sort Time 0 minutes 1 seconds",
-                                        "                              Sort by Volume Label",
-                                        "                    Pass 1 of 3 passes 0 minutes  0 seconds",
-                                        "                    Pass 2 of 3 passes 0 minutes  0 seconds",
-                                        "                    Pass 3 of 3 passes 0 minutes  0 seconds",
-                                        "",
-                                        "                         Sort Time 0 minutes 0 seconds",
-                                    }));
+  EXPECT_EQ(m.fake.lines, (std::vector<std::string>{
+                              "                    Estimated Sort Time 0 minutes 1 seconds",
+                              "                              Sort by Volume Label",
+                              "                    Pass 1 of 3 passes 0 minutes  0 seconds",
+                              "                    Pass 2 of 3 passes 0 minutes  0 seconds",
+                              "                    Pass 3 of 3 passes 0 minutes  0 seconds",
+                              "",
+                              "                         Sort Time 0 minutes 0 seconds",
+                          }));
   EXPECT_EQ(m.fake.pauses, 1);  // the timed pause
 }
 
@@ -104,7 +104,7 @@ TEST(SortIndex, EnsureSortOrderSortsOnlyWhenTheMarkerDoesNotFitTheCommand) {
     SCOPED_TRACE(testing::Message() << c.command << " marker " << static_cast<int>(c.marker));
     SortMachine m;
     m.p.sort.sortOrder = c.marker;
-    m.p.console.transcript.clear();
+    m.fake.lines.clear();
     ASSERT_EQ(m.sort(c.command), RunEnd::Returned);
     EXPECT_EQ(m.transcriptHas("Estimated Sort Time"), c.sorts);
     EXPECT_EQ(m.p.sort.sortOrder, c.after);
@@ -133,7 +133,7 @@ struct LargeSortMachine : CatalogMachine {
 
 TEST(SortIndex, EscBetweenPassesAbandonsTheSortAndTheCommand) {
   LargeSortMachine m;
-  m.p.console.transcript.clear();
+  m.fake.lines.clear();
   // Keys typed during the sort are read one after each pass; the first three
   // are thrown away, the Esc read after pass 3 abandons.
   m.fake.keyAhead(charKey('a')).keyAhead(charKey(' ')).keyAhead(charKey('q')).keyAhead(charKey(27));
@@ -146,18 +146,18 @@ TEST(SortIndex, EscBetweenPassesAbandonsTheSortAndTheCommand) {
             RunEnd::BackToMenu);
   EXPECT_FALSE(returned);
   EXPECT_EQ(m.p.sort.sortOrder, SortOrder::NotSorted);
-  EXPECT_EQ(m.p.console.transcript, (std::vector<std::string>{
-                                        "                    Estimated Sort Time 4 minutes 24 seconds",
-                                        "                              Sort by Filename",
-                                        "                    Pass 1 of 9 passes 0 minutes  0 seconds",
-                                        "                    Pass 2 of 9 passes 0 minutes  0 seconds",
-                                        "                    Pass 3 of 9 passes 0 minutes  0 seconds",
-                                        "",
-                                        "",
-                                        "                                   SORT ABORTED",
-                                        "",
-                                        "",
-                                    }));
+  EXPECT_EQ(m.fake.lines, (std::vector<std::string>{
+                              "                    Estimated Sort Time 4 minutes 24 seconds",
+                              "                              Sort by Filename",
+                              "                    Pass 1 of 9 passes 0 minutes  0 seconds",
+                              "                    Pass 2 of 9 passes 0 minutes  0 seconds",
+                              "                    Pass 3 of 9 passes 0 minutes  0 seconds",
+                              "",
+                              "",
+                              "                                   SORT ABORTED",
+                              "",
+                              "",
+                          }));
   EXPECT_TRUE(m.screenHas("Press any key for MENU"));
   EXPECT_EQ(m.fake.keysLeft(), 0u);
 }
@@ -178,7 +178,7 @@ TEST(SortIndex, ACatalogPastTheIndexGoesToTheErrorHandlerBeforeAnythingIsShown) 
   m.put({fileEntry("A", "", "L")}, HeaderCounts{0, 9999, 9999});
   m.open();
   m.command('F');
-  m.p.console.transcript.clear();
+  m.fake.lines.clear();
   try {
     ensureSortOrder(m.p);
     FAIL() << "the sort went on";
@@ -186,7 +186,7 @@ TEST(SortIndex, ACatalogPastTheIndexGoesToTheErrorHandlerBeforeAnythingIsShown) 
     EXPECT_EQ(e.code, errcode::kSubscriptOutOfRange);
     EXPECT_EQ(e.place, place::kSortIndex);
   }
-  EXPECT_TRUE(m.p.console.transcript.empty());
+  EXPECT_TRUE(m.fake.lines.empty());
 }
 
 TEST(SortIndex, AHeaderCountingMoreRecordsThanTheFileHoldsSortsWithoutReadingOutsideIt) {
