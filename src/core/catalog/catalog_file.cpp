@@ -5,7 +5,6 @@
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "platform/dos_files.h"
-#include "prompt/prompt_field.h"
 
 namespace dk {
 
@@ -13,55 +12,25 @@ namespace {
 
 char driveLetter(const std::string& drive) { return drive.empty() ? '?' : drive[0]; }
 
-// Shown instead of creating a file whose name DOS would refuse.
-void refuseExtension(Program& p, const std::string& entry) {
-  locate(p, 12, 18);
-  writeText(p, "DKEEPFIL." + entry + " is not a valid file name");
-  newLine(p);
-  beep(p);
-  pressAnyKey(p);
-}
-
-// The catalog could not be opened for reading. Returns when the user asks to
-// try again (R) or picks another drive (A-F); any other answer goes to the menu.
-void missingCatalogDialogue(Program& p) {
-  clearScreen(p);
-  locate(p, 12, 27);
-  writeText(p, "NO " + p.catalog.catalogFileName + " ON DRIVE");
-  newLine(p);
-  beep(p);
-  closeAllFiles(p);
-  newLine(p);
-  writeBlanks(p, 18);
-  writeLine(p, "Put correct diskette in drive and press R key or");
-  writeBlanks(p, 30);
-  writeText(p, "select another drive");
-  p.prompt.promptValue = "D";
-  promptChar(p);  // Esc is not tested: the letter the field shows is the answer
-  const std::string& answer = p.prompt.promptValue;
-  if (answer == "R") return;
-  if (answer.size() == 1 && DriveMap::validLetter(answer[0])) {
-    p.frame.catalogDrive = answer;
-    return;
-  }
-  goToMainMenu();
+// CatalogState::openFileStamp: the stamp, when the main catalog is open.
+std::optional<FileStamp> openCatalogStamp(const Program& p) {
+  if (!p.catalog.handle || !p.catalog.handle->isOpen()) return std::nullopt;
+  return catalogFileStamp(p);
 }
 
 }  // namespace
 
+FileStamp catalogFileStamp(const Program& p) {
+  if (!p.catalog.handle || !p.catalog.handle->isOpen() || p.platform.files == nullptr) return {};
+  FileError error = FileError::None;
+  const Catalog& c = *p.catalog.handle;
+  const std::string path = p.platform.files->hostPathFor(c.drive(), c.dosName(), error, false);
+  return error == FileError::None ? fileStampOf(path) : FileStamp{};
+}
+
 DosFiles& dosFiles(Program& p, int place) {
   if (p.platform.files == nullptr) raiseError(errcode::kDiskNotReady, place);
   return *p.platform.files;
-}
-
-std::string askCatalogExtension(Program& p) {
-  writeText(p, "Enter file extension for DKEEPFIL.***");
-  p.prompt.promptValue = trimRight(p.catalog.catalogExt);
-  p.prompt.promptLength = 3;
-  promptField(p);
-  if (p.prompt.promptEscaped) goToMainMenu();
-  if (p.prompt.promptValue.empty() || p.prompt.promptValue.size() > 3) return "";
-  return upcaseEntry(p.prompt.promptValue);
 }
 
 int errorCodeFor(FileError error) {
@@ -148,52 +117,6 @@ std::string catalogFileNameFor(std::string_view drive, std::string_view catalogE
   return std::string(drive) + ":DKEEPFIL." + std::string(catalogExt);
 }
 
-void selectCatalog(Program& p, CatalogUse use, CatalogAccess access) {
-  for (;;) {
-    clearScreen(p);
-    locate(p, 12, 18);
-    const std::string entry = askCatalogExtension(p);
-    if (entry.empty()) continue;
-
-    std::string ext = fitLeft(entry, 4);
-    bool validName = isValidDosExtension(entry);
-    clearScreen(p);
-    if (use == CatalogUse::CreateIfMissing && !validName) {
-      // A refused extension never becomes the default: the last accepted one stays.
-      refuseExtension(p, entry);
-      continue;
-    }
-    const std::string lastExt = p.catalog.catalogExt;
-    p.catalog.catalogExt = ext;
-    p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, ext);
-    if (ext != lastExt)
-      p.sort.sortOrder = SortOrder::NotSorted;  // the last catalog's index no longer applies
-    if (use == CatalogUse::MustExist) {
-      const bool found = validName && dosFiles(p, place::kCatalogOpen)
-                                          .testExists(driveLetter(p.frame.catalogDrive), catalogDosName(ext))
-                                          .isOk();
-      if (!found) {
-        if (!validName) p.catalog.catalogExt = lastExt;
-        missingCatalogDialogue(p);
-        continue;
-      }
-    }
-
-    openCatalogFile(p, use == CatalogUse::CreateIfMissing ? CatalogAccess::Write : access);
-    writeBlanks(p, 18);
-    writeText(p, "Volume Labels");
-    const HeaderCounts& counts = catalogCounts(p);
-    writeNumber(p, counts.labelCount);
-    writeText(p, " Filenames");
-    writeNumber(p, counts.filenameCount);
-    writeText(p, " Total");
-    writeNumber(p, counts.totalCount);
-    newLine(p);
-    timedPause(p);
-    return;
-  }
-}
-
 void openCatalogFile(Program& p, CatalogAccess access) {
   p.catalog.catalogFileName = catalogFileNameFor(p.frame.catalogDrive, p.catalog.catalogExt);
   if (p.catalog.handle) p.catalog.handle->close();
@@ -208,6 +131,7 @@ void openCatalogFile(Program& p, CatalogAccess access) {
     raiseError(errcode::kBadFileName, place::kCatalogOpen);
   raiseOnFailure(s, place::kCatalogOpen);
   p.catalog.handle = std::move(opened);
+  p.catalog.openFileStamp = openCatalogStamp;
 }
 
 const HeaderCounts& catalogCounts(Program& p) { return currentCatalog(p, place::kCatalogHeader).counts(); }

@@ -1,7 +1,8 @@
 #pragma once
-// Choosing, opening and using the catalog file DKEEPFIL.<ext> on the catalog
-// drive: the extension prompt, the missing-catalog dialogue, the header counts,
-// and record reads and writes through the main catalog handle.
+// Opening and using the catalog file DKEEPFIL.<ext> on the catalog drive: the
+// header counts, and record reads and writes through the main catalog handle.
+// Choosing it (the extension prompt, the missing-catalog dialogue) is
+// catalog_dialogue/catalog_dialogue.h.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,21 +14,6 @@
 
 namespace dk {
 
-// Asks for the catalog extension (default: the last accepted one), opens the catalog on
-// the catalog drive, loads the three header counts into p.catalog and shows
-// them, then pauses. An extension other than the last one sets the sort order
-// to not sorted. An extension DOS would refuse in a file name never reaches a
-// path: with MustExist it counts as a missing catalog; with CreateIfMissing it
-// is refused with a message and the extension is asked again.
-// Never returns when the user presses Esc at the prompt or gives up in the
-// missing-catalog dialogue (throws BackToMenu). A catalog another program
-// holds is reported with who holds it, then the command goes back to the menu.
-// A failure to open other than the existence test raises ProgramError
-// (place::kCatalogOpen). With CreateIfMissing the catalog is opened for
-// writing (a catalog that cannot be written fails at once); otherwise `access`.
-void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist,
-                   CatalogAccess access = CatalogAccess::Write);
-
 // Opens p.catalog.catalogFileName as the main catalog, creating an empty
 // file when there is none (with Write access). No prompt, no check.
 // Requires: p.catalog.catalogExt and p.frame.catalogDrive set.
@@ -35,15 +21,13 @@ void selectCatalog(Program& p, CatalogUse use = CatalogUse::MustExist,
 // the catalog gets the in-use screen and the way back to the menu.
 void openCatalogFile(Program& p, CatalogAccess access = CatalogAccess::Write);
 
+// The stamp of the open catalog's host file; not present when none is open
+// (or its file cannot be seen).
+FileStamp catalogFileStamp(const Program& p);
+
 // The program's DOS files. Failure: a machine without them raises ProgramError
 // kDiskNotReady at `place`.
 DosFiles& dosFiles(Program& p, int place);
-
-// Shows "Enter file extension for DKEEPFIL.***" where the cursor stands and
-// takes up to 3 characters in the prompt field, the last accepted extension
-// (catalogExt) as the default. Esc goes back to the main menu. The entry in
-// capitals, or "" when it was empty or too long (the caller asks again).
-std::string askCatalogExtension(Program& p);
 
 // The main catalog. Requires: it is open (raises ProgramError kFileNotOpen at `place` otherwise).
 Catalog& currentCatalog(Program& p, int place);

@@ -68,9 +68,9 @@ void reportScanError(Program& p);
 // with the code and place, a key press. The caller then goes to the main menu.
 void reportProgramError(Program& p, const ProgramError& error);
 
-// Closes every open file and device (the catalog handle included).
+// Closes every open file and device (the catalog handle included). While the
+// index is sorted, notes how the open catalog's file looked as it was let go
+// (SortState::catalogAsLeft, through CatalogState::openFileStamp).
 void closeAllFiles(Program& p);
-// The stamp of the open catalog's host file; not present when none is open.
-FileStamp catalogFileStamp(const Program& p);
 
 }  // namespace dk

@@ -4,6 +4,7 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
+#include "catalog_dialogue/catalog_dialogue.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"

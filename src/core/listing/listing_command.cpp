@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog/catalog_file.h"
+#include "catalog_dialogue/catalog_dialogue.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "frame/keyboard.h"

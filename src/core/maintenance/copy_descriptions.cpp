@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/catalog_file.h"
+#include "catalog_dialogue/catalog_dialogue.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "sort/sort_index.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/catalog_file.h"
+#include "catalog_dialogue/catalog_dialogue.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "maintenance/catalog_check.h"
