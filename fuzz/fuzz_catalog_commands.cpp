@@ -32,7 +32,7 @@ struct Outcome {
 
 Outcome run(const std::string& bytes, const dk::CommandScenario& s) {
   dk::TestMachine m;
-  m.p.console.keepTranscript = false;  // nothing reads it here
+  m.fake.keepLines = false;  // nothing reads them here
   const std::string path = m.driveFolder('B') + "/DKEEPFIL.TST";
   std::ofstream(path, std::ios::binary) << bytes;
   const dk::CommandRun r = dk::runCommand(m, s);

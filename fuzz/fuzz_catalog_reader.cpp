@@ -109,7 +109,7 @@ void sortFor(dk::TestMachine& m, char key) {
 // A listing from the main menu: back at the menu, the catalog unchanged.
 void listing(const std::string& bytes, char key, dk::ListingTo to) {
   dk::TestMachine m;
-  m.p.console.keepTranscript = false;  // nothing reads it here
+  m.fake.keepLines = false;  // nothing reads them here
   const std::string path = m.driveFolder('B') + "/DKEEPFIL.TST";
   std::ofstream(path, std::ios::binary) << bytes;
   const dk::CommandRun run = dk::runCommand(m, dk::listingScenario("listing", key, "tst", to));
@@ -124,7 +124,7 @@ void listing(const std::string& bytes, char key, dk::ListingTo to) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dk::TestMachine m;
-  m.p.console.keepTranscript = false;  // nothing reads it here
+  m.fake.keepLines = false;  // nothing reads them here
   const std::string path = m.driveFolder('B') + "/DKEEPFIL.TST";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
   {

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string initial;
   for (size_t i = 0; i < defaultLength; ++i) initial += static_cast<char>(32 + data[3 + i] % 95);
   dk::TestMachine m;
-  m.p.console.keepTranscript = false;  // nothing reads it here
+  m.fake.keepLines = false;  // nothing reads them here
   for (int r = 1; r <= dk::kScreenRows; ++r)
     for (int c = 1; c <= dk::kScreenCols; ++c) m.p.console.screen.at(r, c).ch = static_cast<uint8_t>('A' + r);
   for (size_t i = 3 + defaultLength; i < size; ++i) {

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dk::ReadDirectoriesAnswers answers;
   answers.changeLabels = (options & 2) != 0;
   dk::TestMachine m;
-  m.p.console.keepTranscript = false;  // nothing reads it here
+  m.fake.keepLines = false;  // nothing reads them here
   const std::string image = m.driveFolder('A') + "/disk.img";
   std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
   const std::string old = withOld ? oldCatalog() : std::string();

@@ -23,7 +23,7 @@ FakePlatform& FakePlatform::type(std::string_view text) {
 void FakePlatform::present(const ScreenBuffer& screen) {
   ++presents;
   lastPresented = screen;
-  lineEndShown_ = screen.cursorColumn == 1 && screen.cursorRow > 1;
+  lineEndShown_ = keepLines && screen.cursorColumn == 1 && screen.cursorRow > 1;
   if (lineEndShown_) lines.push_back(trimRight(screen.rowText(screen.cursorRow - 1)));
 }
 

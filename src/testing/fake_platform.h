@@ -70,6 +70,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   // and pause: a present that no wait, poll or pause follows is a line's end,
   // the row above the cursor.
   std::vector<std::string> lines;
+  bool keepLines = true;       // false: `lines` stays empty (fuzz targets, which never read it)
   ScreenBuffer screenAtPause;  // the screen as shown during the last pause
   std::string title;
   LocalTime time;

@@ -36,7 +36,8 @@ void missingCatalogDialogue(Program& p) {
   writeLine(p, "Put correct diskette in drive and press R key or");
   writeBlanks(p, 30);
   writeText(p, "select another drive");
-  p.prompt.promptValue.assign(1, 'D');  // (a plain = "D" trips a false -Wrestrict of g++ 12 here)
+  // assign, not = "D": g++ 12 warns of an overlap (-Wrestrict) that cannot be, once this is inlined.
+  p.prompt.promptValue.assign(1, 'D');
   promptChar(p);  // Esc is not tested: the letter the field shows is the answer
   const std::string& answer = p.prompt.promptValue;
   if (answer == "R") return;
