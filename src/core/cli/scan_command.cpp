@@ -10,6 +10,7 @@
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
 #include "cli/image_reading.h"
+#include "cli/scan_loop.h"
 #include "cli/scan_support.h"
 #include "cli/scan_update.h"
 
@@ -27,105 +28,61 @@ constexpr std::string_view kName = "scan";
 // catalog can hold.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
 
-class Scan {
+// Appends in groups: the records of the diskettes read within kGroupWindow
+// of the first one of a group are written and synced, then the header.
+class AppendWay : public ScanWay {
  public:
-  Scan(CliContext& ctx, Catalog& catalog, std::string shown, const ScanOptions& options, size_t images)
-      : ctx_(ctx),
-        catalog_(catalog),
-        shown_(std::move(shown)),
-        options_(options),
-        progress_(ctx.out, images),
-        known_(options.again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
+  explicit AppendWay(const Catalog& catalog, bool again)
+      : again_(again), known_(again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
 
-  // Reads and catalogues the images in order; the exit status.
-  int run(const std::vector<std::string>& images) {
-    ImageSteps steps;
-    steps.labelFromName = options_.labelFromName;
-    steps.catalogue = [this](const std::string& image, const ImageRead& read) {
-      return catalogue(image, read);
-    };
-    steps.afterEach = [this] {
-      return pending_.empty() || Clock::now() - groupStart_ < kGroupWindow || commit();
-    };
-    steps.commit = [this] { return commit(); };
-    int status = scanImages(ctx_, images, steps, progress_, tally_);
-    summary();
-    if (status == exitcode::kOk && tally_.failed > 0) status = exitcode::kFailure;
-    return status;
-  }
-
- private:
-  struct Read {
-    std::string line;  // what standard output says of it once committed
-    size_t entries = 0;
-  };
-
-  // One diskette read. False when the scan must stop (the catalog's limit).
-  bool catalogue(const std::string& image, const ImageRead& read) {
+  bool take(ScanRun& run, const std::string& image, ImageRead& read) override {
     // A diskette already there is skipped even when the catalog is full.
-    std::optional<size_t> same;
-    if (!options_.again && (same = known_.findSame(read.diskette, read.ownLabel))) {
-      ++tally_.already;
-      if (!progress_.showsBar())
-        ctx_.out.write(alreadyLine(image, read, shown_, known_.lastRecordOf(*same)) + "\n");
+    if (std::optional<size_t> same; !again_ && (same = known_.findSame(read.diskette, read.ownLabel))) {
+      run.already(image, read, known_.lastRecordOf(*same));
       return true;
     }
-    const long total = catalog_.counts().totalCount + static_cast<long>(pending_.size());
+    const long total = run.catalog().counts().totalCount + static_cast<long>(pending_.size());
     if (!roomFor(total, read.diskette.records.size())) {
-      reportImageProblem(ctx_, progress_, image, limitProblem(shown_));
+      run.imageProblem(image, limitProblem(run.shown()));
       return false;
     }
-    if (!options_.again) known_.append(read.diskette);
+    if (!again_) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
       pending_.reserve(kMaxTotalCount);  // address space only, until the records come
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
-    reads_.push_back({describeRead(image, read) + "\n", read.diskette.records.size()});
+    reads_.push_back({run.holdLine(), describeRead(image, read), read.diskette.records.size()});
     return true;
   }
 
-  // Writes the group: records, sync, header, sync. False when the catalog
-  // could not be written (reported; those diskettes are not catalogued).
-  bool commit() {
-    if (pending_.empty()) return true;
-    const Status s = catalog_.appendEntries(pending_);
-    if (!s.isOk()) {
-      progress_.clear();
-      reportProblem(ctx_, kName,
-                    describeFailure(s, shown_) + " - the last " + std::to_string(reads_.size()) +
-                        " diskettes read were not catalogued");
-      tally_.notRead += reads_.size();
-      pending_.clear();
-      reads_.clear();
-      return false;
-    }
-    if (s.hasWarning()) {
-      progress_.clear();
-      reportProblem(ctx_, kName, "warning: " + printableHostText(s.warning()));
-    }
+  bool writeDue() const override { return !pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow; }
+  size_t waiting() const override { return reads_.size(); }
+  // The group: records, sync, header, sync.
+  Status write(Catalog& catalog) override { return catalog.appendEntries(pending_); }
+  std::string notWrittenNote(size_t diskettes) const override {
+    return " - the last " + std::to_string(diskettes) + " diskettes read were not catalogued";
+  }
+  void written(ScanRun& run) override {
     for (const Read& r : reads_) {
-      if (!progress_.showsBar()) ctx_.out.write(r.line);
-      ++tally_.catalogued;
-      tally_.entriesAdded += r.entries;
+      run.tellLine(r.place, r.line);
+      ++run.tally().catalogued;
+      run.tally().entriesAdded += r.entries;
     }
-    ctx_.out.flush();
+  }
+  void forget() override {
     pending_.clear();
     reads_.clear();
-    return true;
   }
 
-  void summary() {
-    ctx_.out.write(cataloguedLines(tally_, shown_, catalog_.counts()));
-    ctx_.out.flush();
-  }
+ private:
+  struct Read {
+    size_t place;      // of its line
+    std::string line;  // what standard output says of it once written
+    size_t entries = 0;
+  };
 
-  CliContext& ctx_;
-  Catalog& catalog_;
-  std::string shown_;
-  ScanOptions options_;
-  ScanProgress progress_;
-  ScanTally tally_;
+  bool again_;
   CatalogDiskettes known_;  // the catalog's diskettes and those read so far (not with --again)
   std::vector<CatalogRecord> pending_;
   std::vector<Read> reads_;
@@ -188,8 +145,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   if (options.update) {
     status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);
   } else {
-    Scan scan(ctx, *opened.catalog, name.shown, options, images.size());
-    status = scan.run(images);
+    AppendWay way(*opened.catalog, options.again);
+    status = runScanLoop(ctx, *opened.catalog, name.shown, options, images, way);
   }
   return status == exitcode::kOk && !emptyFolders.empty() ? exitcode::kFailure : status;
 }

@@ -1,7 +1,9 @@
 #include "cli/scan_command.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -377,6 +379,58 @@ TEST(Scan, AReaderThatClosedThePipeEndsItQuietly) {
   const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder({pile()[0]})});
   EXPECT_EQ(r.status, exitcode::kReaderGone);
   EXPECT_EQ(r.err, "");
+}
+
+// dirkeep scan ARGS with standard output and standard error both one file,
+// as `>log 2>&1` makes them: what the file holds.
+std::string scanIntoOneFile(const ScanMachine& m, const std::vector<std::string>& args) {
+  const std::string log = m.dir.path() + "/log";
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  {
+    DescriptorOutput out(fd), err(fd);
+    CliContext ctx{m.cli.drives, out, err};
+    runSubcommand(*findSubcommand("scan"), ctx, args);
+  }
+  ::close(fd);
+  return slurp(log);
+}
+
+// Each image's line, on standard output or standard error, comes in the
+// order of the images, though a diskette's line waits until it is written
+// and the streams are buffered: appending, and with --update.
+TEST(Scan, LinesKeepTheOrderOfTheImagesInOneFile) {
+  const std::vector<Diskette> disks = pile();
+  ScanMachine m;
+  const std::string f = m.pileFolder(disks) + "/";
+  fat::writeFile(f + "08-copy.img", disks[0].bytes);
+  const std::string work = f + "01-work.img: WORK, 4 files, 95312 bytes";
+  const std::string junk = "dirkeep scan: " + f + "04-junk.img: not a FAT12/FAT16 diskette image\n";
+  const std::string empty = "dirkeep scan: " + f + "03-empty.img: no files on this diskette - bypassed\n";
+  EXPECT_EQ(scanIntoOneFile(m, {m.catalogPath(), f + "01-work.img", f + "04-junk.img", f + "02-plain.img",
+                                f + "03-empty.img", f + "08-copy.img", f + "07-lower.img"}),
+            work + "\n" + junk + f + "02-plain.img: (no label), 2 files, 30 bytes\n" + empty + f +
+                "08-copy.img: WORK, 4 files, 95312 bytes - already in " + m.catalogPath() +
+                " (record 6), not catalogued again\n" + f + "07-lower.img: low\u00e9r, 1 file, 3 bytes\n" +
+                "Catalogued 3 diskettes (10 entries); 1 already in the catalog; 1 failed; 1 bypassed (no "
+                "files).\n" +
+                m.catalogPath() + " holds 3 diskettes, 7 files, 10 entries.\n");
+
+  // WORK changed: one file more.
+  fat::writeFile(f + "09-work.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K)
+                                                       .label("WORK")
+                                                       .file("COMMAND.COM", 25307, 0, 0)
+                                                       .file("NEW.TXT", 1, 0, 0)));
+  EXPECT_EQ(
+      scanIntoOneFile(m, {m.catalogPath(), "--update", f + "09-work.img", f + "04-junk.img",
+                          f + "07-lower.img", f + "05-star.img", f + "03-empty.img"}),
+      f + "09-work.img: WORK, 2 files, 25308 bytes - updated at record 4: 1 added, 3 removed, 1 kept\n" +
+          junk + f + "07-lower.img: low\u00e9r, 1 file, 3 bytes - already in " + m.catalogPath() +
+          " (record 9), not catalogued again\n" + f + "05-star.img: (no label), 1 file, 1 bytes\n" + empty +
+          "Updated 1 diskette (1 file added, 3 removed, 1 kept).\n"
+          "Catalogued 1 diskette (2 entries); 1 already in the catalog; 1 failed; 1 bypassed (no "
+          "files).\n" +
+          m.catalogPath() + " holds 4 diskettes, 6 files, 10 entries.\n");
 }
 
 }  // namespace

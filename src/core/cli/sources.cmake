@@ -16,6 +16,8 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
   src/core/cli/scan_command.cpp
+  src/core/cli/scan_lines.cpp
+  src/core/cli/scan_loop.cpp
   src/core/cli/scan_support.cpp
   src/core/cli/scan_update.cpp
   src/core/cli/subcommands.cpp
@@ -32,6 +34,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/scan_update_test.cpp
   src/core/cli/subcommands_test.cpp
