@@ -32,7 +32,7 @@ constexpr auto kGroupWindow = std::chrono::milliseconds(200);
 // of the first one of a group are written and synced, then the header.
 class AppendWay : public ScanWay {
  public:
-  explicit AppendWay(const Catalog& catalog, bool again)
+  AppendWay(const Catalog& catalog, bool again)
       : again_(again), known_(again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
 
   bool take(ScanRun& run, const std::string& image, ImageRead& read) override {

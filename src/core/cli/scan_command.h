@@ -22,6 +22,9 @@
 // Output: one line per catalogued diskette on standard output, or a progress
 // bar when standard output is a terminal and the batch is long; a summary
 // line at the end. Bad images are reported on standard error and skipped.
+// The lines of both streams come in the order of the images, in one pipe or
+// file too: a diskette's line waits until it is committed, and what is said
+// of the images after it waits behind it (cli/scan_lines.h).
 // Exit status 0 when every image was catalogued or bypassed (no files), 1
 // when any failed, the catalog could not be written or reached its limit,
 // 2 for bad usage, 128 + n after signal n.

@@ -11,7 +11,9 @@
 //
 // Everything read is written in one safe rewrite of the catalog (beside it,
 // synced, renamed into place) under the catalog's lock, after the last image
-// or an end request: a failure or a kill leaves the catalog as it was.
+// or an end request: a failure or a kill leaves the catalog as it was. The
+// lines of the diskettes it changes come after the rewrite, and what is said
+// of the images after the first of them waits with them, in image order.
 // Exit status 0 when every image was updated, appended, already there or
 // bypassed; 1 when any failed or was refused, or the rewrite failed;
 // 128 + n after signal n.
