@@ -28,8 +28,10 @@ class ScanLines {
   // A place on standard output for a line told later (fill); what is written
   // from now on waits behind it.
   size_t reserve();
-  // The line (with its newline) for a place reserve() gave since the last release.
+  // The line (with its newline) for a place reserve() gave since the last
+  // release; nothing for kNoPlace.
   void fill(size_t place, std::string line);
+  static constexpr size_t kNoPlace = static_cast<size_t>(-1);
   // Whether anything waits to be released.
   bool holding() const { return !held_.empty(); }
   // Writes what waits, in order (a place never filled says nothing), and

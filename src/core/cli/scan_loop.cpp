@@ -54,6 +54,8 @@ ScanRun::ScanRun(CliContext& ctx, Catalog& catalog, std::string shownCatalog, co
       options_(options),
       progress_(ctx.out, images) {}
 
+size_t ScanRun::holdLine() { return progress_.showsBar() ? ScanLines::kNoPlace : lines_.reserve(); }
+
 void ScanRun::tellLine(size_t place, const std::string& line) {
   if (!progress_.showsBar()) lines_.fill(place, line + "\n");
 }

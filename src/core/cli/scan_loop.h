@@ -32,8 +32,9 @@ class ScanRun {
   ScanProgress& progress() { return progress_; }
   ScanTally& tally() { return tally_; }
 
-  // A place among the lines for a diskette kept to be written.
-  size_t holdLine() { return lines_.reserve(); }
+  // A place among the lines for a diskette kept to be written. None while
+  // the bar stands for the lines: then nothing waits, and messages go out at once.
+  size_t holdLine();
   // Its line (without the newline), told once it is written, unless the bar stands for the lines.
   void tellLine(size_t place, const std::string& line);
   // A diskette that is in the catalog already: tallied, and its line told
