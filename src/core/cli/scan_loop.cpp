@@ -45,13 +45,11 @@ bool writeWaiting(ScanRun& run, ScanWay& way) {
 
 }  // namespace
 
-ScanRun::ScanRun(CliContext& ctx, Catalog& catalog, std::string shownCatalog, const ScanOptions& options,
-                 size_t images)
+ScanRun::ScanRun(CliContext& ctx, Catalog& catalog, std::string shownCatalog, size_t images)
     : lines_(ctx.out, ctx.err),
       ctx_(withStreams(ctx, lines_.out(), lines_.err())),
       catalog_(catalog),
       shown_(std::move(shownCatalog)),
-      options_(options),
       progress_(ctx.out, images) {}
 
 size_t ScanRun::holdLine() { return progress_.showsBar() ? ScanLines::kNoPlace : lines_.reserve(); }
@@ -76,7 +74,7 @@ void ScanRun::releaseLines() {
 
 int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
                 const ScanOptions& options, const std::vector<std::string>& images, ScanWay& way) {
-  ScanRun run(ctx, catalog, shownCatalog, options, images.size());
+  ScanRun run(ctx, catalog, shownCatalog, images.size());
   ImageSteps steps;
   steps.labelFromName = options.labelFromName;
   steps.catalogue = [&run, &way](const std::string& image, ImageRead& read) {

@@ -21,14 +21,12 @@ namespace dk {
 // One scan as it runs: what the loop and its way share.
 class ScanRun {
  public:
-  ScanRun(CliContext& ctx, Catalog& catalog, std::string shownCatalog, const ScanOptions& options,
-          size_t images);
+  ScanRun(CliContext& ctx, Catalog& catalog, std::string shownCatalog, size_t images);
 
   // The command's context, its two streams in image order.
   CliContext& ctx() { return ctx_; }
   Catalog& catalog() { return catalog_; }
   const std::string& shown() const { return shown_; }
-  const ScanOptions& options() const { return options_; }
   ScanProgress& progress() { return progress_; }
   ScanTally& tally() { return tally_; }
 
@@ -50,7 +48,6 @@ class ScanRun {
   CliContext ctx_;
   Catalog& catalog_;
   std::string shown_;
-  ScanOptions options_;
   ScanProgress progress_;
   ScanTally tally_;
 };
