@@ -89,6 +89,7 @@ class TreeWalker {
   }
 
   void walkRoot(std::span<const uint8_t> root) {
+    if (limits_.freeSpace && loadFat()) countFree();
     LongNameAssembler names;
     slots(root.data(), root.size() / dirent::kBytes, -1, 0, names);
   }
@@ -234,6 +235,15 @@ class TreeWalker {
     return true;
   }
 
+  void countFree() {
+    uint64_t free = 0;
+    for (uint32_t c = 2; c <= g_.clusterCount + 1; ++c) {
+      uint32_t next = 0;
+      if (follow(c, next) == Next::Free) ++free;
+    }
+    tree_.freeBytes = free * clusterBytes_;
+  }
+
   void note(TreeNoteKind kind, int32_t dir, uint32_t cluster) { tree_.notes.push_back({kind, dir, cluster}); }
 
   const Geometry& g_;
@@ -249,6 +259,33 @@ class TreeWalker {
 };
 
 }  // namespace
+
+DisketteFacts disketteFacts(const Volume& volume) {
+  DisketteFacts f;
+  const std::vector<uint8_t>& b = volume.bootSector;
+  const Geometry& g = volume.geometry;
+  if (b.size() >= kBootSectorBytes) {
+    if (g.hasParameterBlock && b[bpb::kSignature] == bpb::kExtendedSignature)
+      f.serial = get32(&b[bpb::kSerial]);
+    f.bootable = b[bpb::kBootSignature] == 0x55 && b[bpb::kBootSignature + 1] == 0xAA;
+  }
+  struct Form {
+    uint32_t sectors;
+    const char* name;
+  };
+  static constexpr Form kForms[] = {{320, "160K"},   {360, "180K"},  {640, "320K"},
+                                    {720, "360K"},   {1440, "720K"}, {2400, "1.2M"},
+                                    {2880, "1.44M"}, {3360, "DMF"},  {5760, "2.88M"}};
+  if (g.bytesPerSector == 512) {
+    for (const Form& k : kForms)
+      if (k.sectors == g.totalSectors) f.form = k.name;
+  }
+  if (f.form.empty()) {
+    f.form = std::string(g.fat16 ? "FAT16 " : "FAT12 ") +
+             std::to_string(static_cast<uint64_t>(g.totalSectors) * g.bytesPerSector / 1024) + "K";
+  }
+  return f;
+}
 
 DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits) {
   DirectoryTree tree;

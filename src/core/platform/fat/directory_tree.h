@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ struct DirectoryTree {
   std::vector<TreeEntry> entries;
   std::vector<TreeNote> notes;
   bool hasSubdirectories = false;
+  // Bytes in free clusters, when the FAT was read for them (TreeLimits::freeSpace).
+  std::optional<uint64_t> freeBytes;
 
   // "SAVES\\SLOT1.DAT": the 8.3 names from the root, joined by backslashes,
   // each "NAME.EXT" without its blanks (its bytes as they are, CP437).
@@ -76,6 +79,7 @@ struct DirectoryTree {
 struct TreeLimits {
   uint32_t maxDepth = 32;          // directories below this depth are not read
   uint32_t maxEntries = 1u << 17;  // entries kept in all (131,072)
+  bool freeSpace = false;          // read the FAT even without a subdirectory, to count free clusters
 };
 
 // Reads `length` bytes at `offset` of the medium; false on a read error.
@@ -86,6 +90,17 @@ using ReadAt = std::function<bool(uint64_t offset, std::span<uint8_t> out)>;
 // when the root holds a subdirectory (a diskette without one costs nothing
 // more). Never fails: what cannot be read is a note.
 DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits = {});
+
+// What a diskette's boot sector tells: its volume serial number (only where
+// the extended boot record's signature is), whether it carries the boot
+// signature 55 AA, and its form: "160K" ... "2.88M", "DMF" (1.68M), or
+// "FAT12 1200K"-style for any other size.
+struct DisketteFacts {
+  std::optional<uint32_t> serial;
+  bool bootable = false;
+  std::string form;
+};
+DisketteFacts disketteFacts(const Volume& volume);
 
 // The 11 name bytes as "NAME.EXT" without blanks ("NAME" when the
 // extension is blank), bytes as they are.

@@ -90,8 +90,10 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
   MemoryMedium medium(bytes);
   VolumeRead v = readVolume(medium);
   ASSERT_EQ(v.status, VolumeStatus::Ok);
+  TreeLimits withFree;
+  withFree.freeSpace = true;
   const DirectoryTree tree = readDirectoryTree(
-      v.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out); });
+      v.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out); }, withFree);
   EXPECT_TRUE(tree.notes.empty());
   std::map<std::string, long> got;
   for (size_t i = 0; i < tree.entries.size(); ++i) {
@@ -102,6 +104,25 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
     got["/" + path + (e.isDirectory() ? "/" : "")] = e.isDirectory() ? -1 : static_cast<long>(e.size);
   }
   EXPECT_EQ(got, want) << listed.output;
+
+  // Free space and the serial number as mdir gives them ("1 454 592 bytes free", "... is 546B-EF9A").
+  std::string freeText, serialText;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("bytes free") != std::string::npos)
+      for (char c : line)
+        if (c >= '0' && c <= '9') freeText += c;
+    if (const size_t at = line.find("Serial Number is "); at != std::string::npos)
+      serialText = line.substr(at + 17, 9);
+  }
+  ASSERT_TRUE(tree.freeBytes);
+  EXPECT_EQ(std::to_string(*tree.freeBytes), freeText);
+  const DisketteFacts facts = disketteFacts(v.volume);
+  ASSERT_TRUE(facts.serial);
+  char serial[10];
+  std::snprintf(serial, sizeof serial, "%04X-%04X", *facts.serial >> 16, *facts.serial & 0xFFFF);
+  EXPECT_EQ(serial, serialText);
+  EXPECT_EQ(facts.form, "1.44M");
 }
 
 }  // namespace

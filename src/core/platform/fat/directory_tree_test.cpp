@@ -254,5 +254,27 @@ TEST(DirectoryTree, FatSixteenChainsAreFollowed) {
   EXPECT_EQ(w.tree.entries[200].size, 70'000u);
 }
 
+TEST(DirectoryTree, TheBootSectorTellsFormAndSerial) {
+  struct Case {
+    ImageBuilder builder;
+    const char* form;
+    bool serial;
+  };
+  Case cases[] = {
+      {ImageBuilder(DiskFormat::k1440K), "1.44M", true},
+      {ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord(), "360K", false},
+      {ImageBuilder(DiskFormat::k160K).withoutParameterBlock(), "160K", false},
+      {ImageBuilder::fat16(65536, 4, 512), "FAT16 32768K", true},
+  };
+  for (Case& c : cases) {
+    c.builder.serial(0x1234'ABCD).file("A.TXT", 1, kDate, kTime);
+    Walked w = built(c.builder);
+    const DisketteFacts f = disketteFacts(w.volume);
+    EXPECT_EQ(f.form, c.form);
+    EXPECT_EQ(f.serial.has_value(), c.serial) << c.form;
+    EXPECT_EQ(f.serial.value_or(0), c.serial ? 0x1234'ABCDu : 0u) << c.form;
+  }
+}
+
 }  // namespace
 }  // namespace dk::fat
