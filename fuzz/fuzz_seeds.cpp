@@ -67,5 +67,16 @@ int main(int argc, char** argv) {
   save(dir, "180k-odd.img", ImageBuilder(DiskFormat::k180K).file("B.TXT", 10, d, t), odd);
   save(dir, "360k-oldboot.img",
        ImageBuilder(DiskFormat::k360K).withoutExtendedBootRecord().file("WS.COM", 20992, d, t));
+  // A small tree for the tree walk: nested subdirectories, long names in them.
+  save(dir, "160k-tree.img",
+       ImageBuilder(DiskFormat::k160K)
+           .dir("SAVES", d, t)
+           .file("SAVES/SLOT1.DAT", 700, d, t)
+           .longName("My Letters")
+           .dir("MYLETT~1", d, t)
+           .longName("letter to grandma.txt")
+           .file("MYLETT~1/LETTER~1.TXT", 90, d, t)
+           .dir("MYLETT~1/OLD", d, t)
+           .file("MYLETT~1/OLD/1994.TXT", 5, d, t));
   return 0;
 }

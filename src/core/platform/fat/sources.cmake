@@ -12,6 +12,8 @@ list(APPEND DK_LIB_SOURCES
   src/core/platform/fat/read_only_image.cpp
   src/core/platform/fat/root_directory.cpp
   src/core/platform/fat/label_update.cpp
+  src/core/platform/fat/long_name.cpp
+  src/core/platform/fat/directory_tree.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/fat_volume_test.cpp
@@ -22,4 +24,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/dsktrans_peer_test.cpp
   src/core/platform/fat/copyqm_test.cpp
   src/core/platform/fat/packed_image_test.cpp
+  src/core/platform/fat/directory_tree_test.cpp
+  src/core/platform/fat/long_name_test.cpp
+  src/core/platform/fat/directory_tree_peer_test.cpp
 )

@@ -1,0 +1,391 @@
+#include "deep_index/deep_index.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "deep_index/host_vfs.h"
+
+namespace dk {
+
+namespace {
+
+// "DKEI" in the database header: what tells our index from any other SQLite file.
+constexpr int kApplicationId = 0x444B4549;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE diskettes(
+  id INTEGER PRIMARY KEY,
+  fingerprint INTEGER, occurrence INTEGER,
+  next_fingerprint INTEGER, next_occurrence INTEGER,
+  label TEXT NOT NULL, source_path TEXT NOT NULL, source_member TEXT NOT NULL,
+  form TEXT NOT NULL, serial INTEGER, free_bytes INTEGER NOT NULL, bootable INTEGER NOT NULL,
+  read_at TEXT NOT NULL, notes TEXT NOT NULL);
+CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+CREATE TABLE entries(
+  diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER, depth INTEGER NOT NULL,
+  name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL, date INTEGER NOT NULL,
+  time INTEGER NOT NULL, attributes INTEGER NOT NULL,
+  PRIMARY KEY(diskette, seq)) WITHOUT ROWID;
+CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+)sql";
+
+// A prepared statement that finalizes itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return rc_ == SQLITE_OK; }
+  Statement& bind(int i, int64_t v) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Statement& bind(int i, const std::string& v) {
+    if (rc_ == SQLITE_OK)
+      rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bindNull(int i) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_null(s_, i);
+    return *this;
+  }
+  // Runs one step: true while a row is there; rc() says how it ended.
+  bool row() {
+    if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW) return false;
+    rc_ = sqlite3_step(s_);
+    return rc_ == SQLITE_ROW;
+  }
+  // Runs a statement that returns no row, then makes it ready to run again.
+  bool run() {
+    row();
+    const bool done = rc_ == SQLITE_DONE;
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    if (done) rc_ = SQLITE_OK;
+    return done;
+  }
+  bool done() const { return rc_ == SQLITE_DONE; }
+  // Makes a statement whose rows were read ready to run again.
+  void reset() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    rc_ = SQLITE_OK;
+  }
+  int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
+  bool null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+  std::string text(int col) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+int64_t asColumn(uint64_t fingerprint) { return static_cast<int64_t>(fingerprint); }
+
+}  // namespace
+
+std::string DeepIndex::pathFor(const std::string& catalogHostPath) {
+  return catalogHostPath + ".index.sqlite";
+}
+
+Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool create,
+                       std::unique_ptr<DeepIndex>& out) {
+  out.reset();
+  const std::string path = pathFor(catalogHostPath);
+  HostFileInfo info;
+  if (const int err = host.stat(path, info, false); err != 0) {
+    if (err != ENOENT) return Status::fromErrno(err, "cannot reach the deep index " + path);
+    if (!create) return Status::ok();
+  } else if (!info.isRegular()) {
+    return Status::fileFailure(FileError::NotAFile, "the deep index " + path + " is not a file");
+  }
+  sqlite3* db = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      hostVfsName(host));
+  std::unique_ptr<DeepIndex> index(new DeepIndex(host, path, db));
+  if (rc != SQLITE_OK) return index->failure("cannot open");
+  if (Status s =
+          index->exec("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;");
+      !s.isOk())
+    return s;
+  int64_t appId = 0, version = 0, tables = 0;
+  {
+    Statement q(db,
+                "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM "
+                "pragma_user_version), (SELECT count(*) FROM sqlite_schema)");
+    if (!q.row()) return index->failure("cannot read");
+    appId = q.integer(0), version = q.integer(1), tables = q.integer(2);
+  }
+  if (tables == 0 && appId == 0) {
+    // A new file (or one SQLite made empty): the schema goes in.
+    const std::string schema = std::string("BEGIN;") + kSchema +
+                               "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
+    if (Status s = index->exec(schema.c_str()); !s.isOk()) {
+      (void)index->exec("ROLLBACK");  // the failure above is the one to report
+      return s;
+    }
+  } else if (appId != kApplicationId) {
+    return Status::fileFailure(FileError::NotAFile,
+                               "the deep index " + path + " is another program's database: left as it is");
+  } else if (version > kSchemaVersion) {
+    return Status::fileFailure(FileError::NotAFile, "the deep index " + path + " is of a newer version (" +
+                                                        std::to_string(version) + "): left as it is");
+  }
+  out = std::move(index);
+  return Status::ok();
+}
+
+DeepIndex::~DeepIndex() { sqlite3_close_v2(db_); }
+
+Status DeepIndex::failure(const std::string& what) {
+  const int err = lastHostVfsErrno(host_);
+  std::string message =
+      what + " the deep index " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  if (err != 0) return Status::fromErrno(err, message);
+  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
+  const FileError e = code == SQLITE_FULL                                 ? FileError::DiskFull
+                      : (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) ? FileError::NotAFile
+                                                                          : FileError::DeviceIo;
+  return Status::fileFailure(e, message);
+}
+
+Status DeepIndex::exec(const char* sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  sqlite3_free(error);
+  return rc == SQLITE_OK ? Status::ok() : failure("cannot write");
+}
+
+Status DeepIndex::transaction(const std::function<Status()>& body) {
+  resetHostVfsErrno(host_);
+  if (Status s = exec("BEGIN IMMEDIATE"); !s.isOk()) return s;
+  // Each transaction counts itself, so that a commit whose last step failed
+  // can tell whether its changes are in the file all the same.
+  int64_t generation = 0;
+  {
+    Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
+    if (q.row()) generation = q.integer(0);
+  }
+  Status s = body();
+  if (s.isOk()) {
+    Statement g(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)");
+    if (!g.bind(1, generation + 1).run()) s = failure("cannot write");
+  }
+  if (s.isOk()) s = exec("COMMIT");
+  if (s.isOk()) return s;
+  if (!sqlite3_get_autocommit(db_)) {
+    (void)exec("ROLLBACK");  // the index stays as it was; the failure above is the one to report
+    return s;
+  }
+  // The commit ended the transaction and failed: its changes are in the file
+  // when the file says so (a sync after them failed), and not otherwise.
+  Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
+  if (q.row() && q.integer(0) == generation + 1)
+    return Status::okWithWarning("the deep index " + path_ + " holds the change, but " + s.toString());
+  return s;
+}
+
+Status DeepIndex::drop(const char* condition) {
+  const std::string c = condition;
+  const std::string sql = "DELETE FROM entries WHERE diskette IN (SELECT id FROM diskettes WHERE " + c +
+                          "); DELETE FROM diskettes WHERE " + c + ";";
+  return exec(sql.c_str());
+}
+
+Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, int64_t& id) {
+  Statement d(
+      db_,
+      "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, serial, "
+      "free_bytes, bootable, read_at, notes) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+  d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
+  d.bind(5, t.sourceMember).bind(6, t.form);
+  if (t.serial) {
+    d.bind(7, static_cast<int64_t>(*t.serial));
+  } else {
+    d.bindNull(7);
+  }
+  d.bind(8, static_cast<int64_t>(t.freeBytes))
+      .bind(9, t.bootable ? 1 : 0)
+      .bind(10, t.readAt)
+      .bind(11, t.notes);
+  if (!d.run()) return failure("cannot write");
+  id = sqlite3_last_insert_rowid(db_);
+  Statement e(
+      db_,
+      "INSERT INTO entries(diskette, seq, parent, depth, name, long_name, size, date, time, attributes) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?)");
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    const IndexedEntry& x = t.entries[i];
+    e.bind(1, id).bind(2, static_cast<int64_t>(i));
+    if (x.parent < 0) {
+      e.bindNull(3);
+    } else {
+      e.bind(3, x.parent);
+    }
+    e.bind(4, x.depth).bind(5, x.name);
+    if (x.longName.empty()) {
+      e.bindNull(6);
+    } else {
+      e.bind(6, x.longName);
+    }
+    e.bind(7, x.size).bind(8, x.date).bind(9, x.time).bind(10, x.attributes);
+    if (!e.run()) return failure("cannot write");
+  }
+  return Status::ok();
+}
+
+Status DeepIndex::pairingFor(uint64_t digest, std::string& prefix) {
+  prefix.clear();
+  Statement q(db_, "SELECT value FROM meta WHERE key='next_digest'");
+  if (q.row()) {
+    if (q.integer(0) == asColumn(digest)) prefix = "next_";
+    return Status::ok();
+  }
+  return q.done() ? Status::ok() : failure("cannot read");
+}
+
+Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
+  return transaction([&]() -> Status {
+    std::string prefix;
+    if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
+    // A rewrite left unfinished: its pairing wins when its catalog is the one in place, else it goes.
+    if (Status s = prefix.empty() ? dropRewrite() : promoteRewrite(); !s.isOk()) return s;
+    // Orphans: trees whose key no catalog diskette has, and all but the newest of a key held twice.
+    std::set<std::pair<int64_t, int64_t>> wanted;
+    for (const DisketteKey& k : keys) wanted.insert({asColumn(k.fingerprint), k.occurrence});
+    std::vector<int64_t> orphans;
+    std::set<std::pair<int64_t, int64_t>> kept;
+    Statement q(db_, "SELECT id, fingerprint, occurrence FROM diskettes ORDER BY id DESC");
+    while (q.row()) {
+      const std::pair<int64_t, int64_t> key{q.integer(1), q.integer(2)};
+      if (!wanted.count(key) || !kept.insert(key).second) orphans.push_back(q.integer(0));
+    }
+    if (!q.done()) return failure("cannot read");
+    Statement delEntries(db_, "DELETE FROM entries WHERE diskette=?");
+    Statement del(db_, "DELETE FROM diskettes WHERE id=?");
+    for (int64_t id : orphans)
+      if (!delEntries.bind(1, id).run() || !del.bind(1, id).run()) return failure("cannot write");
+    return Status::ok();
+  });
+}
+
+Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees) {
+  return transaction([&]() -> Status {
+    for (const auto& [key, tree] : trees) {
+      int64_t id = 0;
+      if (Status s = insertTree(key, tree, id); !s.isOk()) return s;
+    }
+    return Status::ok();
+  });
+}
+
+Status DeepIndex::prepareRewrite(const std::vector<RewrittenDiskette>& after) {
+  return transaction([&]() -> Status {
+    if (Status s = dropRewrite(); !s.isOk()) return s;
+    Statement keep(db_,
+                   "UPDATE diskettes SET next_fingerprint=?, next_occurrence=? WHERE id=(SELECT max(id) FROM "
+                   "diskettes WHERE fingerprint=? AND occurrence=?)");
+    Statement pair(db_,
+                   "UPDATE diskettes SET fingerprint=NULL, occurrence=NULL, next_fingerprint=?, "
+                   "next_occurrence=? WHERE id=?");
+    std::vector<DisketteKey> keys;
+    for (const RewrittenDiskette& d : after) {
+      keys.push_back(d.after);
+      if (d.tree) {
+        int64_t id = 0;
+        if (Status s = insertTree({}, *d.tree, id); !s.isOk()) return s;
+        if (!pair.bind(1, asColumn(d.after.fingerprint)).bind(2, d.after.occurrence).bind(3, id).run())
+          return failure("cannot write");
+      } else if (d.before) {
+        keep.bind(1, asColumn(d.after.fingerprint)).bind(2, d.after.occurrence);
+        if (!keep.bind(3, asColumn(d.before->fingerprint)).bind(4, d.before->occurrence).run())
+          return failure("cannot write");
+      }
+    }
+    Statement digest(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('next_digest', ?)");
+    return digest.bind(1, asColumn(catalogDigest(keys))).run() ? Status::ok() : failure("cannot write");
+  });
+}
+
+Status DeepIndex::finishRewrite() {
+  return transaction([&] { return promoteRewrite(); });
+}
+
+Status DeepIndex::dropRewrite() {
+  if (Status s = drop("fingerprint IS NULL"); !s.isOk()) return s;
+  return exec(
+      "UPDATE diskettes SET next_fingerprint=NULL, next_occurrence=NULL WHERE next_fingerprint IS NOT NULL;"
+      "DELETE FROM meta WHERE key='next_digest';");
+}
+
+Status DeepIndex::promoteRewrite() {
+  Statement q(db_, "SELECT count(*) FROM meta WHERE key='next_digest'");
+  if (!q.row()) return failure("cannot read");
+  if (q.integer(0) == 0) return Status::ok();  // no rewrite waits
+  if (Status s = drop("next_fingerprint IS NULL"); !s.isOk()) return s;
+  return exec(
+      "UPDATE diskettes SET fingerprint=next_fingerprint, occurrence=next_occurrence, "
+      "next_fingerprint=NULL, next_occurrence=NULL;"
+      "DELETE FROM meta WHERE key='next_digest';");
+}
+
+Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
+                        std::vector<std::optional<IndexedDiskette>>& out) {
+  out.assign(keys.size(), std::nullopt);
+  std::string prefix;
+  if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
+  std::map<std::pair<int64_t, int64_t>, int64_t> ids;
+  {
+    Statement q(db_, "SELECT id, " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE " +
+                         prefix + "fingerprint IS NOT NULL ORDER BY id");
+    while (q.row()) ids[{q.integer(1), q.integer(2)}] = q.integer(0);
+    if (!q.done()) return failure("cannot read");
+  }
+  Statement d(db_,
+              "SELECT label, source_path, source_member, form, serial, free_bytes, bootable, read_at, notes "
+              "FROM diskettes WHERE id=?");
+  Statement e(db_,
+              "SELECT parent, depth, name, long_name, size, date, time, attributes FROM entries WHERE "
+              "diskette=? ORDER BY seq");
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto found = ids.find({asColumn(keys[i].fingerprint), keys[i].occurrence});
+    if (found == ids.end()) continue;
+    IndexedDiskette t;
+    d.bind(1, found->second);
+    if (!d.row()) return failure("cannot read");
+    t.label = d.text(0), t.sourcePath = d.text(1), t.sourceMember = d.text(2), t.form = d.text(3);
+    if (!d.null(4)) t.serial = static_cast<uint32_t>(d.integer(4));
+    t.freeBytes = static_cast<uint64_t>(d.integer(5)), t.bootable = d.integer(6) != 0;
+    t.readAt = d.text(7), t.notes = d.text(8);
+    d.reset();
+    e.bind(1, found->second);
+    while (e.row()) {
+      IndexedEntry x;
+      x.parent = e.null(0) ? -1 : static_cast<int32_t>(e.integer(0));
+      x.depth = static_cast<uint16_t>(e.integer(1));
+      x.name = e.text(2), x.longName = e.text(3);
+      x.size = static_cast<uint32_t>(e.integer(4));
+      x.date = static_cast<uint16_t>(e.integer(5)), x.time = static_cast<uint16_t>(e.integer(6));
+      x.attributes = static_cast<uint8_t>(e.integer(7));
+      t.entries.push_back(std::move(x));
+    }
+    if (!e.done()) return failure("cannot read");
+    e.reset();
+    out[i] = std::move(t);
+  }
+  return Status::ok();
+}
+
+}  // namespace dk

@@ -1,0 +1,125 @@
+#pragma once
+// The deep index of a catalog: one SQLite database beside DKEEPFIL.<ext>
+// ("DKEEPFIL.<ext>.index.sqlite", a name no DOS listing shows) that holds
+// each diskette's whole tree (every subdirectory, long names, true sizes,
+// hidden and system files) and where the diskette was read from. The
+// schema is in docs/deep-index.md.
+//
+// The catalog is the truth of which diskettes exist; the index adds their
+// trees. A tree is paired with its catalog diskette by DisketteKey. Writers
+// write the index before the catalog, so that whatever stops them leaves no
+// diskette in the catalog without its tree: a tree whose key no catalog
+// diskette has is an orphan, which readers never see and the next writer
+// removes. A rewrite of the catalog that moves keys (an erase, an update)
+// keeps both pairings in the index until the catalog is renamed into place:
+// readers take the one that matches the catalog they read.
+//
+// Requires: the catalog's lock is held (shared to read, exclusive to
+// write) for as long as the index is open; it covers both files.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deep_index/diskette_key.h"
+#include "platform/host_files.h"
+#include "platform/status.h"
+
+struct sqlite3;
+
+namespace dk {
+
+struct IndexedEntry {
+  int32_t parent = -1;  // index in the diskette's entries of its directory; -1: the root
+  uint16_t depth = 0;
+  std::string name;      // "NAME.EXT", UTF-8
+  std::string longName;  // UTF-8, "" when there is none
+  uint32_t size = 0;
+  uint16_t date = 0, time = 0;  // DOS date and time words
+  uint8_t attributes = 0;
+};
+
+struct IndexedDiskette {
+  std::string label;         // UTF-8, "" when none
+  std::string sourcePath;    // the image file, the archive, or the device
+  std::string sourceMember;  // the member inside an archive, or ""
+  std::string form;          // "1.44M", "360K", "DMF", ... or "" when unknown
+  std::optional<uint32_t> serial;
+  uint64_t freeBytes = 0;
+  bool bootable = false;
+  std::string readAt;                 // when it was read: ISO 8601, UTC
+  std::string notes;                  // what the tree walk noted, one per line
+  std::vector<IndexedEntry> entries;  // depth first, each directory's entries after it
+};
+
+// One diskette of a catalog as a rewrite leaves it: its key afterwards, and
+// where its tree comes from (the tree it had under `before`, or `tree`).
+struct RewrittenDiskette {
+  DisketteKey after;
+  std::optional<DisketteKey> before;    // a diskette the catalog held: keep its tree
+  std::optional<IndexedDiskette> tree;  // a new or re-read diskette: this tree
+};
+
+class DeepIndex {
+ public:
+  // The index's host path for the catalog at `catalogHostPath`.
+  static std::string pathFor(const std::string& catalogHostPath);
+
+  // Opens the index beside the catalog. Without it: with `create`, a new
+  // empty one is made; otherwise the result is ok and `out` stays empty (a
+  // catalog without an index works with its root entries alone). A file
+  // that is not a deep index of this program, or of a newer schema, or
+  // damaged: FileFailure naming it, nothing written to it.
+  static Status open(HostFiles& host, const std::string& catalogHostPath, bool create,
+                     std::unique_ptr<DeepIndex>& out);
+  ~DeepIndex();
+  DeepIndex(const DeepIndex&) = delete;
+  DeepIndex& operator=(const DeepIndex&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // --- Writing (the catalog held exclusively) ---------------------------
+  // Brings the index in step with the catalog whose diskettes are `keys`:
+  // a rewrite left unfinished is finished when the catalog is the rewritten
+  // one and dropped otherwise; orphans are removed. Every writer calls it
+  // first.
+  Status settle(const std::vector<DisketteKey>& keys);
+  // Adds the trees of diskettes about to be appended, under the keys they
+  // will have once they are in the catalog. One transaction.
+  Status addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees);
+  // Before a rewrite of the catalog: records the pairing the rewritten
+  // catalog will have, beside the present one. One transaction.
+  Status prepareRewrite(const std::vector<RewrittenDiskette>& after);
+  // After the rewritten catalog is in place: its pairing becomes the only
+  // one and the trees it left out are removed (settle does the same later
+  // if this is never called).
+  Status finishRewrite();
+
+  // --- Reading (the catalog held, shared or exclusively) ----------------
+  // The tree of each of `keys` (the catalog's diskettes in order), or
+  // nullopt for a diskette the index holds no tree of.
+  Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
+
+ private:
+  DeepIndex(HostFiles& host, std::string path, sqlite3* db) : host_(host), path_(std::move(path)), db_(db) {}
+  Status exec(const char* sql);
+  Status failure(const std::string& what);
+  Status transaction(const std::function<Status()>& body);
+  // Removes the trees `condition` (SQL over diskettes) picks, with their entries.
+  Status drop(const char* condition);
+  // A rewrite's pairing dropped, or made the only one (when one waits).
+  Status dropRewrite();
+  Status promoteRewrite();
+  Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
+  // The pairing in force for a catalog whose digest is `digest`: "" (the
+  // present one) or "next_" (a rewrite's, once its catalog is in place).
+  Status pairingFor(uint64_t digest, std::string& prefix);
+
+  HostFiles& host_;
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace dk

@@ -1,0 +1,199 @@
+// The deep index as a store: trees paired with catalog diskettes by key,
+// orphans unseen and removed, a rewrite's two pairings, foreign and damaged
+// files refused, and every host call of a write failed in turn.
+#include "deep_index/deep_index.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <map>
+
+#include "faulty_host_files.h"
+#include "test_machine.h"
+
+namespace dk {
+namespace {
+
+IndexedDiskette treeOf(const std::string& label, std::initializer_list<const char*> names) {
+  IndexedDiskette t;
+  t.label = label;
+  t.sourcePath = "/diskettes/" + label + ".img";
+  t.form = "1.44M";
+  t.serial = 0x1985'0307;
+  t.freeBytes = 1000;
+  t.readAt = "2027-01-02T10:00:00Z";
+  IndexedEntry dir;
+  dir.name = "SAVES";
+  dir.attributes = 0x10;
+  t.entries.push_back(dir);
+  for (const char* n : names) {
+    IndexedEntry e;
+    e.parent = 0;
+    e.depth = 1;
+    e.name = n;
+    e.longName = std::string("long ") + n;
+    e.size = 1'400'000;
+    t.entries.push_back(e);
+  }
+  return t;
+}
+
+struct IndexFixture : ::testing::Test {
+  TempDir dir;
+  FaultyHostFiles host;
+  std::string catalog() const { return dir.path() + "/DKEEPFIL.TST"; }
+
+  std::unique_ptr<DeepIndex> openIndex(bool create = true) {
+    std::unique_ptr<DeepIndex> index;
+    const Status s = DeepIndex::open(host, catalog(), create, index);
+    EXPECT_TRUE(s.isOk()) << s.toString();
+    return index;
+  }
+
+  // The labels of the trees `keys` pair with ("-" for none).
+  std::vector<std::string> labels(DeepIndex& index, const std::vector<DisketteKey>& keys) {
+    std::vector<std::optional<IndexedDiskette>> trees;
+    const Status s = index.trees(keys, trees);
+    EXPECT_TRUE(s.isOk()) << s.toString();
+    std::vector<std::string> out;
+    for (const auto& t : trees) out.push_back(t ? t->label : "-");
+    return out;
+  }
+};
+
+const DisketteKey kA{11, 1}, kB{22, 1}, kB2{22, 2}, kC{33, 1};
+
+TEST_F(IndexFixture, TreesPairWithTheirKeysAndOrphansAreNeitherSeenNorKept) {
+  auto index = openIndex();
+  ASSERT_TRUE(index);
+  ASSERT_TRUE(
+      index->addTrees({{kA, treeOf("A", {"ONE.TXT"})}, {kB, treeOf("B", {"TWO.TXT", "THREE.TXT"})}}).isOk());
+  // The catalog holds A only: B's tree was written for an append that never came.
+  EXPECT_EQ(labels(*index, {kA}), std::vector<std::string>{"A"});
+  EXPECT_EQ(labels(*index, {kA, kC}), (std::vector<std::string>{"A", "-"}));
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(labels(*index, {kA, kB}), (std::vector<std::string>{"A", "-"})) << "the orphan was removed";
+
+  // Everything a tree holds comes back, in order.
+  index.reset();
+  index = openIndex(false);
+  ASSERT_TRUE(index);
+  std::vector<std::optional<IndexedDiskette>> trees;
+  ASSERT_TRUE(index->trees({kA}, trees).isOk());
+  ASSERT_TRUE(trees[0]);
+  const IndexedDiskette& t = *trees[0];
+  EXPECT_EQ(t.sourcePath, "/diskettes/A.img");
+  EXPECT_EQ(t.serial, 0x1985'0307u);
+  ASSERT_EQ(t.entries.size(), 2u);
+  EXPECT_EQ(t.entries[0].parent, -1);
+  EXPECT_EQ(t.entries[1].parent, 0);
+  EXPECT_EQ(t.entries[1].longName, "long ONE.TXT");
+  EXPECT_EQ(t.entries[1].size, 1'400'000u);
+}
+
+TEST_F(IndexFixture, ARewriteKeepsBothPairingsUntilItsCatalogIsInPlace) {
+  auto index = openIndex();
+  ASSERT_TRUE(
+      index->addTrees({{kA, treeOf("A", {})}, {kB, treeOf("B1", {})}, {kB2, treeOf("B2", {})}}).isOk());
+  ASSERT_TRUE(index->settle({kA, kB, kB2}).isOk());
+  // Erasing the first B moves the second B from occurrence 2 to 1; C is read anew.
+  const std::vector<DisketteKey> after{kA, kB, kC};
+  {
+    const Status s = index->prepareRewrite(
+        {{kA, kA, std::nullopt}, {kB, kB2, std::nullopt}, {kC, std::nullopt, treeOf("C", {})}});
+    ASSERT_TRUE(s.isOk()) << s.toString();
+  }
+  EXPECT_EQ(labels(*index, {kA, kB, kB2}), (std::vector<std::string>{"A", "B1", "B2"})) << "the old catalog";
+  EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B2", "C"})) << "the rewritten catalog";
+
+  // The rewrite never came (a kill before the rename): the next writer drops its pairing.
+  ASSERT_TRUE(index->settle({kA, kB, kB2}).isOk());
+  EXPECT_EQ(labels(*index, {kA, kB, kB2}), (std::vector<std::string>{"A", "B1", "B2"}));
+  EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B1", "-"}));
+
+  // It came (a kill after the rename, before finishRewrite): the next writer keeps it.
+  {
+    const Status s = index->prepareRewrite(
+        {{kA, kA, std::nullopt}, {kB, kB2, std::nullopt}, {kC, std::nullopt, treeOf("C", {})}});
+    ASSERT_TRUE(s.isOk()) << s.toString();
+  }
+  ASSERT_TRUE(index->settle(after).isOk());
+  EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B2", "C"}));
+  ASSERT_TRUE(index->finishRewrite().isOk()) << "nothing left to finish is no failure";
+  EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B2", "C"}));
+}
+
+TEST_F(IndexFixture, AFileThatIsNoIndexOfOursIsRefusedAndLeftAsItIs) {
+  const std::string path = DeepIndex::pathFor(catalog());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE mine(x); INSERT INTO mine VALUES(1);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::unique_ptr<DeepIndex> index;
+  Status s = DeepIndex::open(host, catalog(), true, index);
+  EXPECT_FALSE(s.isOk());
+  EXPECT_FALSE(index);
+  EXPECT_NE(s.message().find(path), std::string::npos) << s.toString();
+  EXPECT_NE(s.message().find("another program"), std::string::npos) << s.toString();
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+  s = DeepIndex::open(host, catalog(), true, index);
+  EXPECT_FALSE(s.isOk()) << "a damaged file";
+  EXPECT_NE(s.message().find(path), std::string::npos) << s.toString();
+  std::ifstream after(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()),
+            std::string(8192, 'x'));
+}
+
+TEST_F(IndexFixture, AFailedWriteLeavesTheIndexAsItWasOrReportsSuccess) {
+  // Each host call that an append of one tree makes (opens, reads, writes,
+  // syncs, truncations, stats) fails in turn: the index then reads as
+  // before, or the append reported success and its tree is there.
+  const HostOp ops[] = {HostOp::Open,     HostOp::Write, HostOp::Sync,
+                        HostOp::Truncate, HostOp::Stat,  HostOp::Read};
+  auto indexWithA = [](FaultyHostFiles& h, const std::string& cat, std::unique_ptr<DeepIndex>& index) {
+    ASSERT_TRUE(DeepIndex::open(h, cat, true, index).isOk());
+    ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {"ONE.TXT"})}}).isOk());
+  };
+  std::map<HostOp, int> calls;  // what a clean append makes
+  {
+    std::unique_ptr<DeepIndex> index;
+    indexWithA(host, catalog(), index);
+    host.clear();
+    ASSERT_TRUE(index->addTrees({{kB, treeOf("B", {"TWO.TXT"})}}).isOk());
+    for (HostOp op : ops) calls[op] = host.count(op);
+  }
+  int failures = 0;
+  for (HostOp op : ops) {
+    for (int n = 1; n <= calls[op]; ++n) {
+      TempDir d;
+      FaultyHostFiles h;
+      const std::string cat = d.path() + "/DKEEPFIL.TST";
+      std::unique_ptr<DeepIndex> index;
+      indexWithA(h, cat, index);
+      h.failNth(op, n, HostFault::fail(EIO));
+      const Status s = index->addTrees({{kB, treeOf("B", {"TWO.TXT"})}});
+      h.clear();
+      if (!s.isOk()) ++failures;
+      index.reset();
+      ASSERT_TRUE(DeepIndex::open(h, cat, false, index).isOk()) << hostOpName(op) << " " << n;
+      ASSERT_TRUE(index);
+      std::vector<std::optional<IndexedDiskette>> trees;
+      ASSERT_TRUE(index->trees({kA, kB}, trees).isOk());
+      EXPECT_TRUE(trees[0]) << hostOpName(op) << " " << n;
+      EXPECT_EQ(trees[1].has_value(), s.isOk()) << hostOpName(op) << " " << n << ": " << s.toString();
+      if (!s.isOk()) {
+        EXPECT_NE(s.message().find(index->path()), std::string::npos) << s.toString();
+      }
+    }
+  }
+  EXPECT_GE(failures, calls[HostOp::Write]) << "every write failed is a failure reported";
+}
+
+}  // namespace
+}  // namespace dk

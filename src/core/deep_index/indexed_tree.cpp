@@ -1,0 +1,51 @@
+#include "deep_index/indexed_tree.h"
+
+#include "text/cp437.h"
+#include "text/text.h"
+
+namespace dk {
+
+std::string cp437ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
+IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
+                                const DisketteSource& source, std::string_view label, std::string readAt) {
+  IndexedDiskette d;
+  d.label = cp437ToUtf8(trimRight(label));
+  d.sourcePath = source.path;
+  d.sourceMember = source.member;
+  const fat::DisketteFacts facts = fat::disketteFacts(volume);
+  d.form = facts.form;
+  d.serial = facts.serial;
+  d.bootable = facts.bootable;
+  d.freeBytes = tree.freeBytes.value_or(0);
+  d.readAt = std::move(readAt);
+  for (const fat::TreeNote& n : tree.notes) {
+    if (!d.notes.empty()) d.notes += '\n';
+    d.notes += n.directory < 0 ? std::string("the root")
+                               : cp437ToUtf8(tree.shortPath(static_cast<size_t>(n.directory)));
+    d.notes += ": ";
+    d.notes += fat::treeNoteText(n.kind);
+    if (n.cluster != 0) d.notes += " (cluster " + std::to_string(n.cluster) + ")";
+  }
+  d.entries.reserve(tree.entries.size());
+  for (const fat::TreeEntry& t : tree.entries) {
+    IndexedEntry e;
+    e.parent = t.parent;
+    e.depth = t.depth;
+    e.name = cp437ToUtf8(fat::shortNameText(t.name));
+    e.longName = t.longName;
+    e.size = t.size;
+    e.date = t.date;
+    e.time = t.time;
+    e.attributes = t.attributes;
+    d.entries.push_back(std::move(e));
+  }
+  return d;
+}
+
+}  // namespace dk

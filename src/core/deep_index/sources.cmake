@@ -1,0 +1,10 @@
+# Sources of this folder, relative to the top of the tree.
+list(APPEND DK_LIB_SOURCES
+  src/core/deep_index/host_vfs.cpp
+  src/core/deep_index/diskette_key.cpp
+  src/core/deep_index/deep_index.cpp
+  src/core/deep_index/indexed_tree.cpp
+)
+list(APPEND DK_TEST_SOURCES
+  src/core/deep_index/deep_index_test.cpp
+)

@@ -1,0 +1,125 @@
+#include "text/name_pattern.h"
+
+#include <vector>
+
+namespace dk {
+
+namespace {
+
+// UTF-8 to code points, a byte that starts no valid sequence taken as itself.
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool valid = n != 0 && i + n <= s.size();
+    for (size_t k = 1; valid && k < n; ++k) valid = (static_cast<uint8_t>(s[i + k]) >> 6) == 2;
+    if (!valid) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+char32_t fold(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Whether `name` matches `pattern` from their starts; `?` may match nothing
+// at the end or before a dot.
+bool globMatch(const std::u32string& p, const std::u32string& name) {
+  // Iterative matching with one star to go back to; a ? that may match
+  // nothing is tried both ways through a small stack.
+  struct State {
+    size_t pi, ni;
+  };
+  std::vector<State> todo{{0, 0}};
+  size_t steps = 0;
+  const size_t limit = (p.size() + 1) * (name.size() + 1) * 4;  // bounded work for any input
+  while (!todo.empty() && steps++ < limit) {
+    auto [pi, ni] = todo.back();
+    todo.pop_back();
+    size_t starP = std::u32string::npos, starN = 0;
+    for (;;) {
+      if (pi < p.size() && p[pi] == U'*') {
+        starP = pi++;
+        starN = ni;
+        continue;
+      }
+      if (pi < p.size() && p[pi] == U'?') {
+        const bool mayBeEmpty = pi + 1 == p.size() || p[pi + 1] == U'.' || p[pi + 1] == U'?';
+        if (mayBeEmpty) todo.push_back({pi + 1, ni});
+        if (ni < name.size() && name[ni] != U'.') {
+          ++pi, ++ni;
+          continue;
+        }
+        if (ni < name.size() && !mayBeEmpty) {
+          ++pi, ++ni;  // a ? in the middle matches a dot too
+          continue;
+        }
+      } else if (pi < p.size() && ni < name.size() && p[pi] == fold(name[ni])) {
+        ++pi, ++ni;
+        continue;
+      } else if (pi == p.size() && ni == name.size()) {
+        return true;
+      }
+      if (starP == std::u32string::npos || starN >= name.size()) break;
+      pi = starP + 1;
+      ni = ++starN;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+NamePattern::NamePattern(std::string_view pattern) {
+  for (char32_t c : decode(pattern)) pattern_.push_back(fold(c));
+  hasDot_ = pattern_.find(U'.') != std::u32string::npos;
+  everything_ = pattern_ == U"*" || pattern_ == U"*.*";
+  endsInDotStar_ = pattern_.size() >= 2 && pattern_.substr(pattern_.size() - 2) == U".*";
+  // The longest literal run, as UTF-8 (upper case ASCII letters).
+  std::string run;
+  auto flush = [&] {
+    if (run.size() > literal_.size()) literal_ = run;
+    run.clear();
+  };
+  for (char32_t c : pattern_) {
+    if (c == U'*' || c == U'?') {
+      flush();
+      continue;
+    }
+    if (c < 0x80) {
+      run.push_back(static_cast<char>(c));
+    } else {
+      flush();  // only ASCII runs: what a case-blind look-up can use as it is
+    }
+  }
+  flush();
+}
+
+bool NamePattern::matchesWhole(std::string_view name) const {
+  const std::u32string n = decode(name);
+  if (globMatch(pattern_, n)) return true;
+  // "GAME.*" matches GAME.
+  return endsInDotStar_ && n.find(U'.') == std::u32string::npos &&
+         globMatch(pattern_.substr(0, pattern_.size() - 2), n);
+}
+
+bool NamePattern::matches(std::string_view longName, std::string_view shortName) const {
+  if (everything_) return true;
+  if (!longName.empty() && matchesWhole(longName)) return true;
+  if (matchesWhole(shortName)) return true;
+  if (!hasDot_) {
+    const size_t dot = shortName.find('.');
+    if (dot != std::string_view::npos && matchesWhole(shortName.substr(0, dot))) return true;
+  }
+  return false;
+}
+
+}  // namespace dk

@@ -1,0 +1,43 @@
+#pragma once
+// File-name patterns as a modern DIR matches them, over long names and 8.3
+// names alike, at any depth of a diskette's tree:
+// - `*` matches any run of characters, dots and blanks included; `?` one
+//   character, or none at the end of the pattern or before a dot (so `GAME?`
+//   matches GAME as well as GAME1, as DOS always did);
+// - letters match without regard to case (ASCII letters; other characters as
+//   they are);
+// - a pattern without a dot also matches the 8.3 name's base alone, whatever
+//   its extension (`READ` matches READ.ME, `FILE00*` FILE001.TXT), and one
+//   ending in `.*` matches a name without an extension too (`GAME.*` matches
+//   GAME); `*` and `*.*` match everything.
+// Patterns and names are UTF-8.
+#include <string>
+#include <string_view>
+
+namespace dk {
+
+class NamePattern {
+ public:
+  explicit NamePattern(std::string_view pattern);
+
+  // Whether the entry named `longName` (UTF-8, "" when it has none) and
+  // `shortName` ("NAME.EXT" without blanks, UTF-8) matches.
+  bool matches(std::string_view longName, std::string_view shortName) const;
+
+  // The text every match must hold, without regard to case: the longest run
+  // of the pattern without `*` or `?` (what an index can look up); "" when
+  // there is none.
+  const std::string& literal() const { return literal_; }
+  bool matchesEverything() const { return everything_; }
+
+ private:
+  bool matchesWhole(std::string_view name) const;
+
+  std::u32string pattern_;  // folded to upper case
+  bool hasDot_ = false;
+  bool endsInDotStar_ = false;
+  bool everything_ = false;
+  std::string literal_;
+};
+
+}  // namespace dk
