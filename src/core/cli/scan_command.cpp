@@ -92,9 +92,7 @@ class Scan {
     const Status s = catalog_.appendEntries(pending_);
     if (!s.isOk()) {
       progress_.clear();
-      reportProblem(ctx_, kName,
-                    describeFailure(s, shown_) + " - the last " + std::to_string(reads_.size()) +
-                        " diskettes read were not catalogued");
+      reportProblem(ctx_, kName, describeFailure(s, shown_) + " - the last " + notCatalogued(reads_.size()));
       tally_.notRead += reads_.size();
       pending_.clear();
       reads_.clear();

@@ -112,7 +112,7 @@ class ScanUpdate {
       progress_.clear();
       reportProblem(ctx_, kName,
                     describeFailure(s, shown_) + " - the catalog was left as it was; the " +
-                        std::to_string(changes_.size()) + " diskettes read were not catalogued");
+                        notCatalogued(changes_.size()));
       tally_.notRead += changes_.size();
       changes_.clear();
       return false;
