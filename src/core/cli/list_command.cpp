@@ -11,6 +11,7 @@
 #include "listing/listing_command.h"
 #include "listing/printer_sink.h"
 #include "listing/volume_label_listing.h"
+#include "platform/file_stamp.h"
 #include "sort/shell_sort.h"
 #include "sort/sort_timing.h"
 
@@ -157,6 +158,15 @@ int printToPdf(CliContext& ctx, const PdfOptions& pdf, const CatalogName& name, 
   return exitcode::kOk;
 }
 
+// Whether `pdfFile` is the catalog's own file: drawing it would replace the catalog.
+bool isTheCatalog(const std::string& pdfFile, const CatalogName& name, DosFiles& files) {
+  FileError error = FileError::None;
+  const std::string catalog = files.hostPathFor(name.drive, catalogDosName(name.ext), error, false);
+  if (catalog.empty()) return false;
+  const FileStamp target = fileStampOf(pdfFile), held = fileStampOf(catalog);
+  return target.present && held.present && target.device == held.device && target.inode == held.inode;
+}
+
 }  // namespace
 
 int runList(CliContext& ctx, const std::vector<std::string>& args) {
@@ -213,7 +223,12 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
-  if (!pdf.file.empty()) return printToPdf(ctx, pdf, name, host, counts, order);
+  if (!pdf.file.empty()) {
+    if (isTheCatalog(pdf.file, name, *opened.files))
+      return usageProblem(ctx, kName,
+                          printableHostText(pdf.file) + " is the catalog itself: no PDF drawn over it");
+    return printToPdf(ctx, pdf, name, host, counts, order);
+  }
   CliListingSink sink(ctx.out, format);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};

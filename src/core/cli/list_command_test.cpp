@@ -8,6 +8,7 @@
 #include "catalog_fixture.h"
 #include "cli_test_support.h"
 #include "listing/listing_command.h"
+#include "test_support.h"
 
 namespace dk {
 namespace {
@@ -272,6 +273,16 @@ TEST(List, APdfThatCannotBeDrawnOrIsStoppedIsAFailure) {
     EXPECT_EQ(r.status, exitcode::kUsage) << args.back();
     EXPECT_EQ(r.out, "") << args.back();
   }
+  // The catalog's own file is never drawn over.
+  cli.drawPdf = [&](std::string_view, const std::string&, std::string&) { return ++draws > 0; };
+  const std::string before = slurp(m.dir.path() + "/B/DKEEPFIL.TST");
+  for (const std::string& file : {m.dir.path() + "/B/DKEEPFIL.TST", m.dir.path() + "/B/../B/DKEEPFIL.TST"}) {
+    const CliRun itself = cli.run("list", {"B:TST", "--pdf", file});
+    EXPECT_EQ(itself.status, exitcode::kUsage) << file;
+    EXPECT_NE(itself.err.find("is the catalog itself"), std::string::npos) << itself.err;
+  }
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.TST"), before);
   const std::string help = cli.run("list", {"--help"}).out;
   for (const char* option : {"--pdf", "--wide", "--elite"}) EXPECT_NE(help.find(option), std::string::npos);
 }
