@@ -184,7 +184,8 @@ Status Catalog::writeEmptyCatalog() {
     if (!wellFormedHeader(header) || readHeaderCounts(header).totalCount != 0) return Status::ok();
   }
   auto undo = [&](Status s) {
-    file_->truncate(length);
+    // As far as the disk allows: the failure told is the write's.
+    (void)file_->truncate(length);
     return s;
   };
   if (length == 0)
