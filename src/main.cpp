@@ -108,5 +108,6 @@ int main(int argc, char** argv) {
   dk::CliContext ctx{cl.drives, out, err};
   ctx.endRequest = dk::process::endRequest;
   ctx.interactive = [&cl] { return runInteractive(cl); };
+  ctx.drawPdf = dk::drawPdf;
   return dk::runSubcommand(*command, ctx, cl.subcommandArgs);
 }

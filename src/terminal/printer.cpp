@@ -75,6 +75,10 @@ std::string helperMessage(std::string said) {
   return said;
 }
 
+std::string missingHelper(const std::string& pdf) {
+  return pdf + ": cannot draw a PDF: " + kPdfHelper + " is not installed beside the program";
+}
+
 }  // namespace
 
 std::string pdfHelperPath() {
@@ -149,6 +153,15 @@ bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::s
   return false;
 }
 
+bool drawPdf(std::string_view bytes, const std::string& path, std::string& error) {
+  const std::string helper = pdfHelperPath();
+  if (helper.empty()) {
+    error = missingHelper(path);
+    return false;
+  }
+  return drawPdfWith(helper, bytes, path, error);
+}
+
 constexpr std::string_view kPdfPrefix = "pdf:";
 
 HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {
@@ -195,7 +208,7 @@ bool HostPrinter::open() {
     }
     helper_ = pdfHelperPath();
     if (helper_.empty()) {
-      lastError_ = pdf_ + ": cannot draw a PDF: " + kPdfHelper + " is not installed beside the program";
+      lastError_ = missingHelper(pdf_);
       return false;
     }
     const bool existed = ::access(pdf_.c_str(), F_OK) == 0;

@@ -75,6 +75,10 @@ std::string defaultPrinterTarget(const std::string& dataDir);
 // neither holds one that can be run.
 std::string pdfHelperPath();
 
+// Draws `bytes` into the PDF `path` with the PDF helper (pdfHelperPath()).
+// False with `error` set when there is none or it did not write the PDF.
+bool drawPdf(std::string_view bytes, const std::string& path, std::string& error);
+
 // Runs the PDF helper `helper` on `bytes` (its standard input) to draw them
 // into `path`, in a process group of its own so that a Ctrl+C at the terminal
 // does not cut the drawing short. False with `error` set (what the helper

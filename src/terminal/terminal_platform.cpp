@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_clock.h"
 #include "process_policy.h"
 
 namespace dk {
@@ -437,21 +438,7 @@ void TerminalPlatform::discardTypedAhead() {
 
 // --- Clock -------------------------------------------------------------------
 
-LocalTime TerminalPlatform::now() {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return t;
-}
+LocalTime TerminalPlatform::now() { return hostLocalTime(); }
 
 void TerminalPlatform::pauseTicks(int ticks) {
   auto end = steady_clock::now() + milliseconds(static_cast<long long>(ticks) * 100 * pausePercent_ / 182);

@@ -29,6 +29,9 @@ struct CliRunner {
   // Asked before every call on the host (catalogs and images) when set: the
   // faults of a wrapping FaultyHostFiles.
   FaultyHostFiles::Rule fileFaults;
+  // Stands for the PDF helper when set (list --pdf); the clock of printed headings.
+  std::function<bool(std::string_view bytes, const std::string& path, std::string& error)> drawPdf;
+  LocalTime (*localTime)() = hostLocalTime;
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -38,6 +41,8 @@ struct CliRunner {
     if (!outFailure.empty()) out.breakDown(outFailure);
     CliContext ctx{drives, out, err};
     ctx.endRequest = endRequest;
+    ctx.drawPdf = drawPdf;
+    ctx.localTime = localTime;
     FaultyHostFiles faulty(host != nullptr ? *host : realHostFiles());
     ctx.host = host;
     if (fileFaults) {

@@ -174,6 +174,27 @@ Status Catalog::checkAppendable() const {
   return Status::countsDisagree(disagree);
 }
 
+Status Catalog::writeEmptyCatalog() {
+  if (!writable()) return write(1, CatalogRecord{});  // the same refusal a write gives
+  const size_t length = file_->byteLength();
+  if (length != 0) {
+    if (length != kRecordLength) return Status::ok();
+    CatalogRecord header;
+    if (Status s = read(1, header); !s.isOk()) return s;
+    if (!wellFormedHeader(header) || readHeaderCounts(header).totalCount != 0) return Status::ok();
+  }
+  auto undo = [&](Status s) {
+    // As far as the disk allows: the failure told is the write's.
+    (void)file_->truncate(length);
+    return s;
+  };
+  if (length == 0)
+    if (Status s = writeHeader(HeaderCounts{}); !s.isOk()) return undo(s);
+  if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
+  if (Status s = sync(); !s.isOk()) return undo(s);
+  return Status::ok();
+}
+
 Status Catalog::appendDiskette(const std::vector<CatalogRecord>& fileRecords,
                                const CatalogRecord& labelRecord) {
   std::vector<CatalogRecord> entries = fileRecords;
@@ -206,18 +227,14 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
 
   const size_t committedLength = file_->byteLength();
   auto undo = [&](Status s) {
-    // No partial record stays behind the last committed one.
+    // No partial record stays behind the last committed one (and a new file
+    // is empty again).
     file_->truncate(committedLength);
     return s;
   };
   // A new file first gets the header of an empty catalog and its end record,
   // so that from here on the header is always followed by an end record.
-  if (fresh || file_->recordCount() == 1) {
-    if (fresh)
-      if (Status s = write(1, headerRecord(now)); !s.isOk()) return undo(s);
-    if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
-    if (Status s = sync(); !s.isOk()) return undo(s);
-  }
+  if (Status s = writeEmptyCatalog(); !s.isOk()) return s;
   // The entries after the first, then the new end record, are written behind
   // the old end record and made durable while the header still points there.
   // The records lie one after another in the vector, so they are written

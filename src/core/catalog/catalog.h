@@ -26,7 +26,8 @@ class DosFiles;
 enum class CatalogUse {
   MustExist,  // a missing catalog is NotFound
   // A missing catalog is created as an empty file (nothing is written to
-  // it); when nothing has been written to it by close(), it is removed again.
+  // it); when nothing has been written to it by close(), it is removed again
+  // (writeEmptyCatalog makes it a catalog of no entries that stays).
   CreateIfMissing,
 };
 
@@ -94,6 +95,12 @@ class Catalog {
   // record was written through this object other than by an append. Records
   // changed through another Catalog on the same file are not seen again.
   Status checkAppendable() const;
+
+  // Makes an empty file a whole catalog of no entries: the header with zero
+  // counts, then the end record, synced. A file that holds the header of an
+  // empty catalog alone gets its end record. Any other file is left as it is.
+  // Failure: the file is cut back to what it held. Requires: Write access.
+  Status writeEmptyCatalog();
 
   // Appends one diskette: its file records, then its volume-label record,
   // behind the last counted entry; then the end record and the header with the

@@ -65,6 +65,48 @@ TEST(Catalog, AppendsTwoDiskettesBehindEachOther) {
   EXPECT_EQ(slurp(f.path()), twoDiskettes());
 }
 
+// An empty file becomes a whole catalog of no entries, a header alone gets
+// its end record, and anything else is left as it is; a write that fails
+// leaves the file as it was, and close() then removes the file it made.
+TEST(Catalog, WriteEmptyCatalogMakesAnEmptyFileWhole) {
+  const std::string header = bytesOf(headerRecord({0, 0, 0})), end = bytesOf(endRecord());
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"empty", "", header + end},
+      {"a header alone", header, header + end},
+      {"whole already", header + end, header + end},
+      {"two diskettes", twoDiskettes(), twoDiskettes()},
+      {"a header that counts entries", bytesOf(headerRecord({1, 2, 3})), bytesOf(headerRecord({1, 2, 3}))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CatalogFolder f;
+    f.put(c.before);
+    auto catalog = f.open();
+    ASSERT_TRUE(catalog->writeEmptyCatalog().isOk());
+    EXPECT_EQ(slurp(f.path()), c.after);
+    catalog->close();
+    EXPECT_EQ(slurp(f.path()), c.after);
+  }
+  for (const HostOp op : {HostOp::Write, HostOp::Sync}) {
+    CatalogFolder f;
+    auto catalog = f.open();  // made here
+    f.host.failNth(op, 1, HostFault::fail(EIO), true, "DKEEPFIL.TST");
+    EXPECT_FALSE(catalog->writeEmptyCatalog().isOk());
+    EXPECT_EQ(slurp(f.path()), "");
+    catalog->close();
+    EXPECT_FALSE(fs::exists(f.path())) << "an empty file it made was left";
+  }
+  // Read access writes nothing.
+  CatalogFolder f;
+  f.put("");
+  EXPECT_FALSE(f.open(CatalogAccess::Read, CatalogUse::MustExist)->writeEmptyCatalog().isOk());
+  EXPECT_EQ(slurp(f.path()), "");
+}
+
 TEST(Catalog, RefusesADisketteThatWouldPassTheLimitAndWritesNothing) {
   CatalogFolder f;
   std::string bytes = bytesOf(headerRecord({1, kMaxTotalCount - 2, kMaxTotalCount - 1}));

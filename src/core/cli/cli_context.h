@@ -4,9 +4,12 @@
 // that the user asked the program to end.
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/drive_map.h"
+#include "platform/host_clock.h"
 #include "platform/host_files.h"
 #include "platform/text_output.h"
 
@@ -31,6 +34,13 @@ struct CliContext {
   std::function<int()> endRequest = [] { return 0; };
   // Runs the interactive program: the table's entry with no name.
   std::function<int()> interactive = [] { return exitcode::kFailure; };
+  // Draws printer bytes as a PDF of the printed paper into `path` (replaced
+  // whole, or left as it was): the PDF helper the pdf: printer target uses.
+  // False with `error` saying why when no PDF was written. Null: this
+  // program draws no PDFs.
+  std::function<bool(std::string_view bytes, const std::string& path, std::string& error)> drawPdf = nullptr;
+  // The local time, for the heading of a printed page.
+  LocalTime (*localTime)() = hostLocalTime;
 
   int endSignal() const { return endRequest ? endRequest() : 0; }
   HostFiles& hostFiles() const { return host != nullptr ? *host : realHostFiles(); }

@@ -125,4 +125,12 @@ std::string printableHostText(std::string_view text) {
   return out;
 }
 
+std::string counted(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string countedText(std::string_view digits, std::string_view one, std::string_view many) {
+  return std::string(digits) + " " + std::string(digits == "1" ? one : many);
+}
+
 }  // namespace dk

@@ -18,6 +18,12 @@ std::string_view utf8ViewOfCp437(std::string_view bytes, std::string& buffer);
 // the text is not UTF-8.
 bool cp437FromUtf8(std::string_view utf8, std::string& out);
 
+// A count and what it counts, in the singular for one: "1 diskette",
+// "2 diskettes"; "1 entry", "0 entries".
+std::string counted(long n, std::string_view one, std::string_view many);
+// The same for a count already in digits, as a record's field holds it ("1", "1200").
+std::string countedText(std::string_view digits, std::string_view one, std::string_view many);
+
 // Text from outside (a host path or name, a process name, an argument the
 // user gave) for a message on a terminal: control characters escaped (bytes
 // below 32 and 127 as "\x1b", the C1 controls U+0080-U+009F as "\u009b") and

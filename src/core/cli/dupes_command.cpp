@@ -112,7 +112,7 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
     out += labelText(label) + " on " + std::to_string(diskettes.size()) + " diskettes\n";
     for (const Diskette& d : diskettes)
       out += "    " + shown[d.catalog] + "  record " + std::to_string(d.number) + ", " +
-             std::to_string(textToNumber(d.record.view(field::dateText))) + " files\n";
+             counted(textToNumber(d.record.view(field::dateText)), "file", "files") + "\n";
     ++groups;
   }
   if (groups == 0) out += "    none\n";

@@ -30,7 +30,7 @@ TEST(Dupes, CopiesOnOtherDiskettesAndLabelsThatCollide) {
             "Labels on more than one diskette:\n"
             "ONE on 2 diskettes\n"
             "    B:DKEEPFIL.TST  record 5, 3 files\n"
-            "    B:DKEEPFIL.TST  record 11, 1 files\n");
+            "    B:DKEEPFIL.TST  record 11, 1 file\n");
 }
 
 TEST(Dupes, NoneAndTheExitStatuses) {

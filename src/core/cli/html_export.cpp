@@ -49,8 +49,9 @@ std::string disketteRow(const NumberedRecord* label) {
   const std::string name = trimRight(r.view(field::volumeLabel));
   return rowStart("d", r, label->number) + "><th scope=\"rowgroup\" colspan=\"5\">" +
          (name.empty() ? std::string("(no label)") : htmlEscaped(utf8FromCp437(name))) +
-         "<span class=\"sum\">" + number(r.view(field::dateText)) + " files, " +
-         number(r.view(field::sizeText)) + " bytes</span></th>" + userCells(r) + "</tr>\n";
+         "<span class=\"sum\">" + countedText(number(r.view(field::dateText)), "file", "files") + ", " +
+         countedText(number(r.view(field::sizeText)), "byte", "bytes") + "</span></th>" + userCells(r) +
+         "</tr>\n";
 }
 
 }  // namespace
@@ -85,9 +86,9 @@ std::string htmlEscaped(std::string_view utf8) {
 void writeHtmlPage(TextOutput& out, std::string_view catalogName, const HeaderCounts& counts,
                    const std::vector<NumberedRecord>& entries) {
   const std::string name = htmlEscaped(catalogName);
-  const std::string countText = std::to_string(counts.labelCount) + " diskettes, " +
-                                std::to_string(counts.filenameCount) + " files, " +
-                                std::to_string(counts.totalCount) + " entries";
+  const std::string countText = counted(counts.labelCount, "diskette", "diskettes") + ", " +
+                                counted(counts.filenameCount, "file", "files") + ", " +
+                                counted(counts.totalCount, "entry", "entries");
   out.write(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "

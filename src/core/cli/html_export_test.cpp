@@ -80,6 +80,19 @@ TEST(HtmlExport, OneRowPerFileUnderItsDisketteAndNothingFetched) {
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 
+// Counts of one are in the singular, on the page's heading and a diskette's row.
+TEST(HtmlExport, CountsOfOneAreSingular) {
+  CatalogMachine m;
+  m.put({fileEntry("ONE", "TXT", "WORK", 1), labelEntry("WORK", 1, 1)});
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  const CliRun r = cli.run("export", {"B:TST", "--html"});
+  ASSERT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_NE(r.out.find("<p id=\"counts\">1 diskette, 1 file, 2 entries</p>"), std::string::npos);
+  EXPECT_NE(r.out.find("<span class=\"sum\">1 file, 1 byte</span>"), std::string::npos);
+  EXPECT_EQ(r.out.find("1 files"), std::string::npos);
+}
+
 TEST(HtmlExport, ExitStatuses) {
   CatalogMachine m;
   m.put({});

@@ -99,7 +99,7 @@ const std::string_view kHtmlPageScript = R"js(
       }
       if (head) head.hidden = !(t === "" || any || (words !== null && fieldsHold(head, words)));
     }
-    shown.textContent = showing + " of " + files + " files shown";
+    shown.textContent = showing + " of " + files + (files === 1 ? " file shown" : " files shown");
   }
 
   function fromFragment() {

@@ -70,10 +70,6 @@ std::string noImagesIn(const std::string& path) {
                                     : ": no diskette images in this archive";
 }
 
-std::string counted(long n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& empty) {
   std::vector<std::string> images;
@@ -151,7 +147,7 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
 std::string describeRead(const std::string& image, const ImageRead& read) {
   return printableHostText(shownImage(image)) + ": " + shownLabel(read.label) + ", " +
          counted(static_cast<long>(read.diskette.fileCount()), "file", "files") + ", " +
-         std::to_string(read.byteTotal) + " bytes" +
+         counted(static_cast<long>(read.byteTotal), "byte", "bytes") +
          (read.labelFromName ? " (label from the file name)" : "");
 }
 

@@ -29,9 +29,6 @@ std::string shownImage(const std::string& image);
 // ": no diskette images in this folder", or "... in this archive" for a file.
 std::string noImagesIn(const std::string& path);
 
-// "1 diskette", "2 diskettes"; "1 entry", "2 entries".
-std::string counted(long n, std::string_view one, std::string_view many);
-
 struct ImageRead {
   enum class Outcome {
     Read,      // `diskette` holds its entries

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "catalog/catalog_file.h"
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "listing/filename_listing.h"
 #include "listing/listing.h"
+#include "listing/listing_command.h"
+#include "listing/printer_sink.h"
 #include "listing/volume_label_listing.h"
+#include "platform/file_stamp.h"
 #include "sort/shell_sort.h"
+#include "sort/sort_timing.h"
 
 namespace dk {
 
@@ -38,6 +43,7 @@ class IndexHost : public ListingHost {
   }
   bool keepGoing() override { return ctx_.out.ok() && ctx_.endSignal() == 0; }
   void screenLine(std::string_view text) override {
+    if (trimRight(text).empty()) return;  // a blank line on the screen tells nothing here
     ctx_.err.write("dirkeep list: " + utf8FromCp437(trimRight(text)) + "\n");
   }
   void showStatus() override {}
@@ -85,6 +91,82 @@ class CliListingSink : public ListingSink {
   std::string converted_;  // a line's UTF-8, when it is not plain ASCII
 };
 
+// A printer that keeps what it is sent: the listing's printer bytes, drawn
+// into the PDF once the listing is whole.
+class KeptPrinter : public Printer {
+ public:
+  bool open() override { return true; }
+  bool write(std::string_view bytes) override {
+    printed.append(bytes);
+    return true;
+  }
+  bool close() override { return true; }
+
+  std::string printed;
+};
+
+// The catalog's name as the heading of a printed page shows it: the catalog
+// drive, "DKEEPFIL." and the extension in four places ("B:DKEEPFIL.ABC ").
+// A catalog given by its path has no drive: its file name stands in the same
+// width, so the title keeps its column.
+std::string headingName(const CatalogName& name) {
+  if (name.folder.empty()) return catalogFileNameFor(std::string(1, name.drive), fitLeft(name.ext, 4));
+  return fitLeft(catalogDosName(name.ext), 16);
+}
+
+struct PdfOptions {
+  std::string file;  // "" when no PDF is asked for
+  int wide = 1;      // 1 or 3 entries a line
+  bool elite = false;
+};
+
+// The listing as the printer gets it from menu key F or V with the start-up
+// answers and the listing questions given by `pdf`: the mode code, page
+// headings and 60-line pages, the totals, a skip to the top of the next
+// page and the printer reset. Drawn into pdf.file; nothing is drawn when the
+// listing stops early.
+int printToPdf(CliContext& ctx, const PdfOptions& pdf, const CatalogName& name, IndexHost& host,
+               const HeaderCounts& counts, SortOrder order) {
+  KeptPrinter kept;
+  PrinterSink sink(kept, pdf.wide == 1 && pdf.elite ? PrintMode::Elite : PrintMode::Condensed);
+  ListingState state;
+  state.toPrinter = true;
+  state.threeWide = pdf.wide == 3;
+  const LocalTime now = ctx.localTime != nullptr ? ctx.localTime() : LocalTime{};
+  state.listingDate = listingDateText(now);
+  state.listingTime = timeOfDayText(now);
+  Listing l{host, sink, state, counts, headingName(name)};
+  sink.begin();
+  pageHeading(l);
+  if (order == SortOrder::VolumeLabelOrder)
+    volumeLabelListing(l);
+  else
+    fileNameListing(l);
+  writeTotals(l);
+  sink.pageBreak();
+  sink.finish();
+  if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
+  if (!host.failure.isOk()) {
+    reportProblem(ctx, kName, describeFailure(host.failure, printableHostText(name.shown)));
+    return exitcode::kFailure;
+  }
+  std::string error = "this program cannot draw PDFs";
+  if (!ctx.drawPdf || !ctx.drawPdf(kept.printed, pdf.file, error)) {
+    reportProblem(ctx, kName, printableHostText(error));
+    return exitcode::kFailure;
+  }
+  return exitcode::kOk;
+}
+
+// Whether `pdfFile` is the catalog's own file: drawing it would replace the catalog.
+bool isTheCatalog(const std::string& pdfFile, const CatalogName& name, DosFiles& files) {
+  FileError error = FileError::None;
+  const std::string catalog = files.hostPathFor(name.drive, catalogDosName(name.ext), error, false);
+  if (catalog.empty()) return false;
+  const FileStamp target = fileStampOf(pdfFile), held = fileStampOf(catalog);
+  return target.present && held.present && target.device == held.device && target.inode == held.inode;
+}
+
 }  // namespace
 
 int runList(CliContext& ctx, const std::vector<std::string>& args) {
@@ -98,10 +180,27 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
       ->check(CLI::IsMember({"name", "label"}))
       ->capture_default_str();
   addFormatFlags(app, format);
+  PdfOptions pdf;
+  CLI::Option* pdfOption =
+      app.add_option("--pdf", pdf.file,
+                     "The listing as the printer prints it (page headings, 60-line pages), drawn as a PDF "
+                     "of the printed paper into FILE.pdf (replaced), in place of the text on standard output")
+          ->type_name("FILE.pdf");
+  app.add_option("--wide", pdf.wide, "With --pdf: 1 or 3 entries a line, as the listing's printer question")
+      ->check(CLI::IsMember({1, 3}))
+      ->needs(pdfOption)
+      ->capture_default_str();
+  app.add_flag("--elite", pdf.elite,
+               "With --pdf, one wide: at 12 characters an inch, for a printer with elite spacing "
+               "(otherwise condensed)")
+      ->needs(pdfOption);
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
+  if (pdfOption->count() > 0 && format.format() != OutputFormat::Text)
+    return usageProblem(ctx, kName, "--pdf draws the printed listing: it takes no --csv or --json");
+  if (pdfOption->count() > 0 && pdf.file.empty()) return usageProblem(ctx, kName, "--pdf needs a file name");
   OpenedCatalog opened;
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
   const Catalog& catalog = *opened.catalog;
@@ -124,6 +223,12 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
   shellSortIndex(index, keys, [](int) { return true; });
 
   IndexHost host(ctx, catalog, index);
+  if (!pdf.file.empty()) {
+    if (isTheCatalog(pdf.file, name, *opened.files))
+      return usageProblem(ctx, kName,
+                          printableHostText(pdf.file) + " is the catalog itself: no PDF drawn over it");
+    return printToPdf(ctx, pdf, name, host, counts, order);
+  }
   CliListingSink sink(ctx.out, format);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};

@@ -8,6 +8,7 @@
 #include "catalog_fixture.h"
 #include "cli_test_support.h"
 #include "listing/listing_command.h"
+#include "test_support.h"
 
 namespace dk {
 namespace {
@@ -139,6 +140,151 @@ TEST(List, EachRowCarriesTheNumberOfTheRecordItShows) {
     const std::vector<int> files = {2, 3, 5, 6}, all = {2, 3, 4, 5, 6, 7};
     EXPECT_EQ(numbers, by == "name" ? files : all) << csv.out;
   }
+}
+
+// Three diskettes of 50 files each: three printed pages one wide.
+std::vector<CatalogRecord> longCatalog() {
+  std::vector<CatalogRecord> entries;
+  for (const char* label : {"ONE", "TWO", "THREE"}) {
+    for (int i = 0; i < 50; ++i)
+      entries.push_back(fileEntry("F" + std::to_string(100 + i), "DAT", label, static_cast<uint32_t>(i)));
+    entries.push_back(labelEntry(label, 50, 1225));
+  }
+  return entries;
+}
+
+LocalTime listingTime() { return LocalTime{1985, 6, 2, 9, 14, 5, 0}; }
+
+// What list --pdf draws is the byte stream the interactive listing sends to
+// the printer with the same answers: mode code, headings, pages, totals,
+// the skip to the top of the next page and the reset.
+TEST(List, APdfOfTheSameBytesTheInteractiveListingPrints) {
+  struct Case {
+    char key;
+    const char* by;
+    std::vector<std::string> options;
+    bool elite;           // the start-up answer
+    const char* answers;  // printer, width, extension, top of page, skip
+  } cases[] = {
+      {'F', "name", {}, false, "p1tst \r"},
+      {'F', "name", {"--elite"}, true, "p1tst \r"},
+      {'V', "label", {}, false, "p1tst \r"},
+      {'F', "name", {"--wide", "3"}, false, "p3tst \r"},
+      {'V', "label", {"--wide", "3", "--elite"}, true, "p3tst \r"},  // three wide is always condensed
+  };
+  for (const std::vector<CatalogRecord>& entries : {tangledCatalog(), longCatalog()}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args = {"B:TST", "--by", c.by, "--pdf", "out.pdf"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      std::string shown;
+      for (const std::string& a : args) shown += " " + a;
+      SCOPED_TRACE(std::to_string(entries.size()) + " entries," + shown);
+      CatalogMachine m;
+      m.put(entries);
+      m.fake.time = listingTime();
+      m.p.frame.printerHasElite = c.elite;
+      m.command(c.key);
+      m.fake.type(c.answers);
+      ASSERT_EQ(m.run([&] { listingCommand(m.p); }), RunEnd::BackToMenu);
+
+      CliRunner cli;
+      cli.drives = DriveMap::defaults(m.dir.path());
+      cli.localTime = listingTime;
+      std::string drawn, path;
+      int draws = 0;
+      cli.drawPdf = [&](std::string_view bytes, const std::string& file, std::string&) {
+        ++draws;
+        drawn = bytes;
+        path = file;
+        return true;
+      };
+      const CliRun r = cli.run("list", args);
+      ASSERT_EQ(r.status, exitcode::kOk) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(draws, 1);
+      EXPECT_EQ(path, "out.pdf");
+      EXPECT_EQ(drawn, m.fake.printed);
+      const std::string indent(c.answers[1] == '3' ? 28 : 13, ' ');
+      EXPECT_NE(drawn.find("B:DKEEPFIL.TST " + indent + "DIRKEEP FILE DIRECTORY 06-02-1985 09:14:05\r\n"),
+                std::string::npos);
+      if (entries.size() > 100 && c.options.empty()) {
+        EXPECT_NE(drawn.find("Page 3"), std::string::npos);
+      }
+    }
+  }
+}
+
+// A catalog given by its path: the heading shows its file name where the
+// drive form stands, so the title keeps its column.
+TEST(List, APdfOfACatalogGivenByItsPath) {
+  CatalogMachine m;
+  m.put(tangledCatalog());
+  CliRunner cli;
+  cli.localTime = listingTime;
+  std::string drawn;
+  cli.drawPdf = [&](std::string_view bytes, const std::string&, std::string&) {
+    drawn = bytes;
+    return true;
+  };
+  const CliRun r = cli.run("list", {m.dir.path() + "/B/DKEEPFIL.TST", "--pdf", "out.pdf"});
+  ASSERT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_NE(drawn.find("\x0f"
+                       "DKEEPFIL.TST    " +
+                       std::string(13, ' ') + "DIRKEEP FILE DIRECTORY 06-02-1985 09:14:05\r\n"),
+            std::string::npos)
+      << drawn.substr(0, 200);
+}
+
+TEST(List, APdfThatCannotBeDrawnOrIsStoppedIsAFailure) {
+  CatalogMachine m;
+  m.put(tangledCatalog());
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(m.dir.path());
+  int draws = 0;
+  cli.drawPdf = [&](std::string_view, const std::string& file, std::string& error) {
+    ++draws;
+    error = file + ": No space left on device";
+    return false;
+  };
+  const CliRun refused = cli.run("list", {"B:TST", "--pdf", "out.pdf"});
+  EXPECT_EQ(refused.status, exitcode::kFailure);
+  EXPECT_EQ(refused.err, "dirkeep list: out.pdf: No space left on device\n");
+  EXPECT_EQ(draws, 1);
+  // Asked to end while it lists: no PDF is drawn.
+  cli.endRequest = [] { return 2; };
+  EXPECT_EQ(cli.run("list", {"B:TST", "--pdf", "out.pdf"}).status, 130);
+  EXPECT_EQ(draws, 1);
+  cli.endRequest = [] { return 0; };
+  // A program without the helper says so.
+  cli.drawPdf = nullptr;
+  const CliRun none = cli.run("list", {"B:TST", "--pdf", "out.pdf"});
+  EXPECT_EQ(none.status, exitcode::kFailure);
+  EXPECT_EQ(none.err, "dirkeep list: this program cannot draw PDFs\n");
+  // Options that go with --pdf only, and formats that do not go with it.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"B:TST", "--wide", "3"},
+                                             {"B:TST", "--elite"},
+                                             {"B:TST", "--pdf", "out.pdf", "--wide", "2"},
+                                             {"B:TST", "--pdf", "out.pdf", "--csv"},
+                                             {"B:TST", "--pdf", "out.pdf", "--json"},
+                                             {"B:TST", "--pdf", ""}}) {
+    const CliRun r = cli.run("list", args);
+    EXPECT_EQ(r.status, exitcode::kUsage) << args.back();
+    EXPECT_EQ(r.out, "") << args.back();
+  }
+  // The catalog's own file is never drawn over.
+  cli.drawPdf = [&](std::string_view, const std::string&, std::string&) { return ++draws > 0; };
+  const std::string before = slurp(m.dir.path() + "/B/DKEEPFIL.TST");
+  for (const std::string& file : {m.dir.path() + "/B/DKEEPFIL.TST", m.dir.path() + "/B/../B/DKEEPFIL.TST"}) {
+    const CliRun itself = cli.run("list", {"B:TST", "--pdf", file});
+    EXPECT_EQ(itself.status, exitcode::kUsage) << file;
+    EXPECT_NE(itself.err.find("is the catalog itself"), std::string::npos) << itself.err;
+  }
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.TST"), before);
+  const std::string help = cli.run("list", {"--help"}).out;
+  for (const char* option : {"--pdf", "--wide", "--elite"}) EXPECT_NE(help.find(option), std::string::npos);
 }
 
 TEST(List, ExitStatuses) {

@@ -61,7 +61,7 @@ class AppendWay : public ScanWay {
   // The group: records, sync, header, sync.
   Status write(Catalog& catalog) override { return catalog.appendEntries(pending_); }
   std::string notWrittenNote(size_t diskettes) const override {
-    return " - the last " + std::to_string(diskettes) + " diskettes read were not catalogued";
+    return " - the last " + notCatalogued(diskettes);
   }
   void written(ScanRun& run) override {
     for (const Read& r : reads_) {

@@ -426,7 +426,7 @@ TEST(Scan, LinesKeepTheOrderOfTheImagesInOneFile) {
                           f + "07-lower.img", f + "05-star.img", f + "03-empty.img"}),
       f + "09-work.img: WORK, 2 files, 25308 bytes - updated at record 4: 1 added, 3 removed, 1 kept\n" +
           junk + f + "07-lower.img: low\u00e9r, 1 file, 3 bytes - already in " + m.catalogPath() +
-          " (record 9), not catalogued again\n" + f + "05-star.img: (no label), 1 file, 1 bytes\n" + empty +
+          " (record 9), not catalogued again\n" + f + "05-star.img: (no label), 1 file, 1 byte\n" + empty +
           "Updated 1 diskette (1 file added, 3 removed, 1 kept).\n"
           "Catalogued 1 diskette (2 entries); 1 already in the catalog; 1 failed; 1 bypassed (no "
           "files).\n" +

@@ -26,7 +26,7 @@ void ScanProgress::update(size_t done, bool force) {
   constexpr size_t kWidth = 40;
   const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
   std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                     std::to_string(done) + " of " + std::to_string(total_) + " images";
+                     std::to_string(done) + " of " + counted(static_cast<long>(total_), "image", "images");
   out_.write(line);
   out_.flush();
   visible_ = true;
@@ -41,6 +41,11 @@ void ScanProgress::clear() {
 
 bool roomFor(long total, size_t entries) {
   return total < kRefuseDisketteAtTotal && total + static_cast<long>(entries) <= kMaxTotalCount;
+}
+
+std::string notCatalogued(size_t diskettes) {
+  return counted(static_cast<long>(diskettes), "diskette", "diskettes") +
+         (diskettes == 1 ? " read was not catalogued" : " read were not catalogued");
 }
 
 std::string limitProblem(const std::string& shownCatalog) {

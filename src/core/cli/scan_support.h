@@ -29,6 +29,8 @@ struct ScanOptions {
 bool roomFor(long total, size_t entries);
 // "another diskette could carry CATALOG past 9998 entries - scan stopped".
 std::string limitProblem(const std::string& shownCatalog);
+// "3 diskettes read were not catalogued", "1 diskette read was not catalogued".
+std::string notCatalogued(size_t diskettes);
 // "IMAGE: WORK, 4 files, 95312 bytes - already in CATALOG (record 12), not catalogued again".
 std::string alreadyLine(const std::string& image, const ImageRead& read, const std::string& shownCatalog,
                         int record);

@@ -81,8 +81,7 @@ class UpdateWay : public ScanWay {
   }
 
   std::string notWrittenNote(size_t diskettes) const override {
-    return " - the catalog was left as it was; the " + std::to_string(diskettes) +
-           " diskettes read were not catalogued";
+    return " - the catalog was left as it was; the " + notCatalogued(diskettes);
   }
 
   void written(ScanRun& run) override {

@@ -318,7 +318,7 @@ TEST(ScanUpdate, NewLabelsAreAppendedAndAnAmbiguousLabelIsRefused) {
       r.err.find("work.img: label WORK is on 2 diskettes in B:DKEEPFIL.ABC (records 7, 18) - not updated"),
       std::string::npos)
       << r.err;
-  EXPECT_NE(r.out.find("fresh.img: FRESH, 1 file, 1 bytes\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("fresh.img: FRESH, 1 file, 1 byte\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Catalogued 1 diskette (2 entries); 1 failed.\nB:DKEEPFIL.ABC holds"),
             std::string::npos)
       << r.out;
@@ -404,7 +404,7 @@ TEST(Verify, SaysWhatChangedOnEachDiskette) {
            "  added   NEW.TXT (77 bytes, 1985-01-05 15:05)\n"
            "  removed OLD.TXT (5 bytes, 1985-01-05 15:05)\n"
            "  changed LETTER.DOC: size 4218 -> 5120, date 1985-01-05 -> 1986-02-01, time 15:05 -> 09:30\n"
-           "Verified 1 diskettes against B:DKEEPFIL.ABC: 0 unchanged, 1 changed, 0 not in the catalog.\n"},
+           "Verified 1 diskette against B:DKEEPFIL.ABC: 0 unchanged, 1 changed, 0 not in the catalog.\n"},
       {{missing}, exitcode::kFailure, missing + ": STRANGER: not in B:DKEEPFIL.ABC\n"},
       {{unknown},
        exitcode::kFailure,

@@ -25,7 +25,7 @@ std::string trimmedSize(const CatalogRecord& r) {
 
 // "123 bytes, 1985-01-05 15:05"
 std::string fileFacts(const CatalogRecord& r) {
-  std::string facts = trimmedSize(r) + " bytes";
+  std::string facts = countedText(trimmedSize(r), "byte", "bytes");
   const std::string date = isoDateOf(r.view(field::dateText)), time = clockTimeOf(r.view(field::timeText));
   if (!date.empty()) facts += ", " + date;
   if (!time.empty()) facts += " " + time;
@@ -108,9 +108,10 @@ class Verify {
   // The summary; the exit status.
   int finish() {
     const size_t all = tally_.unchanged + tally_.changed + tally_.missing + tally_.ambiguous + tally_.failed;
-    std::string line = "Verified " + std::to_string(all) + " diskettes against " + shown_ + ": " +
-                       std::to_string(tally_.unchanged) + " unchanged, " + std::to_string(tally_.changed) +
-                       " changed, " + std::to_string(tally_.missing) + " not in the catalog";
+    std::string line = "Verified " + counted(static_cast<long>(all), "diskette", "diskettes") + " against " +
+                       shown_ + ": " + std::to_string(tally_.unchanged) + " unchanged, " +
+                       std::to_string(tally_.changed) + " changed, " + std::to_string(tally_.missing) +
+                       " not in the catalog";
     if (tally_.ambiguous > 0) line += ", " + std::to_string(tally_.ambiguous) + " ambiguous";
     if (tally_.failed > 0) line += ", " + std::to_string(tally_.failed) + " not read";
     write(line + ".");

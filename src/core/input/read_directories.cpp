@@ -209,6 +209,9 @@ void catalogueDiskette(Program& p, const DisketteListing& listing) {
 void readDirectories(Program& p) {
   clearScreen(p);
   selectCatalog(p, CatalogUse::CreateIfMissing);
+  // A new catalog is written whole at once, with zero counts and its end
+  // record: left before any diskette, it stays as a catalog of no entries.
+  raiseOnFailure(currentCatalog(p, place::kCatalogWrite).writeEmptyCatalog(), place::kCatalogWrite);
   p.sort.sortOrder = SortOrder::NotSorted;
   showCursor(p, true);
   askReadDrive(p);

@@ -6,6 +6,9 @@
 
 namespace dk {
 
+// A catalog that is not there is made, with zero counts and an end record,
+// as soon as the extension is accepted; it stays when the command is left
+// before any diskette is catalogued.
 // Runs the command until Esc at the diskette prompt or the catalog's limit;
 // never returns (throws BackToMenu). After every diskette the catalog on disk
 // is complete: its records are synced before the header that counts them, so

@@ -13,6 +13,7 @@
 #include "frame/console.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
+#include "listing/listing_command.h"
 #include "platform/dos_files.h"
 #include "platform/fat/root_directory.h"
 #include "test_support.h"
@@ -719,23 +720,47 @@ TEST(ReadDirectoriesFaults, AFailedLastSyncIsAWarningAndTheDisketteIsNotCatalogu
   EXPECT_EQ(m.record(8).text(field::volumeLabel), "DATA       ");
 }
 
-// A catalog file is absent or whole: R into a new catalog that is left
-// before any diskette was catalogued leaves no empty file.
-TEST(ReadDirectoriesFaults, ANewCatalogThatGotNoDisketteIsRemoved) {
+// R on a new extension makes a catalog of no entries at once: however the
+// command is left before a diskette is catalogued, a header with zero counts
+// and an end record stay, and a listing of it says there are no records.
+TEST(ReadDirectories, ANewCatalogLeftBeforeAnyDisketteStaysWithZeroCounts) {
+  struct Case {
+    const char* what;
+    bool withDiskette;
+    std::string keys;  // after the extension and the drive
+  } cases[] = {
+      {"Esc at the first diskette prompt", true, "\x1b"},
+      {"the drive not ready", false, "\r \x1b"},
+      {"a refused label write", true, "\ry-\ry \x1b"},
+  };
+  const CatalogRecord end = endRecord();
+  const std::string zeroCounts = headerOf(0, 0, 0) + std::string(end.bytes.data(), 87);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    if (c.withDiskette) m.put("01-data", data());
+    m.start().type(c.keys);
+    ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+    EXPECT_TRUE(m.hasLine(blanks(18) + "Volume Labels 0  Filenames 0  Total 0"));
+    closeAllFiles(m.p);  // as the main menu does
+    EXPECT_EQ(m.catalogBytes(), zeroCounts);
+    m.p.frame.menuChoice = static_cast<int>(m.p.frame.menuLetters.find('F')) + 1;
+    m.fake.type("dabc");
+    m.run([&] { listingCommand(m.p); });
+    EXPECT_TRUE(m.transcriptHas("No records in file B:DKEEPFIL.ABC"));
+  }
+}
+
+// The zero-count catalog cannot be written: no empty file is left behind.
+TEST(ReadDirectoriesFaults, ANewCatalogThatCannotBeWrittenIsRemoved) {
   ReadMachine m;
   m.put("01-work", work());
-  m.start().esc();
-  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  m.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, "DKEEPFIL.ABC");
+  m.start().enter().enter();
+  EXPECT_EQ(errorRaisedBy([&] { m.runCommand(); }), (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
+  EXPECT_FALSE(m.transcriptHas("Read directories from drive A or B?"));
+  closeAllFiles(m.p);  // as the common error handler does
   EXPECT_FALSE(fs::exists(m.catalogPath()));
-  // The first append fails: nothing is left either.
-  ReadMachine failing;
-  failing.put("01-work", work());
-  failing.host.failNth(HostOp::Write, 1, HostFault::fail(ENOSPC), true, "DKEEPFIL.ABC");
-  failing.start().enter().enter();
-  EXPECT_EQ(errorRaisedBy([&] { failing.runCommand(); }),
-            (ProgramError{errcode::kDiskFull, place::kCatalogWrite}));
-  closeAllFiles(failing.p);  // as the common error handler does
-  EXPECT_FALSE(fs::exists(failing.catalogPath()));
 }
 
 // A drive folder without write bits is read only, for root too: R refuses

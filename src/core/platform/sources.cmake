@@ -2,6 +2,7 @@
 list(APPEND DK_LIB_SOURCES
   src/core/platform/diskette_drives.cpp
   src/core/platform/dos_files.cpp
+  src/core/platform/host_clock.cpp
   src/core/platform/host_files.cpp
   src/core/platform/file_stamp.cpp
   src/core/platform/record_file.cpp
