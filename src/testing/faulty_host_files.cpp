@@ -30,6 +30,8 @@ const char* hostOpName(HostOp op) {
       return "unlink";
     case HostOp::MakeFolders:
       return "mkdir";
+    case HostOp::List:
+      return "list";
   }
   return "?";
 }
@@ -159,6 +161,15 @@ int FaultyHostFiles::stat(const std::string& path, HostFileInfo& info, bool foll
   call.path = path;
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.stat(path, info, followLinks);
+}
+
+int FaultyHostFiles::listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) {
+  entries.clear();
+  HostCall call;
+  call.op = HostOp::List;
+  call.path = path;
+  if (const HostFault f = ask(call); f.error != 0) return f.error;
+  return inner_.listFolder(path, entries);
 }
 
 int FaultyHostFiles::flock(int fd, int operation) {

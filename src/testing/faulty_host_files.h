@@ -1,7 +1,7 @@
 #pragma once
 // A host file system for tests that wraps a real one and fails the calls a
-// rule picks: any open, read, write, sync, truncate, stat, lock, rename,
-// unlink or folder creation, with the errno the rule gives (ENOSPC, EIO,
+// rule picks: any open, read, write, sync, truncate, stat, folder listing,
+// lock, rename, unlink or folder creation, with the errno the rule gives (ENOSPC, EIO,
 // ENOMEDIUM, ...), or a write cut short. The shipped file classes carry no
 // hooks: a test hands them this object in place of realHostFiles().
 #include <functional>
@@ -13,7 +13,7 @@
 
 namespace dk {
 
-enum class HostOp { Open, Read, Write, Sync, Truncate, Chmod, Stat, Lock, Rename, Unlink, MakeFolders };
+enum class HostOp { Open, Read, Write, Sync, Truncate, Chmod, Stat, Lock, Rename, Unlink, MakeFolders, List };
 const char* hostOpName(HostOp op);
 
 // One call, as the rule sees it before it is made.
@@ -72,6 +72,7 @@ class FaultyHostFiles : public HostFiles {
   int fstat(int fd, HostFileInfo& info) override;
   int deviceSize(int fd, uint64_t& size) override;
   int stat(const std::string& path, HostFileInfo& info, bool followLinks) override;
+  int listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) override;
   int flock(int fd, int operation) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;

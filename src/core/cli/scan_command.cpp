@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 
 #include "cli/catalog_argument.h"
@@ -17,7 +16,6 @@ namespace dk {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kName = "scan";
@@ -167,7 +165,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
   // A path names a folder that is there: a typing mistake makes no folders.
   // (A drive's own default folder is made when first used, as everywhere.)
-  if (std::error_code ec; !name.folder.empty() && !fs::is_directory(name.folder, ec)) {
+  if (HostFileInfo folder;
+      !name.folder.empty() && !(ctx.hostFiles().stat(name.folder, folder) == 0 && folder.isDirectory())) {
     reportProblem(ctx, kName,
                   printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
     return exitcode::kFailure;
@@ -181,9 +180,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders);
-  for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
+  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders, ctx.hostFiles());
+  for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   int status = exitcode::kOk;
   if (options.update) {
     status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);

@@ -122,10 +122,14 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     return {};
   }
   // Case-insensitive lookup; an exact match wins, then the first in name order.
-  std::error_code ec;
+  std::vector<HostFolderEntry> entries;
+  if (host_.listFolder(folder, entries) != 0) {
+    error = FileError::NotReady;
+    return {};
+  }
   std::string found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+  for (const HostFolderEntry& entry : entries) {
+    const std::string& name = entry.name;
     if (!sameIgnoringCase(name, dosName)) continue;
     if (name == dosName) {
       found = name;
@@ -133,13 +137,10 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     }
     if (found.empty() || name < found) found = name;
   }
-  if (ec) {
-    error = FileError::NotReady;
-    return {};
-  }
   std::string path = folder + "/" + (found.empty() ? upperName(dosName) : found);
   // A link may lead to a file in the same folder, never out of it.
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+  if (HostFileInfo named; host_.stat(path, named, false) == 0 && named.isLink()) {
+    std::error_code ec;
     fs::path target = fs::weakly_canonical(path, ec);
     fs::path home = fs::canonical(folder, ec);
     if (ec || target.parent_path() != home) {
@@ -155,12 +156,16 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
 std::vector<std::string> DosFiles::listNames(char drive) const {
   std::vector<std::string> names;
   const std::string& folder = drives_.pathFor(drive);
-  if (folder.empty()) return names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeEc;
-    if (isValidDosName(name) && it->is_regular_file(typeEc)) names.push_back(upperName(name));
+  std::vector<HostFolderEntry> entries;
+  if (folder.empty() || host_.listFolder(folder, entries) != 0) return names;
+  for (const HostFolderEntry& entry : entries) {
+    if (!isValidDosName(entry.name)) continue;
+    bool regular = entry.type == HostFolderEntry::Type::Regular;
+    if (entry.type == HostFolderEntry::Type::Link || entry.type == HostFolderEntry::Type::Unknown) {
+      HostFileInfo info;  // what a link leads to, or what a file system that keeps no types holds
+      regular = host_.stat(folder + "/" + entry.name, info) == 0 && info.isRegular();
+    }
+    if (regular) names.push_back(upperName(entry.name));
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
