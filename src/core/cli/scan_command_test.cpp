@@ -292,6 +292,22 @@ TEST(Scan, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
+// A folder of images that cannot be listed is named with the system's
+// reason, never taken for a folder without images; the others are still read.
+TEST(Scan, AFolderThatCannotBeReadIsNamedWithTheReason) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  fs::create_directories(m.dir.path() + "/locked");
+  m.cli.fileFaults = [](const HostCall& call) {
+    return call.op == HostOp::List && call.path.ends_with("/locked") ? HostFault::fail(EACCES)
+                                                                     : HostFault::none();
+  };
+  const CliRun r = m.cli.run("scan", {"B:ABC", m.dir.path() + "/locked", good});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_EQ(r.err, "dirkeep scan: " + m.dir.path() + "/locked: cannot be read (Permission denied)\n");
+  EXPECT_NE(r.out.find("Catalogued 1 diskette"), std::string::npos) << r.out;
+}
+
 TEST(Scan, ACatalogItCannotExtendIsLeftAlone) {
   ScanMachine m;
   const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
