@@ -1,6 +1,8 @@
 #include "faulty_host_files.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -61,6 +63,23 @@ void FaultyHostFiles::clear() {
   before = nullptr;
   filled_.clear();
   counts_.clear();
+  durable_.reset();
+  crashed_ = false;
+}
+
+void FaultyHostFiles::keepDurableState() {
+  if (!durable_) durable_ = std::make_unique<DurableState>();
+}
+
+void FaultyHostFiles::crash() {
+  if (durable_) durable_->crash();
+  crashed_ = true;
+}
+
+void FaultyHostFiles::seeFolderOf(const std::string& path) {
+  if (!durable_ || crashed_) return;
+  const size_t slash = path.rfind('/');
+  durable_->see(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 int FaultyHostFiles::count(HostOp op) const {
@@ -70,7 +89,9 @@ int FaultyHostFiles::count(HostOp op) const {
 
 HostFault FaultyHostFiles::ask(const HostCall& call) {
   ++counts_[call.op];
+  if (crashed_) return HostFault::fail(EIO);  // the machine is off
   HostFault fault = rule_ ? rule_(call) : HostFault::none();
+  if (crashed_) return HostFault::fail(EIO);  // the rule cut the power before this call
   if (!fault.any() && before) before(call);
   return fault;
 }
@@ -89,11 +110,16 @@ int FaultyHostFiles::open(const std::string& path, int flags, uint32_t mode, int
   call.op = HostOp::Open;
   call.path = path;
   call.flags = flags;
+  seeFolderOf(path);
+  if (durable_ && (flags & O_DIRECTORY) != 0) durable_->see(path);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
+  struct stat st {};
+  const bool creates = durable_ && (flags & O_CREAT) != 0 && ::lstat(path.c_str(), &st) != 0;
   const int err = inner_.open(path, flags, mode, fd);
   if (err == 0) {
     paths_[fd] = path;
     filled_.erase(fd);
+    if (creates) durable_->created(fd);
   }
   return err;
 }
@@ -129,8 +155,11 @@ int FaultyHostFiles::pwrite(int fd, const void* data, size_t size, int64_t offse
 }
 
 int FaultyHostFiles::fsync(int fd) {
-  if (const HostFault f = ask(onFd(HostOp::Sync, fd)); f.error != 0) return f.error;
-  return inner_.fsync(fd);
+  const HostCall call = onFd(HostOp::Sync, fd);
+  if (const HostFault f = ask(call); f.error != 0) return f.error;
+  const int err = inner_.fsync(fd);
+  if (err == 0 && durable_) durable_->synced(fd, call.path);
+  return err;
 }
 
 int FaultyHostFiles::ftruncate(int fd, uint64_t length) {
@@ -183,6 +212,8 @@ int FaultyHostFiles::rename(const std::string& from, const std::string& to) {
   HostCall call;
   call.op = HostOp::Rename;
   call.path = from + " -> " + to;
+  seeFolderOf(from);
+  seeFolderOf(to);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.rename(from, to);
 }
@@ -191,6 +222,7 @@ int FaultyHostFiles::unlink(const std::string& path) {
   HostCall call;
   call.op = HostOp::Unlink;
   call.path = path;
+  seeFolderOf(path);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.unlink(path);
 }
@@ -199,6 +231,7 @@ int FaultyHostFiles::makeFolders(const std::string& path) {
   HostCall call;
   call.op = HostOp::MakeFolders;
   call.path = path;
+  seeFolderOf(path);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.makeFolders(path);
 }

@@ -4,11 +4,17 @@
 // lock, rename, unlink or folder creation, with the errno the rule gives (ENOSPC, EIO,
 // ENOMEDIUM, ...), or a write cut short. The shipped file classes carry no
 // hooks: a test hands them this object in place of realHostFiles().
+//
+// It can also model a power cut (see durable_state.h): once asked to, it
+// keeps what each file and folder its calls reach held at its last sync,
+// and crash() puts the real folders back to that.
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "durable_state.h"
 #include "platform/host_files.h"
 
 namespace dk {
@@ -62,6 +68,16 @@ class FaultyHostFiles : public HostFiles {
   // Calls of `op` made or refused since the object was made or cleared.
   int count(HostOp op) const;
 
+  // The crash model: from now on (until clear()) the object keeps what a
+  // power cut would leave of every folder a call reaches.
+  void keepDurableState();
+  // A power cut now: every folder reached is rewritten to what is durable in
+  // it (what was written, created, renamed or unlinked since the last sync
+  // of the file or folder is gone), and from then on every call fails with
+  // EIO, the machine being off, until clear(). Requires: keepDurableState().
+  void crash();
+  bool crashed() const { return crashed_; }
+
   int open(const std::string& path, int flags, uint32_t mode, int& fd) override;
   void close(int fd) override;
   int pread(int fd, void* out, size_t size, uint64_t offset, size_t& got) override;
@@ -81,12 +97,16 @@ class FaultyHostFiles : public HostFiles {
  private:
   HostFault ask(const HostCall& call);
   HostCall onFd(HostOp op, int fd) const;
+  // The crash model sees the folder `path` is in before a call may change it.
+  void seeFolderOf(const std::string& path);
 
   HostFiles& inner_;
   Rule rule_;
   std::map<int, std::string> paths_;  // open descriptors and the paths they were opened by
   std::set<int> filled_;              // descriptors whose next write fails: a short write came before
   std::map<HostOp, int> counts_;
+  std::unique_ptr<DurableState> durable_;  // the crash model, when kept
+  bool crashed_ = false;
 };
 
 }  // namespace dk
