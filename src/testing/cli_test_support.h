@@ -29,6 +29,9 @@ struct CliRunner {
   // Asked before every call on the host (catalogs and images) when set: the
   // faults of a wrapping FaultyHostFiles.
   FaultyHostFiles::Rule fileFaults;
+  // Standard output as the command has written it so far, while it runs
+  // (for a rule that looks at what was reported before a call); else null.
+  mutable const StringOutput* liveOut = nullptr;
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -47,7 +50,9 @@ struct CliRunner {
     CliRun r;
     const Subcommand* command = findSubcommand(name);
     if (command == nullptr) return r;
+    liveOut = &out;
     r.status = runSubcommand(*command, ctx, args);
+    liveOut = nullptr;
     r.out = out.text;
     r.err = err.text;
     return r;

@@ -88,20 +88,6 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-// For a command that rewrites records in place: "" when every entry of `now`
-// is the same entry of `before` or of `after`, else what is not.
-std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
-  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
-  for (size_t at = 1; at < now.size(); at += kRecordLength) {
-    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
-    if (e != std::string_view(before).substr(at, kRecordLength) &&
-        e != std::string_view(after).substr(at, kRecordLength))
-      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
-             " is neither its old nor its new self";
-  }
-  return "";
-}
-
 constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
 
 // Counts the calls of a run by target and kind, and fails the chosen one.
@@ -136,6 +122,22 @@ struct FaultCounter {
 };
 
 using RunResult = CommandRun;
+
+}  // namespace
+
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
+  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
+  for (size_t at = 1; at < now.size(); at += kRecordLength) {
+    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
+    if (e != std::string_view(before).substr(at, kRecordLength) &&
+        e != std::string_view(after).substr(at, kRecordLength))
+      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
+             " is neither its old nor its new self";
+  }
+  return "";
+}
 
 std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName) {
   DosFiles real(DriveMap::defaults(m.dir.path()));
@@ -183,9 +185,17 @@ std::vector<std::string> imagesOf(TestMachine& m) {
   return images;
 }
 
+namespace {
+
 RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& counter) {
+  return runCommandWithRule(m, s, [&counter](const HostCall& call) { return counter.chosen(call); });
+}
+
+}  // namespace
+
+CommandRun runCommandWithRule(TestMachine& m, const CommandScenario& s, FaultyHostFiles::Rule rule) {
   RunResult result;
-  m.host.setRule([&counter](const HostCall& call) { return counter.chosen(call); });
+  m.host.setRule(std::move(rule));
   DisketteDrives diskettes(DriveMap::defaults(m.dir.path()), m.host);
   m.p.platform.diskettes = &diskettes;
   m.p.frame.menuLetters = menuLettersFor(m.p.frame.conversionEnabled);
@@ -238,6 +248,8 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
   m.p.platform.diskettes = &m.diskettes;
   return result;
 }
+
+namespace {
 
 // The distinct whole states, in the order first seen.
 void note(std::vector<std::string>& states, const std::string& state) {

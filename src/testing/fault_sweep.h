@@ -119,6 +119,21 @@ struct CommandRun {
   int answers = 0;          // screens answered
 };
 CommandRun runCommand(TestMachine& m, const CommandScenario& scenario);
+// The same with `rule` asked before every call on the machine's host.
+CommandRun runCommandWithRule(TestMachine& m, const CommandScenario& scenario, FaultyHostFiles::Rule rule);
+
+// What the sweeps compare. The host path of catalog `dosName` on drive B.
+std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName);
+// A catalog as its entries: "absent", or "E" followed by the entry bytes;
+// `problem` is set when the file breaks an invariant.
+std::string catalogState(const std::string& path, CatalogShape shape, std::string& problem);
+// A diskette as the directory scan sees it: its root entries and labels.
+std::string disketteState(const std::string& image);
+// The images in the machine's drive A folder, sorted.
+std::vector<std::string> imagesOf(TestMachine& m);
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now);
 
 SweepReport sweepFaults(const CommandScenario& scenario,
                         const std::vector<FaultKind>& kinds = standardFaults());

@@ -63,8 +63,7 @@ void FaultyHostFiles::clear() {
   before = nullptr;
   filled_.clear();
   counts_.clear();
-  durable_.reset();
-  crashed_ = false;
+  crashed_ = false;  // the power is back; the crash model, if kept, goes on
 }
 
 void FaultyHostFiles::keepDurableState() {

@@ -60,7 +60,7 @@ class FaultyHostFiles : public HostFiles {
   // The nth call of `op` from now on (1: the next one) whose path contains
   // `pathPart` gets `fault`; with `andAfter` every later one too.
   void failNth(HostOp op, int n, HostFault fault, bool andAfter = false, const std::string& pathPart = "");
-  // No more faults; counts and short writes pending are forgotten.
+  // No more faults; counts, short writes pending and a crash are forgotten.
   void clear();
   // Runs before each call that the rule lets through: the seam where a test
   // pauses one program between two of its calls to let another one work.
@@ -68,8 +68,8 @@ class FaultyHostFiles : public HostFiles {
   // Calls of `op` made or refused since the object was made or cleared.
   int count(HostOp op) const;
 
-  // The crash model: from now on (until clear()) the object keeps what a
-  // power cut would leave of every folder a call reaches.
+  // The crash model: from now on the object keeps what a power cut would
+  // leave of every folder a call reaches (clear() keeps it on).
   void keepDurableState();
   // A power cut now: every folder reached is rewritten to what is durable in
   // it (what was written, created, renamed or unlinked since the last sync

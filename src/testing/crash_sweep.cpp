@@ -1,0 +1,276 @@
+#include "crash_sweep.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "catalog/catalog.h"
+#include "cli_test_support.h"
+#include "test_machine.h"
+
+namespace dk {
+
+std::string CrashReport::summary() const {
+  return name + ": " + std::to_string(points) + " crash points, " + std::to_string(failures.size()) +
+         " broken promises";
+}
+
+namespace {
+
+// Calls before which what a power cut leaves may change.
+bool changesWhatSurvives(const HostCall& call) {
+  switch (call.op) {
+    case HostOp::Write:
+    case HostOp::Sync:
+    case HostOp::Truncate:
+    case HostOp::Chmod:
+    case HostOp::Rename:
+    case HostOp::Unlink:
+    case HostOp::MakeFolders:
+      return true;
+    case HostOp::Open:
+      return (call.flags & O_CREAT) != 0;
+    default:
+      return false;
+  }
+}
+
+std::string pointName(int n, const HostCall& call) {
+  return "a cut before call " + std::to_string(n) + " (" + hostOpName(call.op) + " " + call.path + ")";
+}
+
+// One catalog or diskette the sweep watches.
+struct Watched {
+  std::string label;
+  std::function<std::string(std::string& problem)> state;
+};
+
+// The catalogs and diskettes of a run, and the whole states the clean run saw them in, in order.
+class Watch {
+ public:
+  Watch(std::vector<Watched> things, std::vector<std::vector<std::string>>& states)
+      : things_(std::move(things)), states_(states) {
+    states_.resize(things_.size());
+  }
+
+  // Each one's state now. With `note`, a state seen for the first time is
+  // added to the clean run's; a broken invariant goes to `failures`.
+  std::vector<std::string> now(const std::string& when, std::vector<std::string>& failures, bool note) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < things_.size(); ++i) {
+      std::string problem;
+      out.push_back(things_[i].state(problem));
+      if (!problem.empty()) {
+        failures.push_back(when + ": " + things_[i].label + ": " + problem);
+        continue;
+      }
+      auto& seen = states_[i];
+      if (note && std::find(seen.begin(), seen.end(), out.back()) == seen.end()) seen.push_back(out.back());
+    }
+    return out;
+  }
+
+  // After a cut: each one is a state of the clean run, and at least as far
+  // as `reported`.
+  void check(const std::string& when, const std::vector<std::string>& reported,
+             std::vector<std::string>& failures) {
+    const std::vector<std::string> got = now(when, failures, false);
+    for (size_t i = 0; i < things_.size(); ++i) {
+      const auto& seen = states_[i];
+      const auto at = std::find(seen.begin(), seen.end(), got[i]);
+      const auto promised = std::find(seen.begin(), seen.end(), reported[i]);
+      if (promised == seen.end())
+        failures.push_back(when + ": " + things_[i].label +
+                           " was reported in a state the clean run never passed through");
+      else if (at == seen.end())
+        failures.push_back(when + ": " + things_[i].label +
+                           " is in a state the clean run never passed through");
+      else if (at < promised)
+        failures.push_back(when + ": " + things_[i].label +
+                           " lost what the program had reported done (state " +
+                           std::to_string(at - seen.begin()) + " of the clean run, reported " +
+                           std::to_string(promised - seen.begin()) + ")");
+    }
+  }
+
+  const std::vector<Watched>& things() const { return things_; }
+
+ private:
+  std::vector<Watched> things_;
+  std::vector<std::vector<std::string>>& states_;
+};
+
+// Whether the catalog `dosName` on drive `drive` of `drives` opens for writing
+// and can be extended: "" or why not.
+std::string appendProblem(const DriveMap& drives, char drive, const std::string& dosName) {
+  DosFiles probe(drives);
+  std::unique_ptr<Catalog> c;
+  const std::string ext = dosName.substr(dosName.find('.') + 1);
+  if (probe.testExists(drive, dosName).fileError() == FileError::NotFound) return "";
+  if (Status s = Catalog::open(probe, drive, ext, CatalogUse::MustExist, CatalogAccess::Write, c); !s.isOk())
+    return "does not open for writing: " + s.toString();
+  if (Status a = c->checkAppendable(); !a.isOk()) return "cannot be extended: " + a.toString();
+  return "";
+}
+
+std::vector<Watched> watchedIn(TestMachine& m, const CommandScenario& s) {
+  CatalogShape shape = s.shape;
+  shape.allowLeftovers = true;
+  std::vector<Watched> things;
+  for (const std::string& dosName : s.catalogs)
+    things.push_back({dosName, [path = hostPathOfCatalog(m, dosName), shape](std::string& problem) {
+                        return catalogState(path, shape, problem);
+                      }});
+  for (const std::string& image : imagesOf(m))
+    things.push_back({"diskette " + image.substr(m.dir.path().size() + 1),
+                      [image](std::string&) { return disketteState(image); }});
+  return things;
+}
+
+}  // namespace
+
+CrashReport sweepCrashes(const CommandScenario& s) {
+  CrashReport report{s.name, 0, {}};
+  std::vector<std::vector<std::string>> states;
+  std::vector<std::string> before, after;
+  int points = 0;
+  {
+    TestMachine m;
+    if (s.setUp) s.setUp(m);
+    Watch watch(watchedIn(m, s), states);
+    before = watch.now("before the command", report.failures, true);
+    CommandScenario shown = s;
+    shown.answer = [&](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
+      watch.now("at a screen", report.failures, true);
+      return s.answer ? s.answer(screen, d) : std::nullopt;
+    };
+    const CommandRun r = runCommandWithRule(m, shown, [&](const HostCall& call) {
+      if (changesWhatSurvives(call))
+        watch.now("a kill at " + pointName(++points, call), report.failures, true);
+      return HostFault::none();
+    });
+    after = watch.now("after the command", report.failures, true);
+    if (!r.atMenu || r.errorShown || !r.escaped.empty())
+      report.failures.push_back("the clean run did not end at the main menu without an error " + r.escaped);
+  }
+  for (int k = 1; k <= points + 1; ++k) {
+    TestMachine m;
+    if (s.setUp) s.setUp(m);
+    m.host.keepDurableState();
+    Watch watch(watchedIn(m, s), states);
+    std::vector<std::string> reported = before;
+    std::vector<std::string> ignored;
+    CommandScenario shown = s;
+    shown.answer = [&](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
+      if (!m.host.crashed()) reported = watch.now("at a screen", ignored, false);
+      return s.answer ? s.answer(screen, d) : std::nullopt;
+    };
+    std::string when = "a cut after the command";
+    int seen = 0;
+    const CommandRun r = runCommandWithRule(m, shown, [&](const HostCall& call) {
+      if (changesWhatSurvives(call) && ++seen == k && !m.host.crashed()) {
+        when = pointName(k, call);
+        m.host.crash();
+      }
+      return HostFault::none();
+    });
+    if (k == points + 1) {
+      if (r.atMenu && !r.errorShown) reported = after;  // the command ended, its work done
+      m.host.crash();
+      m.host.clear();
+    }
+    ++report.points;
+    watch.check(when, reported, report.failures);
+    for (size_t i = 0; i < s.catalogs.size(); ++i) {
+      std::string problem;
+      const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
+      if (s.inPlace && !states[i].empty())
+        if (std::string why = recordWise(states[i].front(), after[i], state); !why.empty())
+          report.failures.push_back(when + ": " + s.catalogs[i] + ": " + why);
+      if (std::string why = appendProblem(DriveMap::defaults(m.dir.path()), 'B', s.catalogs[i]); !why.empty())
+        report.failures.push_back(when + ": " + s.catalogs[i] + " " + why);
+    }
+  }
+  return report;
+}
+
+CrashReport sweepCliCrashes(const CliScenario& s) {
+  CrashReport report{s.name, 0, {}};
+  CatalogShape shape = s.shape;
+  shape.allowLeftovers = true;
+  auto watchedFor = [&](const std::string& data) {
+    std::vector<Watched> things;
+    for (const std::string& c : s.catalogs)
+      things.push_back({c, [path = data + "/" + c, shape](std::string& problem) {
+                          return catalogState(path, shape, problem);
+                        }});
+    return things;
+  };
+  std::vector<std::vector<std::string>> states;
+  std::vector<std::string> before, after;
+  int points = 0;
+  {
+    TempDir dir;
+    s.setUp(dir.path());
+    Watch watch(watchedFor(dir.path()), states);
+    before = watch.now("before the command", report.failures, true);
+    FaultyHostFiles host;
+    host.setRule([&](const HostCall& call) {
+      if (changesWhatSurvives(call))
+        watch.now("a kill at " + pointName(++points, call), report.failures, true);
+      return HostFault::none();
+    });
+    CliRunner cli;
+    cli.drives = DriveMap::defaults(dir.path());
+    cli.host = &host;
+    const CliRun r = cli.run(s.command, s.args(dir.path()));
+    after = watch.now("after the command", report.failures, true);
+    if (r.status != 0) report.failures.push_back("the clean run failed: " + r.err);
+  }
+  for (int k = 1; k <= points + 1; ++k) {
+    TempDir dir;
+    s.setUp(dir.path());
+    Watch watch(watchedFor(dir.path()), states);
+    FaultyHostFiles host;
+    host.keepDurableState();
+    CliRunner cli;
+    cli.drives = DriveMap::defaults(dir.path());
+    cli.host = &host;
+    std::vector<std::string> reported = before, ignored;
+    size_t told = 0;  // bytes of standard output seen so far
+    std::string when = "a cut after the command";
+    int seen = 0;
+    host.setRule([&](const HostCall& call) {
+      if (!changesWhatSurvives(call) || host.crashed()) return HostFault::none();
+      // What standard output said before this call was said of the files as they are now.
+      if (cli.liveOut != nullptr && cli.liveOut->text.size() > told) {
+        told = cli.liveOut->text.size();
+        reported = watch.now("reported", ignored, false);
+      }
+      if (++seen == k) {
+        when = pointName(k, call);
+        host.crash();
+      }
+      return HostFault::none();
+    });
+    const CliRun r = cli.run(s.command, s.args(dir.path()));
+    if (!host.crashed()) {
+      if (r.out.size() > told) reported = r.status == 0 ? after : watch.now("reported", ignored, false);
+      host.crash();
+    }
+    host.clear();
+    ++report.points;
+    watch.check(when, reported, report.failures);
+    for (const std::string& c : s.catalogs) {
+      const size_t slash = c.find('/');
+      if (slash != 1) continue;  // a catalog outside the drives' folders
+      if (std::string why = appendProblem(cli.drives, c[0], c.substr(2)); !why.empty())
+        report.failures.push_back(when + ": " + c + " " + why);
+    }
+  }
+  return report;
+}
+
+}  // namespace dk
