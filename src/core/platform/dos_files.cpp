@@ -262,6 +262,14 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     }
     if (fd < 0) return fail(status);
     HostFd owned(host_, fd);
+    // A file created is there after a power cut only once its folder is
+    // synced: the catalog it becomes must not vanish with the entries in it.
+    if (created)
+      if (Status s = syncFolder(drive); !s.isOk()) {
+        owned.reset();
+        (void)host_.unlink(path);  // new and empty: nobody has written it
+        return fail(s);
+      }
 
     std::shared_ptr<SharedFileCopy> copy = findCopy(info.device, info.inode);
     const bool fresh = copy == nullptr;
@@ -391,21 +399,24 @@ Status DosFiles::replaceFile(char drive, std::string_view dosName, std::string_v
   return warning.empty() ? Status::ok() : Status::okWithWarning(warning);
 }
 
+Status DosFiles::syncFolder(char drive) {
+  const std::string& folder = drives_.pathFor(drive);
+  int dirFd = -1;
+  if (const int err = host_.open(folder, O_RDONLY | O_DIRECTORY, 0, dirFd); err != 0)
+    return Status::fromErrno(err, "cannot sync the folder " + folder);
+  HostFd dir(host_, dirFd);
+  if (const int err = host_.fsync(dirFd); err != 0)
+    return Status::fromErrno(err, "cannot sync the folder " + folder);
+  return Status::ok();
+}
+
 std::string DosFiles::afterRename(char drive, const std::string& target) {
   std::string warning;
   auto note = [&warning](const Status& s) {
     if (warning.empty() && !s.isOk()) warning = s.toString();
   };
   // The rename is durable only once the folder is synced.
-  const std::string& folder = drives_.pathFor(drive);
-  int dirFd = -1;
-  if (const int err = host_.open(folder, O_RDONLY | O_DIRECTORY, 0, dirFd); err != 0) {
-    note(Status::fromErrno(err, "cannot sync the folder " + folder));
-  } else {
-    HostFd dir(host_, dirFd);
-    if (const int syncErr = host_.fsync(dirFd); syncErr != 0)
-      note(Status::fromErrno(syncErr, "cannot sync the folder " + folder));
-  }
+  note(syncFolder(drive));
   // Handles open on the old file now see the new one, under the same lock:
   // taken on the new file before the old one is let go.
   std::erase_if(copies_, [](const std::weak_ptr<SharedFileCopy>& w) { return w.expired(); });
