@@ -13,8 +13,9 @@
 namespace dk {
 
 std::string CrashReport::summary() const {
-  return name + ": " + std::to_string(points) + " crash points, " + std::to_string(failures.size()) +
-         " broken promises";
+  return name + ": " + std::to_string(points) + " power cuts (" + std::to_string(points / 2) +
+         " points, each with the unsynced writes all lost and with the latest one kept), " +
+         std::to_string(failures.size()) + " broken promises";
 }
 
 namespace {
@@ -45,6 +46,7 @@ std::string pointName(int n, const HostCall& call) {
 struct Watched {
   std::string label;
   std::function<std::string(std::string& problem)> state;
+  bool inPlace = false;  // a catalog written record by record: each record is compared
 };
 
 // The catalogs and diskettes of a run, and the whole states the clean run saw them in, in order.
@@ -73,11 +75,17 @@ class Watch {
   }
 
   // After a cut: each one is a state of the clean run, and at least as far
-  // as `reported`.
+  // as `reported`; one written in place holds each record as reported or as
+  // the clean run left it (`after`).
   void check(const std::string& when, const std::vector<std::string>& reported,
-             std::vector<std::string>& failures) {
+             const std::vector<std::string>& after, std::vector<std::string>& failures) {
     const std::vector<std::string> got = now(when, failures, false);
     for (size_t i = 0; i < things_.size(); ++i) {
+      if (things_[i].inPlace) {
+        if (std::string why = recordWise(reported[i], after[i], got[i]); !why.empty())
+          failures.push_back(when + ": " + things_[i].label + ", from what was reported done: " + why);
+        continue;
+      }
       const auto& seen = states_[i];
       const auto at = std::find(seen.begin(), seen.end(), got[i]);
       const auto promised = std::find(seen.begin(), seen.end(), reported[i]);
@@ -120,9 +128,11 @@ std::vector<Watched> watchedIn(TestMachine& m, const CommandScenario& s) {
   shape.allowLeftovers = true;
   std::vector<Watched> things;
   for (const std::string& dosName : s.catalogs)
-    things.push_back({dosName, [path = hostPathOfCatalog(m, dosName), shape](std::string& problem) {
+    things.push_back({dosName,
+                      [path = hostPathOfCatalog(m, dosName), shape](std::string& problem) {
                         return catalogState(path, shape, problem);
-                      }});
+                      },
+                      s.inPlace});
   for (const std::string& image : imagesOf(m))
     things.push_back({"diskette " + image.substr(m.dir.path().size() + 1),
                       [image](std::string&) { return disketteState(image); }});
@@ -155,7 +165,9 @@ CrashReport sweepCrashes(const CommandScenario& s) {
     if (!r.atMenu || r.errorShown || !r.escaped.empty())
       report.failures.push_back("the clean run did not end at the main menu without an error " + r.escaped);
   }
-  for (int k = 1; k <= points + 1; ++k) {
+  for (int cut = 0; cut < 2 * (points + 1); ++cut) {
+    const int k = cut % (points + 1) + 1;
+    const bool keepLatest = cut > points;
     TestMachine m;
     if (s.setUp) s.setUp(m);
     m.host.keepDurableState();
@@ -167,22 +179,23 @@ CrashReport sweepCrashes(const CommandScenario& s) {
       if (!m.host.crashed()) reported = watch.now("at a screen", ignored, false);
       return s.answer ? s.answer(screen, d) : std::nullopt;
     };
-    std::string when = "a cut after the command";
+    const std::string how = keepLatest ? ", the latest write of each file kept" : "";
+    std::string when = "a cut after the command" + how;
     int seen = 0;
     const CommandRun r = runCommandWithRule(m, shown, [&](const HostCall& call) {
       if (changesWhatSurvives(call) && ++seen == k && !m.host.crashed()) {
-        when = pointName(k, call);
-        m.host.crash();
+        when = pointName(k, call) + how;
+        m.host.crash(keepLatest);
       }
       return HostFault::none();
     });
     if (k == points + 1) {
       if (r.atMenu && !r.errorShown) reported = after;  // the command ended, its work done
-      m.host.crash();
+      m.host.crash(keepLatest);
       m.host.clear();
     }
     ++report.points;
-    watch.check(when, reported, report.failures);
+    watch.check(when, reported, after, report.failures);
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
       const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
@@ -229,7 +242,9 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
     after = watch.now("after the command", report.failures, true);
     if (r.status != 0) report.failures.push_back("the clean run failed: " + r.err);
   }
-  for (int k = 1; k <= points + 1; ++k) {
+  for (int cut = 0; cut < 2 * (points + 1); ++cut) {
+    const int k = cut % (points + 1) + 1;
+    const bool keepLatest = cut > points;
     TempDir dir;
     s.setUp(dir.path());
     Watch watch(watchedFor(dir.path()), states);
@@ -240,7 +255,8 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
     cli.host = &host;
     std::vector<std::string> reported = before, ignored;
     size_t told = 0;  // bytes of standard output seen so far
-    std::string when = "a cut after the command";
+    const std::string how = keepLatest ? ", the latest write of each file kept" : "";
+    std::string when = "a cut after the command" + how;
     int seen = 0;
     host.setRule([&](const HostCall& call) {
       if (!changesWhatSurvives(call) || host.crashed()) return HostFault::none();
@@ -250,19 +266,19 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
         reported = watch.now("reported", ignored, false);
       }
       if (++seen == k) {
-        when = pointName(k, call);
-        host.crash();
+        when = pointName(k, call) + how;
+        host.crash(keepLatest);
       }
       return HostFault::none();
     });
     const CliRun r = cli.run(s.command, s.args(dir.path()));
     if (!host.crashed()) {
       if (r.out.size() > told) reported = r.status == 0 ? after : watch.now("reported", ignored, false);
-      host.crash();
+      host.crash(keepLatest);
     }
     host.clear();
     ++report.points;
-    watch.check(when, reported, report.failures);
+    watch.check(when, reported, after, report.failures);
     for (const std::string& c : s.catalogs) {
       const size_t slash = c.find('/');
       if (slash != 1) continue;  // a catalog outside the drives' folders

@@ -4,7 +4,9 @@
 // mode change, rename, unlink, a folder made, an open that may create a
 // file), then once for each of them with the power cut just before that
 // call (FaultyHostFiles' crash model: what was not synced is gone), and
-// once with the power cut after the command ended. After each cut:
+// once with the power cut after the command ended; each cut once with every
+// write since a file's last sync lost, once with the latest of them kept
+// (the disk wrote it back first). After each cut:
 //
 // - every catalog keeps the invariants of catalog_invariants.h (whole
 //   entries of an unfinished append may stand before the end record) and
@@ -33,7 +35,7 @@ namespace dk {
 
 struct CrashReport {
   std::string name;
-  int points = 0;                     // power cuts tried (the calls of the clean run, and its end)
+  int points = 0;                     // power cuts tried (two at each call of the clean run, and at its end)
   std::vector<std::string> failures;  // one line per broken promise
   std::string summary() const;
 };

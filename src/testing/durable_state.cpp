@@ -65,6 +65,21 @@ void DurableState::created(int fd) {
   files_[id] = {"", static_cast<uint32_t>(st.st_mode & 07777)};
 }
 
+int DurableState::identityOfFd(int fd) const {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  auto it = identities_.find(keyOf(st));
+  return it == identities_.end() ? -1 : it->second;
+}
+
+void DurableState::wrote(int fd, uint64_t offset, std::string bytes) {
+  if (const int id = identityOfFd(fd); id >= 0) latest_[id] = {false, offset, std::move(bytes)};
+}
+
+void DurableState::truncated(int fd, uint64_t length) {
+  if (const int id = identityOfFd(fd); id >= 0) latest_[id] = {true, length, ""};
+}
+
 void DurableState::synced(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return;
@@ -79,9 +94,21 @@ void DurableState::synced(int fd, const std::string& path) {
   auto it = identities_.find(keyOf(st));
   const int id = it != identities_.end() ? it->second : identityOf(keyOf(st), self);
   files_[id] = {contentsOf(self), static_cast<uint32_t>(st.st_mode & 07777)};
+  latest_.erase(id);
 }
 
-void DurableState::crash() {
+void DurableState::crash(bool keepLatest) {
+  if (keepLatest)
+    for (const auto& [id, change] : latest_) {
+      std::string& bytes = files_[id].bytes;
+      if (change.truncation) {
+        bytes.resize(static_cast<size_t>(change.offset));
+        continue;
+      }
+      const size_t at = static_cast<size_t>(change.offset);
+      if (bytes.size() < at + change.bytes.size()) bytes.resize(at + change.bytes.size(), '\0');
+      bytes.replace(at, change.bytes.size(), change.bytes);
+    }
   for (const auto& [key, folder] : folders_) {
     std::error_code ec;
     std::vector<fs::path> regular;
@@ -97,6 +124,7 @@ void DurableState::crash() {
   }
   identities_.clear();
   files_.clear();
+  latest_.clear();
   folders_.clear();
 }
 

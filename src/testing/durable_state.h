@@ -10,6 +10,11 @@
 //   itself): a file created, renamed or unlinked since is as it was before.
 //   A folder never synced holds the names it held when first seen.
 //
+// A power cut may also keep some of what was written since a file's last
+// sync: the disk writes back in its own order. The model can keep the latest
+// write (or truncation) of each file since its sync and drop the ones before
+// it, the order that hurts a program relying on the order of its writes.
+//
 // A folder is first seen before any call that could change it is made (the
 // wrapper tells the model the folder of every path it opens, renames or
 // unlinks); every regular file in it is then taken as durable as it is.
@@ -35,11 +40,16 @@ class DurableState {
   void see(const std::string& folder);
   // A file was just created (open made it): it holds nothing durable.
   void created(int fd);
+  // A write of `bytes` at `offset`, or a truncation to `length`, went
+  // through: the latest change to the file since its last sync.
+  void wrote(int fd, uint64_t offset, std::string bytes);
+  void truncated(int fd, uint64_t length);
   // fsync(fd) went through: a file's contents, or a folder's names, are durable.
   void synced(int fd, const std::string& path);
   // Rewrites every folder seen to what is durable in it: its names, each
-  // with the durable contents of its file. Then forgets everything.
-  void crash();
+  // with the durable contents of its file (and, with `keepLatest`, that
+  // file's latest change since its sync made over them). Then forgets everything.
+  void crash(bool keepLatest = false);
   // The folders seen, by path (for reports).
   size_t foldersSeen() const { return folders_.size(); }
 
@@ -48,6 +58,11 @@ class DurableState {
   struct FileState {
     std::string bytes;
     uint32_t mode = 0644;
+  };
+  struct Change {
+    bool truncation = false;
+    uint64_t offset = 0;  // where the bytes go, or the length cut to
+    std::string bytes;
   };
   struct FolderState {
     std::string path;
@@ -61,6 +76,9 @@ class DurableState {
   int nextIdentity_ = 0;
   std::map<Key, int> identities_;   // the files live now
   std::map<int, FileState> files_;  // durable contents, by identity
+  std::map<int, Change> latest_;    // the latest change since the last sync, by identity
+  // The identity of the file open as `fd`, or -1 when the model never saw it.
+  int identityOfFd(int fd) const;
   std::map<Key, FolderState> folders_;
 };
 

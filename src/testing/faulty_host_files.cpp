@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace dk {
@@ -70,8 +72,8 @@ void FaultyHostFiles::keepDurableState() {
   if (!durable_) durable_ = std::make_unique<DurableState>();
 }
 
-void FaultyHostFiles::crash() {
-  if (durable_) durable_->crash();
+void FaultyHostFiles::crash(bool keepLatestWrite) {
+  if (durable_) durable_->crash(keepLatestWrite);
   crashed_ = true;
 }
 
@@ -146,11 +148,18 @@ int FaultyHostFiles::pwrite(int fd, const void* data, size_t size, int64_t offse
   const HostFault f = ask(call);
   if (filled_.erase(fd) != 0) return ENOSPC;
   if (f.error != 0) return f.error;
+  const off_t position = durable_ && offset < 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  const size_t asked = f.shortWrite ? size / 2 : size;
   if (f.shortWrite) {
     filled_.insert(fd);
-    return size < 2 ? ENOSPC : inner_.pwrite(fd, data, size / 2, offset, put);
+    if (size < 2) return ENOSPC;
   }
-  return inner_.pwrite(fd, data, size, offset, put);
+  const int err = inner_.pwrite(fd, data, asked, offset, put);
+  if (err == 0 && durable_ && put > 0)
+    durable_->wrote(
+        fd, offset < 0 ? static_cast<uint64_t>(std::max<off_t>(position, 0)) : static_cast<uint64_t>(offset),
+        std::string(static_cast<const char*>(data), put));
+  return err;
 }
 
 int FaultyHostFiles::fsync(int fd) {
@@ -165,7 +174,9 @@ int FaultyHostFiles::ftruncate(int fd, uint64_t length) {
   HostCall call = onFd(HostOp::Truncate, fd);
   call.size = length;
   if (const HostFault f = ask(call); f.error != 0) return f.error;
-  return inner_.ftruncate(fd, length);
+  const int err = inner_.ftruncate(fd, length);
+  if (err == 0 && durable_) durable_->truncated(fd, length);
+  return err;
 }
 
 int FaultyHostFiles::fchmod(int fd, uint32_t mode) {

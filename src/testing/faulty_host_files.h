@@ -75,7 +75,9 @@ class FaultyHostFiles : public HostFiles {
   // it (what was written, created, renamed or unlinked since the last sync
   // of the file or folder is gone), and from then on every call fails with
   // EIO, the machine being off, until clear(). Requires: keepDurableState().
-  void crash();
+  // With `keepLatestWrite` the disk had written back each file's latest
+  // write (or truncation) since its sync, and none of the ones before it.
+  void crash(bool keepLatestWrite = false);
   bool crashed() const { return crashed_; }
 
   int open(const std::string& path, int flags, uint32_t mode, int& fd) override;

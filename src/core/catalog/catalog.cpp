@@ -212,10 +212,13 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   };
   // A new file first gets the header of an empty catalog and its end record,
   // so that from here on the header is always followed by an end record.
+  // Both in one write: a power cut keeps both or neither, never an end
+  // record behind a header the disk did not keep.
   if (fresh || file_->recordCount() == 1) {
-    if (fresh)
-      if (Status s = write(1, headerRecord(now)); !s.isOk()) return undo(s);
-    if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
+    std::string start = fresh ? std::string(headerRecord(now).bytes.data(), kRecordLength) : "";
+    start.append(endRecord().bytes.data(), kRecordLength);
+    if (Status s = file_->writeRun(fresh ? 1 : 2, start); !s.isOk())
+      return undo(failure(s, "cannot write " + dosName()));
     if (Status s = sync(); !s.isOk()) return undo(s);
   }
   // The entries after the first, then the new end record, are written behind
@@ -241,9 +244,18 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
     CatalogRecord r;
     return read(n, r).isOk() && r.bytes == want.bytes;
   };
-  if (Status s = write(first, entries[0]); !s.isOk()) {
+  // The first entry is made durable before the header counts it: the disk
+  // may write back what it holds in any order, and a header kept without
+  // the entry would count an end record. A power cut between the two syncs
+  // leaves what a kill between the two writes leaves: the counts right, the
+  // first new entry where the end record stood, the others and their end
+  // record behind it. The readers go by the counts; the next append writes
+  // over them.
+  Status firstWritten = write(first, entries[0]);
+  if (firstWritten.isOk()) firstWritten = sync();
+  if (!firstWritten.isOk()) {
     (void)write(first, endRecord());
-    return holds(first, endRecord()) ? undo(s) : s;
+    return holds(first, endRecord()) ? undo(firstWritten) : firstWritten;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
     (void)write(first, endRecord());

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed
-// with it: a group costs two syncs, whatever it holds. The records waiting
+// with it: a group costs three syncs, whatever it holds. The records waiting
 // are written from where they wait, without a copy, and never pass what one
 // catalog can hold.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
@@ -83,8 +83,8 @@ class Scan {
     return true;
   }
 
-  // Writes the group: records, sync, header, sync. False when the catalog
-  // could not be written (reported; those diskettes are not catalogued).
+  // Writes the group (Catalog::appendEntries: records, first entry, header, each synced). False when the
+  // catalog could not be written (reported; those diskettes are not catalogued).
   bool commit() {
     if (pending_.empty()) return true;
     const Status s = catalog_.appendEntries(pending_);

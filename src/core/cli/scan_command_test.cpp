@@ -409,8 +409,9 @@ TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
   const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
   FaultyHostFiles host;
   m.cli.host = &host;
-  // A new catalog: its header and end record are synced, then the records, then the header.
-  host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  // A new catalog: its header and end record are synced, then the records, the first
+  // entry, then the header.
+  host.failNth(HostOp::Sync, 4, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
   const CliRun r = m.cli.run("scan", {"B:ABC", good});
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_NE(r.out.find("Catalogued 1 diskette ("), std::string::npos) << r.out;
