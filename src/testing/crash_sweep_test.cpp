@@ -205,5 +205,46 @@ TEST(CrashSweep, ScanUpdateRewrites) {
   expectAllHold(sweepCliCrashes(scanScenario("scan --update", true, true)));
 }
 
+// --- the one window no order closes ---------------------------------------------
+
+// A kill between the write of an append's first entry (over the old end
+// record) and the header's: the counts are right, but the record after the
+// counted entries is that entry, the others and their end record behind it.
+// Every reading command goes by the counts; the next append writes over the
+// leftovers and leaves the catalog as if they had never been.
+TEST(CrashSweep, TheWindowOfAnAppendIsReadByItsCountsAndMendedByTheNextAppend) {
+  TempDir dir;
+  fs::create_directories(dir.path() + "/B");
+  fs::create_directories(dir.path() + "/img");
+  const std::vector<CatalogRecord> one = {fileEntry("A", "COM", "ONE"), diskEntry("ONE", ' ', 1)};
+  std::string window = catalogBytes(one);
+  window.resize(window.size() - kRecordLength);  // no end record after the counted entries
+  for (const CatalogRecord& r : {fileEntry("C", "TXT", "TWO"), diskEntry("TWO", ' ', 1), endRecord()})
+    window += testing::bytesOf(r);
+  const std::string path = dir.path() + "/B/DKEEPFIL.ABC";
+  spit(path, window);
+  EXPECT_FALSE(checkCatalog(window).ok());
+  EXPECT_TRUE(checkCatalog(window, {.allowLeftovers = true}).ok());
+
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(dir.path());
+  for (const std::vector<std::string>& run : std::vector<std::vector<std::string>>{
+           {"list", "B:ABC"}, {"export", "B:ABC", "--csv"}, {"find", "*.*", "B:ABC"}, {"dupes", "B:ABC"}}) {
+    const CliRun r = cli.run(run[0], std::vector<std::string>(run.begin() + 1, run.end()));
+    EXPECT_EQ(r.status, 0) << run[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << run[0];
+    EXPECT_EQ(r.out.find("TWO"), std::string::npos) << run[0] << ": " << r.out;
+  }
+  EXPECT_NE(cli.run("list", {"B:ABC"}).out.find("ONE"), std::string::npos);
+
+  fat::writeFile(dir.path() + "/img/3.img", fat::mustBuild(labelled("THREE", 2)));
+  const CliRun r = cli.run("scan", {"B:ABC", dir.path() + "/img/3.img"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CatalogCheck mended = checkCatalog(slurp(path), {.diskettes = true});
+  EXPECT_TRUE(mended.ok()) << mended.problem;
+  EXPECT_EQ(mended.counts, (HeaderCounts{2, 3, 5}));
+  EXPECT_EQ(slurp(path).find("TWO"), std::string::npos) << "a leftover stayed";
+}
+
 }  // namespace
 }  // namespace dk
