@@ -55,6 +55,7 @@ std::vector<FaultKind> standardFaults() {
       {F::Files, HostOp::Open, HostFault::fail(EIO)},
       {F::Files, HostOp::Read, HostFault::fail(EIO)},
       {F::Files, HostOp::Lock, HostFault::fail(EWOULDBLOCK)},
+      {F::Files, HostOp::List, HostFault::fail(EIO)},
       {F::Diskettes, HostOp::Write, HostFault::fail(EIO)},
       {F::Diskettes, HostOp::Sync, HostFault::fail(EIO)},
   };
@@ -62,8 +63,8 @@ std::vector<FaultKind> standardFaults() {
 
 // The kinds of call a sweep counts and may fail.
 const std::vector<HostOp>& sweptOps() {
-  static const std::vector<HostOp> kOps = {HostOp::Open, HostOp::Read,   HostOp::Write,
-                                           HostOp::Sync, HostOp::Rename, HostOp::Lock};
+  static const std::vector<HostOp> kOps = {HostOp::Open,   HostOp::Read, HostOp::Write, HostOp::Sync,
+                                           HostOp::Rename, HostOp::Lock, HostOp::List};
   return kOps;
 }
 
@@ -370,7 +371,10 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
         }
         if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");
         // The program cannot know that data whose write or sync failed is safe: it says so.
-        if (counter.fired && allNew && !r.errorShown) fail(what + ": the failure passed without a word");
+        // (A folder listing that fails where the program only looks, as at the
+        // catalog's stamp for the sort index, costs nothing that was done.)
+        if (counter.fired && allNew && !r.errorShown && kind.op != HostOp::List)
+          fail(what + ": the failure passed without a word");
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(m.dir.path(), ec))
           if (entry.path().filename().string().rfind(".dirkeep-", 0) == 0)
