@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "catalog/catalog.h"
 #include "cli_test_support.h"
@@ -19,6 +21,12 @@ std::string CrashReport::summary() const {
 }
 
 namespace {
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
 
 // Calls before which what a power cut leaves may change.
 bool changesWhatSurvives(const HostCall& call) {
@@ -65,7 +73,7 @@ class Watch {
       std::string problem;
       out.push_back(things_[i].state(problem));
       if (!problem.empty()) {
-        failures.push_back(when + ": " + things_[i].label + ": " + problem);
+        failures.push_back(joined({when, ": ", things_[i].label, ": ", problem}));
         continue;
       }
       auto& seen = states_[i];
@@ -83,7 +91,7 @@ class Watch {
     for (size_t i = 0; i < things_.size(); ++i) {
       if (things_[i].inPlace) {
         if (std::string why = recordWise(reported[i], after[i], got[i]); !why.empty())
-          failures.push_back(when + ": " + things_[i].label + ", from what was reported done: " + why);
+          failures.push_back(joined({when, ": ", things_[i].label, ", from what was reported done: ", why}));
         continue;
       }
       const auto& seen = states_[i];
@@ -201,9 +209,9 @@ CrashReport sweepCrashes(const CommandScenario& s) {
       const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
       if (s.inPlace && !states[i].empty())
         if (std::string why = recordWise(states[i].front(), after[i], state); !why.empty())
-          report.failures.push_back(when + ": " + s.catalogs[i] + ": " + why);
+          report.failures.push_back(joined({when, ": ", s.catalogs[i], ": ", why}));
       if (std::string why = appendProblem(DriveMap::defaults(m.dir.path()), 'B', s.catalogs[i]); !why.empty())
-        report.failures.push_back(when + ": " + s.catalogs[i] + " " + why);
+        report.failures.push_back(joined({when, ": ", s.catalogs[i], " ", why}));
     }
   }
   return report;
@@ -216,7 +224,7 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
   auto watchedFor = [&](const std::string& data) {
     std::vector<Watched> things;
     for (const std::string& c : s.catalogs)
-      things.push_back({c, [path = data + "/" + c, shape](std::string& problem) {
+      things.push_back({c, [path = joined({data, "/", c}), shape](std::string& problem) {
                           return catalogState(path, shape, problem);
                         }});
     return things;
@@ -283,7 +291,7 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
       const size_t slash = c.find('/');
       if (slash != 1) continue;  // a catalog outside the drives' folders
       if (std::string why = appendProblem(cli.drives, c[0], c.substr(2)); !why.empty())
-        report.failures.push_back(when + ": " + c + " " + why);
+        report.failures.push_back(joined({when, ": ", c, " ", why}));
     }
   }
   return report;
