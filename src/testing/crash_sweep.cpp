@@ -50,6 +50,15 @@ std::string pointName(int n, const HostCall& call) {
   return "a cut before call " + std::to_string(n) + " (" + hostOpName(call.op) + " " + call.path + ")";
 }
 
+// How far an append has come in `state`: 0 absent, else the length of the
+// entries it holds; -1 when `state` is not `before` grown toward `after`.
+long appendStep(const std::string& before, const std::string& after, const std::string& state) {
+  if (state == "absent") return before == "absent" ? 0 : -1;
+  const std::string& base = before == "absent" ? std::string("E") : before;
+  if (!state.starts_with(base) || !after.starts_with(state)) return -1;
+  return static_cast<long>(state.size());
+}
+
 // One catalog or diskette the sweep watches.
 struct Watched {
   std::string label;
@@ -84,30 +93,29 @@ class Watch {
 
   // After a cut: each one is a state of the clean run, and at least as far
   // as `reported`; one written in place holds each record as reported or as
-  // the clean run left it (`after`).
+  // the clean run left it. An append's step counts as a state of the clean
+  // run although the clean run took two diskettes in one step (`scan` groups
+  // what it reads within a time), and is compared by how far it came.
   void check(const std::string& when, const std::vector<std::string>& reported,
-             const std::vector<std::string>& after, std::vector<std::string>& failures) {
+             const std::vector<std::string>& before, const std::vector<std::string>& after,
+             std::vector<std::string>& failures) {
     const std::vector<std::string> got = now(when, failures, false);
     for (size_t i = 0; i < things_.size(); ++i) {
+      const std::string& label = things_[i].label;
       if (things_[i].inPlace) {
         if (std::string why = recordWise(reported[i], after[i], got[i]); !why.empty())
-          failures.push_back(joined({when, ": ", things_[i].label, ", from what was reported done: ", why}));
+          failures.push_back(joined({when, ": ", label, ", from what was reported done: ", why}));
         continue;
       }
       const auto& seen = states_[i];
       const auto at = std::find(seen.begin(), seen.end(), got[i]);
       const auto promised = std::find(seen.begin(), seen.end(), reported[i]);
-      if (promised == seen.end())
-        failures.push_back(when + ": " + things_[i].label +
-                           " was reported in a state the clean run never passed through");
-      else if (at == seen.end())
-        failures.push_back(when + ": " + things_[i].label +
-                           " is in a state the clean run never passed through");
-      else if (at < promised)
-        failures.push_back(when + ": " + things_[i].label +
-                           " lost what the program had reported done (state " +
-                           std::to_string(at - seen.begin()) + " of the clean run, reported " +
-                           std::to_string(promised - seen.begin()) + ")");
+      const long step = appendStep(before[i], after[i], got[i]);
+      const long promisedStep = appendStep(before[i], after[i], reported[i]);
+      if (at == seen.end() && step < 0)
+        failures.push_back(joined({when, ": ", label, " is in a state the clean run never passed through"}));
+      else if (step >= 0 && promisedStep >= 0 ? step < promisedStep : promised == seen.end() || at < promised)
+        failures.push_back(joined({when, ": ", label, " lost what the program had reported done"}));
     }
   }
 
@@ -203,7 +211,7 @@ CrashReport sweepCrashes(const CommandScenario& s) {
       m.host.clear();
     }
     ++report.points;
-    watch.check(when, reported, after, report.failures);
+    watch.check(when, reported, before, after, report.failures);
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
       const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
@@ -286,7 +294,7 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
     }
     host.clear();
     ++report.points;
-    watch.check(when, reported, after, report.failures);
+    watch.check(when, reported, before, after, report.failures);
     for (const std::string& c : s.catalogs) {
       const size_t slash = c.find('/');
       if (slash != 1) continue;  // a catalog outside the drives' folders
