@@ -111,8 +111,14 @@ int FaultyHostFiles::open(const std::string& path, int flags, uint32_t mode, int
   call.op = HostOp::Open;
   call.path = path;
   call.flags = flags;
-  seeFolderOf(path);
-  if (durable_ && (flags & O_DIRECTORY) != 0) durable_->see(path);
+  // Opening a folder (to sync it) changes nothing in the folder above it,
+  // which the crash model must never see: it would put back a folder of the
+  // host that other programs use (the temporary folder) at a crash.
+  if ((flags & O_DIRECTORY) == 0) {
+    seeFolderOf(path);
+  } else if (durable_) {
+    durable_->see(path);
+  }
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   struct stat st {};
   const bool creates = durable_ && (flags & O_CREAT) != 0 && ::lstat(path.c_str(), &st) != 0;
