@@ -306,6 +306,15 @@ TEST(Scan, AFolderThatCannotBeReadIsNamedWithTheReason) {
   EXPECT_EQ(r.status, exitcode::kFailure);
   EXPECT_EQ(r.err, "dirkeep scan: " + m.dir.path() + "/locked: cannot be read (Permission denied)\n");
   EXPECT_NE(r.out.find("Catalogued 1 diskette"), std::string::npos) << r.out;
+  // The catalog's own folder: the drive is not ready (never a catalog to create).
+  m.cli.fileFaults = [](const HostCall& call) {
+    return call.op == HostOp::List && call.path.ends_with("/B") ? HostFault::fail(EACCES) : HostFault::none();
+  };
+  const std::string catalogued = slurp(m.dir.path() + "/B/DKEEPFIL.ABC");
+  const CliRun b = m.cli.run("scan", {"B:ABC", good, "--again"});
+  EXPECT_EQ(b.status, exitcode::kFailure);
+  EXPECT_EQ(b.err, "dirkeep scan: B:DKEEPFIL.ABC: drive not ready\n");
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), catalogued);
 }
 
 TEST(Scan, ACatalogItCannotExtendIsLeftAlone) {

@@ -96,7 +96,11 @@ bool DosFiles::folderWritable(char drive) {
   return host_.stat(drives_.pathFor(drive), folder) != 0 || folder.anyWriteBit();
 }
 
-std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder) {
+std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder,
+                                  int* systemError) {
+  int ignored = 0;
+  int& why = systemError != nullptr ? *systemError : ignored;
+  why = 0;
   const std::string& folder = drives_.pathFor(drive);
   if (folder.empty()) {
     error = FileError::NotReady;
@@ -110,11 +114,13 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   if (const int statErr = host_.stat(folder, st); statErr != 0) {
     if (!createFolder || statErr != ENOENT) {
       error = statErr == ENOENT ? FileError::NotFound : fileErrorFromErrno(statErr);
+      why = statErr == ENOENT ? 0 : statErr;  // a folder not made yet holds no file: nothing failed
       return {};
     }
     if (const int err = host_.makeFolders(folder); err != 0) {
       error = fileErrorFromErrno(err) == FileError::WriteProtected ? FileError::WriteProtected
                                                                    : FileError::NotAFile;
+      why = err;
       return {};
     }
   } else if (!st.isDirectory()) {
@@ -123,8 +129,9 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   }
   // Case-insensitive lookup; an exact match wins, then the first in name order.
   std::vector<HostFolderEntry> entries;
-  if (host_.listFolder(folder, entries) != 0) {
-    error = FileError::NotReady;
+  if (const int err = host_.listFolder(folder, entries); err != 0) {
+    error = FileError::NotReady;  // the drive cannot be looked into
+    why = err;
     return {};
   }
   std::string found;
@@ -174,9 +181,10 @@ std::vector<std::string> DosFiles::listNames(char drive) const {
 
 int DosFiles::openExistingForReading(char drive, std::string_view dosName, Status& status) {
   FileError error;
-  const std::string path = hostPathFor(drive, dosName, error, false);
+  int why = 0;
+  const std::string path = hostPathFor(drive, dosName, error, false, &why);
   if (error != FileError::None) {
-    status = Status::fileFailure(error, "cannot open " + std::string(dosName));
+    status = Status::fileFailure(error, "cannot open " + std::string(dosName), why);
     return -1;
   }
   HostFileInfo info;
@@ -236,9 +244,10 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
   };
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     FileError error;
-    const std::string path = hostPathFor(drive, dosName, error, createIfMissing);
+    int why = 0;
+    const std::string path = hostPathFor(drive, dosName, error, createIfMissing, &why);
     if (error != FileError::None)
-      return fail(Status::fileFailure(error, "cannot open " + std::string(dosName)));
+      return fail(Status::fileFailure(error, "cannot open " + std::string(dosName), why));
     // A file whose mode bits allow no write is read only, for root too, and
     // so is every file of a folder whose mode bits allow none.
     HostFileInfo named;
@@ -358,8 +367,9 @@ Status DosFiles::readWholeFile(char drive, std::string_view dosName, std::string
 Status DosFiles::replaceFile(char drive, std::string_view dosName, std::string_view contents) {
   const std::string name(dosName);
   FileError error;
-  const std::string target = hostPathFor(drive, dosName, error, true);
-  if (error != FileError::None) return Status::fileFailure(error, "cannot replace " + name);
+  int why = 0;
+  const std::string target = hostPathFor(drive, dosName, error, true, &why);
+  if (error != FileError::None) return Status::fileFailure(error, "cannot replace " + name, why);
   if (!folderWritable(drive))
     return Status::fileFailure(FileError::WriteProtected, drives_.pathFor(drive) + " is read only");
   // A leading dot: no DOS name looks like this, so the lookup never finds it.

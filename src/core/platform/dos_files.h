@@ -95,8 +95,10 @@ class DosFiles {
   void closeAll();
 
   // The host path a DOS name stands for (the existing file, whatever its
-  // case, or the name in capitals); "" with `error` set when it has none.
-  std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder);
+  // case, or the name in capitals); "" with `error` set when it has none,
+  // and `systemError` (when given) the errno of the call that failed, or 0.
+  std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder,
+                          int* systemError = nullptr);
 
  private:
   // The existing file opened for reading: its descriptor, or -1 with `status` set.

@@ -91,7 +91,9 @@ TEST_F(DosFilesTest, NewFilesInCapitalsExistingOnesFoundInAnyCase) {
 TEST_F(DosFilesTest, AFolderThatCannotBeListedIsNotReady) {
   spit(folder('C') + "/DKEEPFIL.ABC", std::string(87, 'x'));
   host.failNth(HostOp::List, 1, HostFault::fail(EIO), true);
-  EXPECT_EQ(files.testExists('C', "DKEEPFIL.ABC").fileError(), FileError::NotReady);
+  const Status notReady = files.testExists('C', "DKEEPFIL.ABC");
+  EXPECT_EQ(notReady.fileError(), FileError::NotReady);
+  EXPECT_EQ(notReady.errnoValue(), EIO);
   EXPECT_EQ(files.openRecordFile('C', "DKEEPFIL.NEW", true).error, FileError::NotReady);
   EXPECT_TRUE(files.listNames('C').empty());
   EXPECT_EQ(treeOf(folder('C')), std::vector<std::string>{"DKEEPFIL.ABC"});
