@@ -89,7 +89,7 @@ struct FaultKind {
 
 // The faults a sweep tries by default: disk full, an I/O error and a short
 // write on writes; disk full and an I/O error on syncs; an I/O error on
-// renames, opens and reads; a lock another program took first; on
+// renames, opens, reads and folder listings; a lock another program took first; on
 // diskettes a failed write and flush (a diskette that cannot be read is
 // reported and the next one of the pile taken, which no clean run shows). Every call of the kind is
 // failed in turn, those after a safe rewrite's rename too (the folder's
