@@ -32,6 +32,9 @@ struct CliRunner {
   // Stands for the PDF helper when set (list --pdf); the clock of printed headings.
   std::function<bool(std::string_view bytes, const std::string& path, std::string& error)> drawPdf;
   LocalTime (*localTime)() = hostLocalTime;
+  // Standard output as the command has written it so far, while it runs
+  // (for a rule that looks at what was reported before a call); else null.
+  mutable const StringOutput* liveOut = nullptr;
 
   // dirkeep NAME ARGS...
   CliRun run(const std::string& name, const std::vector<std::string>& args) const {
@@ -52,7 +55,9 @@ struct CliRunner {
     CliRun r;
     const Subcommand* command = findSubcommand(name);
     if (command == nullptr) return r;
+    liveOut = &out;
     r.status = runSubcommand(*command, ctx, args);
+    liveOut = nullptr;
     r.out = out.text;
     r.err = err.text;
     return r;

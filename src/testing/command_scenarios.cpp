@@ -44,8 +44,13 @@ CommandScenario readDirectoriesScenario(std::string name, const ReadDirectoriesA
   s.catalogs = {"DKEEPFIL." + ext};
   s.shape.diskettes = true;
   s.expectedStates = {expectedStates};
-  s.failureTexts = {"VOL LABEL WRITE ERROR"};
+  s.failureTexts = {"VOL LABEL WRITE ERROR", "DRIVE NOT READY"};
   s.answer = [a](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
+    // A drive that was not ready took no diskette: the user feeds the same one
+    // again, twice at most (counters[1]), then goes on as if it had been taken.
+    if (screenShows(screen, "DRIVE NOT READY") && cursorRowShows(screen, "Press any key") &&
+        d.counters[1]++ < 2)
+      --d.diskettesFed;
     if (cursorRowShows(screen, "Enter file extension for DKEEPFIL.***")) return keysOf(a.ext);
     if (cursorRowShows(screen, "Read directories from drive A or B?")) return keysOf("a");
     if (cursorRowShows(screen, "else put a diskette in Drive A and press Enter key")) {

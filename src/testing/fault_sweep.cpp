@@ -55,6 +55,7 @@ std::vector<FaultKind> standardFaults() {
       {F::Files, HostOp::Open, HostFault::fail(EIO)},
       {F::Files, HostOp::Read, HostFault::fail(EIO)},
       {F::Files, HostOp::Lock, HostFault::fail(EWOULDBLOCK)},
+      {F::Files, HostOp::List, HostFault::fail(EIO)},
       {F::Diskettes, HostOp::Write, HostFault::fail(EIO)},
       {F::Diskettes, HostOp::Sync, HostFault::fail(EIO)},
   };
@@ -62,8 +63,8 @@ std::vector<FaultKind> standardFaults() {
 
 // The kinds of call a sweep counts and may fail.
 const std::vector<HostOp>& sweptOps() {
-  static const std::vector<HostOp> kOps = {HostOp::Open, HostOp::Read,   HostOp::Write,
-                                           HostOp::Sync, HostOp::Rename, HostOp::Lock};
+  static const std::vector<HostOp> kOps = {HostOp::Open,   HostOp::Read, HostOp::Write, HostOp::Sync,
+                                           HostOp::Rename, HostOp::Lock, HostOp::List};
   return kOps;
 }
 
@@ -86,20 +87,6 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view part : parts) out += part;
   return out;
-}
-
-// For a command that rewrites records in place: "" when every entry of `now`
-// is the same entry of `before` or of `after`, else what is not.
-std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
-  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
-  for (size_t at = 1; at < now.size(); at += kRecordLength) {
-    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
-    if (e != std::string_view(before).substr(at, kRecordLength) &&
-        e != std::string_view(after).substr(at, kRecordLength))
-      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
-             " is neither its old nor its new self";
-  }
-  return "";
 }
 
 constexpr int kMaxAnswers = 3000;  // a run that answers more screens than this is stuck in a loop
@@ -136,6 +123,22 @@ struct FaultCounter {
 };
 
 using RunResult = CommandRun;
+
+}  // namespace
+
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now) {
+  if (now.size() != before.size() || after.size() != before.size()) return "entries came or went";
+  for (size_t at = 1; at < now.size(); at += kRecordLength) {
+    const std::string_view e = std::string_view(now).substr(at, kRecordLength);
+    if (e != std::string_view(before).substr(at, kRecordLength) &&
+        e != std::string_view(after).substr(at, kRecordLength))
+      return "record " + std::to_string((at - 1) / kRecordLength + 2) +
+             " is neither its old nor its new self";
+  }
+  return "";
+}
 
 std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName) {
   DosFiles real(DriveMap::defaults(m.dir.path()));
@@ -183,9 +186,17 @@ std::vector<std::string> imagesOf(TestMachine& m) {
   return images;
 }
 
+namespace {
+
 RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& counter) {
+  return runCommandWithRule(m, s, [&counter](const HostCall& call) { return counter.chosen(call); });
+}
+
+}  // namespace
+
+CommandRun runCommandWithRule(TestMachine& m, const CommandScenario& s, FaultyHostFiles::Rule rule) {
   RunResult result;
-  m.host.setRule([&counter](const HostCall& call) { return counter.chosen(call); });
+  m.host.setRule(std::move(rule));
   DisketteDrives diskettes(DriveMap::defaults(m.dir.path()), m.host);
   m.p.platform.diskettes = &diskettes;
   m.p.frame.menuLetters = menuLettersFor(m.p.frame.conversionEnabled);
@@ -238,6 +249,8 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
   m.p.platform.diskettes = &m.diskettes;
   return result;
 }
+
+namespace {
 
 // The distinct whole states, in the order first seen.
 void note(std::vector<std::string>& states, const std::string& state) {
@@ -358,7 +371,10 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
         }
         if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");
         // The program cannot know that data whose write or sync failed is safe: it says so.
-        if (counter.fired && allNew && !r.errorShown) fail(what + ": the failure passed without a word");
+        // (A folder listing that fails where the program only looks, as at the
+        // catalog's stamp for the sort index, costs nothing that was done.)
+        if (counter.fired && allNew && !r.errorShown && kind.op != HostOp::List)
+          fail(what + ": the failure passed without a word");
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(m.dir.path(), ec))
           if (entry.path().filename().string().rfind(".dirkeep-", 0) == 0)

@@ -89,7 +89,7 @@ struct FaultKind {
 
 // The faults a sweep tries by default: disk full, an I/O error and a short
 // write on writes; disk full and an I/O error on syncs; an I/O error on
-// renames, opens and reads; a lock another program took first; on
+// renames, opens, reads and folder listings; a lock another program took first; on
 // diskettes a failed write and flush (a diskette that cannot be read is
 // reported and the next one of the pile taken, which no clean run shows). Every call of the kind is
 // failed in turn, those after a safe rewrite's rename too (the folder's
@@ -119,6 +119,21 @@ struct CommandRun {
   int answers = 0;          // screens answered
 };
 CommandRun runCommand(TestMachine& m, const CommandScenario& scenario);
+// The same with `rule` asked before every call on the machine's host.
+CommandRun runCommandWithRule(TestMachine& m, const CommandScenario& scenario, FaultyHostFiles::Rule rule);
+
+// What the sweeps compare. The host path of catalog `dosName` on drive B.
+std::string hostPathOfCatalog(TestMachine& m, const std::string& dosName);
+// A catalog as its entries: "absent", or "E" followed by the entry bytes;
+// `problem` is set when the file breaks an invariant.
+std::string catalogState(const std::string& path, CatalogShape shape, std::string& problem);
+// A diskette as the directory scan sees it: its root entries and labels.
+std::string disketteState(const std::string& image);
+// The images in the machine's drive A folder, sorted.
+std::vector<std::string> imagesOf(TestMachine& m);
+// For a command that rewrites records in place: "" when every entry of `now`
+// is the same entry of `before` or of `after`, else what is not.
+std::string recordWise(const std::string& before, const std::string& after, const std::string& now);
 
 SweepReport sweepFaults(const CommandScenario& scenario,
                         const std::vector<FaultKind>& kinds = standardFaults());

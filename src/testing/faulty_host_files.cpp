@@ -1,7 +1,11 @@
 #include "faulty_host_files.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace dk {
@@ -30,6 +34,8 @@ const char* hostOpName(HostOp op) {
       return "unlink";
     case HostOp::MakeFolders:
       return "mkdir";
+    case HostOp::List:
+      return "list";
   }
   return "?";
 }
@@ -59,6 +65,22 @@ void FaultyHostFiles::clear() {
   before = nullptr;
   filled_.clear();
   counts_.clear();
+  crashed_ = false;  // the power is back; the crash model, if kept, goes on
+}
+
+void FaultyHostFiles::keepDurableState() {
+  if (!durable_) durable_ = std::make_unique<DurableState>();
+}
+
+void FaultyHostFiles::crash(bool keepLatestWrite) {
+  if (durable_) durable_->crash(keepLatestWrite);
+  crashed_ = true;
+}
+
+void FaultyHostFiles::seeFolderOf(const std::string& path) {
+  if (!durable_ || crashed_) return;
+  const size_t slash = path.rfind('/');
+  durable_->see(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 int FaultyHostFiles::count(HostOp op) const {
@@ -68,7 +90,9 @@ int FaultyHostFiles::count(HostOp op) const {
 
 HostFault FaultyHostFiles::ask(const HostCall& call) {
   ++counts_[call.op];
+  if (crashed_) return HostFault::fail(EIO);  // the machine is off
   HostFault fault = rule_ ? rule_(call) : HostFault::none();
+  if (crashed_) return HostFault::fail(EIO);  // the rule cut the power before this call
   if (!fault.any() && before) before(call);
   return fault;
 }
@@ -87,11 +111,22 @@ int FaultyHostFiles::open(const std::string& path, int flags, uint32_t mode, int
   call.op = HostOp::Open;
   call.path = path;
   call.flags = flags;
+  // Opening a folder (to sync it) changes nothing in the folder above it,
+  // which the crash model must never see: it would put back a folder of the
+  // host that other programs use (the temporary folder) at a crash.
+  if ((flags & O_DIRECTORY) == 0) {
+    seeFolderOf(path);
+  } else if (durable_) {
+    durable_->see(path);
+  }
   if (const HostFault f = ask(call); f.error != 0) return f.error;
+  struct stat st {};
+  const bool creates = durable_ && (flags & O_CREAT) != 0 && ::lstat(path.c_str(), &st) != 0;
   const int err = inner_.open(path, flags, mode, fd);
   if (err == 0) {
     paths_[fd] = path;
     filled_.erase(fd);
+    if (creates) durable_->created(fd);
   }
   return err;
 }
@@ -119,23 +154,35 @@ int FaultyHostFiles::pwrite(int fd, const void* data, size_t size, int64_t offse
   const HostFault f = ask(call);
   if (filled_.erase(fd) != 0) return ENOSPC;
   if (f.error != 0) return f.error;
+  const off_t position = durable_ && offset < 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  const size_t asked = f.shortWrite ? size / 2 : size;
   if (f.shortWrite) {
     filled_.insert(fd);
-    return size < 2 ? ENOSPC : inner_.pwrite(fd, data, size / 2, offset, put);
+    if (size < 2) return ENOSPC;
   }
-  return inner_.pwrite(fd, data, size, offset, put);
+  const int err = inner_.pwrite(fd, data, asked, offset, put);
+  if (err == 0 && durable_ && put > 0)
+    durable_->wrote(
+        fd, offset < 0 ? static_cast<uint64_t>(std::max<off_t>(position, 0)) : static_cast<uint64_t>(offset),
+        std::string(static_cast<const char*>(data), put));
+  return err;
 }
 
 int FaultyHostFiles::fsync(int fd) {
-  if (const HostFault f = ask(onFd(HostOp::Sync, fd)); f.error != 0) return f.error;
-  return inner_.fsync(fd);
+  const HostCall call = onFd(HostOp::Sync, fd);
+  if (const HostFault f = ask(call); f.error != 0) return f.error;
+  const int err = inner_.fsync(fd);
+  if (err == 0 && durable_) durable_->synced(fd, call.path);
+  return err;
 }
 
 int FaultyHostFiles::ftruncate(int fd, uint64_t length) {
   HostCall call = onFd(HostOp::Truncate, fd);
   call.size = length;
   if (const HostFault f = ask(call); f.error != 0) return f.error;
-  return inner_.ftruncate(fd, length);
+  const int err = inner_.ftruncate(fd, length);
+  if (err == 0 && durable_) durable_->truncated(fd, length);
+  return err;
 }
 
 int FaultyHostFiles::fchmod(int fd, uint32_t mode) {
@@ -161,6 +208,15 @@ int FaultyHostFiles::stat(const std::string& path, HostFileInfo& info, bool foll
   return inner_.stat(path, info, followLinks);
 }
 
+int FaultyHostFiles::listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) {
+  entries.clear();
+  HostCall call;
+  call.op = HostOp::List;
+  call.path = path;
+  if (const HostFault f = ask(call); f.error != 0) return f.error;
+  return inner_.listFolder(path, entries);
+}
+
 int FaultyHostFiles::flock(int fd, int operation) {
   HostCall call = onFd(HostOp::Lock, fd);
   call.flags = operation;
@@ -172,6 +228,8 @@ int FaultyHostFiles::rename(const std::string& from, const std::string& to) {
   HostCall call;
   call.op = HostOp::Rename;
   call.path = from + " -> " + to;
+  seeFolderOf(from);
+  seeFolderOf(to);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.rename(from, to);
 }
@@ -180,6 +238,7 @@ int FaultyHostFiles::unlink(const std::string& path) {
   HostCall call;
   call.op = HostOp::Unlink;
   call.path = path;
+  seeFolderOf(path);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.unlink(path);
 }
@@ -188,6 +247,7 @@ int FaultyHostFiles::makeFolders(const std::string& path) {
   HostCall call;
   call.op = HostOp::MakeFolders;
   call.path = path;
+  seeFolderOf(path);
   if (const HostFault f = ask(call); f.error != 0) return f.error;
   return inner_.makeFolders(path);
 }

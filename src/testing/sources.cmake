@@ -5,8 +5,10 @@ list(APPEND DK_TESTING_SOURCES
   src/testing/command_scenarios.cpp
   src/testing/fake_platform.cpp
   src/testing/cli_fault_sweep.cpp
+  src/testing/crash_sweep.cpp
   src/testing/fault_sweep.cpp
   src/testing/faulty_host_files.cpp
+  src/testing/durable_state.cpp
   src/testing/test_machine.cpp
   src/testing/test_paths.cpp
   src/testing/image_builder.cpp
@@ -17,6 +19,8 @@ list(APPEND DK_TESTING_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/testing/catalog_invariants_test.cpp
+  src/testing/durable_state_test.cpp
+  src/testing/crash_sweep_test.cpp
   src/testing/image_builder_test.cpp
   src/testing/manifest_test.cpp
 )

@@ -188,9 +188,13 @@ Status Catalog::writeEmptyCatalog() {
     (void)file_->truncate(length);
     return s;
   };
-  if (length == 0)
-    if (Status s = writeHeader(HeaderCounts{}); !s.isOk()) return undo(s);
-  if (Status s = write(2, endRecord()); !s.isOk()) return undo(s);
+  // The header and the end record in one write: a power cut keeps both or
+  // neither, never an end record behind a header the disk did not keep.
+  std::string start = length == 0 ? std::string(headerRecord(HeaderCounts{}).bytes.data(), kRecordLength) : "";
+  start.append(endRecord().bytes.data(), kRecordLength);
+  if (Status s = file_->writeRun(length == 0 ? 1 : 2, start); !s.isOk())
+    return undo(failure(s, "cannot write " + dosName()));
+  if (length == 0) counts_ = HeaderCounts{};
   if (Status s = sync(); !s.isOk()) return undo(s);
   return Status::ok();
 }
@@ -258,9 +262,18 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
     CatalogRecord r;
     return read(n, r).isOk() && r.bytes == want.bytes;
   };
-  if (Status s = write(first, entries[0]); !s.isOk()) {
+  // The first entry is made durable before the header counts it: the disk
+  // may write back what it holds in any order, and a header kept without
+  // the entry would count an end record. A power cut between the two syncs
+  // leaves what a kill between the two writes leaves: the counts right, the
+  // first new entry where the end record stood, the others and their end
+  // record behind it. The readers go by the counts; the next append writes
+  // over them.
+  Status firstWritten = write(first, entries[0]);
+  if (firstWritten.isOk()) firstWritten = sync();
+  if (!firstWritten.isOk()) {
     (void)write(first, endRecord());
-    return holds(first, endRecord()) ? undo(s) : s;
+    return holds(first, endRecord()) ? undo(firstWritten) : firstWritten;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
     (void)write(first, endRecord());

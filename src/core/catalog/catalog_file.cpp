@@ -25,7 +25,7 @@ FileStamp catalogFileStamp(const Program& p) {
   FileError error = FileError::None;
   const Catalog& c = *p.catalog.handle;
   const std::string path = p.platform.files->hostPathFor(c.drive(), c.dosName(), error, false);
-  return error == FileError::None ? fileStampOf(path) : FileStamp{};
+  return error == FileError::None ? fileStampOf(path, p.platform.files->host()) : FileStamp{};
 }
 
 DosFiles& dosFiles(Program& p, int place) {

@@ -64,24 +64,27 @@ std::string shownImage(const std::string& image) {
   return member.empty() ? path : path + ":" + member;
 }
 
-std::string noImagesIn(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec) ? ": no diskette images in this folder"
-                                    : ": no diskette images in this archive";
-}
-
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
-                                      std::vector<std::string>& empty) {
+                                      std::vector<std::string>& problems, HostFiles& host) {
   std::vector<std::string> images;
+  std::vector<std::string> empty;  // archives without images, in the order found
+  auto flush = [&] {
+    for (const std::string& archive : empty)
+      problems.push_back(printableHostText(archive) + ": no diskette images in this archive");
+    empty.clear();
+  };
   for (const std::string& arg : given) {
+    flush();
     const std::string& path = isDriveLetterArgument(arg) ? drives.pathFor(asciiUpper(arg[0])) : arg;
-    std::error_code ec;
-    if (!fs::is_directory(path, ec)) {
+    if (HostFileInfo info; host.stat(path, info) != 0 || !info.isDirectory()) {
       addFile(path, images, empty);
       continue;
     }
-    const std::vector<std::string> names = imageNamesIn(path);
-    if (names.empty()) empty.push_back(path);
+    std::vector<std::string> names;
+    if (const int err = imageNamesIn(path, names, host); err != 0)
+      problems.push_back(printableHostText(path) + ": cannot be read (" + std::strerror(err) + ")");
+    else if (names.empty())
+      problems.push_back(printableHostText(path) + ": no diskette images in this folder");
     // What a file holds decides how it is read, but opening every image
     // of a pile twice would cost a scan a third of its time: a file named
     // like an archive is looked into now, one named like an image when it
@@ -94,6 +97,7 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
         images.push_back(folder + name);
     }
   }
+  flush();
   return images;
 }
 

@@ -15,19 +15,18 @@ namespace dk {
 // The images named: files as given, folders as the images they hold, in
 // name order, archives (also in a folder) as the images they hold, in member
 // name order, a drive letter ("A:", any case) as the image, device or stack
-// of images `drives` gives that drive. Folders and archives that hold none go
-// to `empty`. A folder's file named like an image is not looked into here:
+// of images `drives` gives that drive. A folder or archive that holds none,
+// and a folder that cannot be read, goes to `problems` as the line that says
+// so ("PATH: no diskette images in this folder", "PATH: cannot be read
+// (Permission denied)"). A folder's file named like an image is not looked into here:
 // when it holds an archive, readImageForCatalog says so (Outcome::Archive).
 // An image inside an archive is named PATH, a NUL byte, MEMBER (no path
 // holds a NUL byte); shownImage says it as PATH:MEMBER.
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
-                                      std::vector<std::string>& empty);
+                                      std::vector<std::string>& problems, HostFiles& host = realHostFiles());
 
 // "PATH:MEMBER" for an image inside an archive, else the image as it is.
 std::string shownImage(const std::string& image);
-
-// ": no diskette images in this folder", or "... in this archive" for a file.
-std::string noImagesIn(const std::string& path);
 
 struct ImageRead {
   enum class Outcome {

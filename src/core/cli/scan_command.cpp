@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 
 #include "cli/catalog_argument.h"
@@ -18,12 +17,11 @@ namespace dk {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kName = "scan";
 // Diskettes read within this time of the first one of a group are committed
-// with it: a group costs two syncs, whatever it holds. The records waiting
+// with it: a group costs three syncs, whatever it holds. The records waiting
 // are written from where they wait, without a copy, and never pass what one
 // catalog can hold.
 constexpr auto kGroupWindow = std::chrono::milliseconds(200);
@@ -58,7 +56,7 @@ class AppendWay : public ScanWay {
 
   bool writeDue() const override { return !pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow; }
   size_t waiting() const override { return reads_.size(); }
-  // The group: records, sync, header, sync.
+  // The group (Catalog::appendEntries): records, first entry, header, each synced.
   Status write(Catalog& catalog) override { return catalog.appendEntries(pending_); }
   std::string notWrittenNote(size_t diskettes) const override {
     return " - the last " + notCatalogued(diskettes);
@@ -124,7 +122,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   if (!parseCatalogName(catalogArg, name, problem)) return usageProblem(ctx, kName, problem);
   // A path names a folder that is there: a typing mistake makes no folders.
   // (A drive's own default folder is made when first used, as everywhere.)
-  if (std::error_code ec; !name.folder.empty() && !fs::is_directory(name.folder, ec)) {
+  if (HostFileInfo folder;
+      !name.folder.empty() && !(ctx.hostFiles().stat(name.folder, folder) == 0 && folder.isDirectory())) {
     reportProblem(ctx, kName,
                   printableHostText(name.shown) + ": no such folder " + printableHostText(name.folder));
     return exitcode::kFailure;
@@ -138,9 +137,8 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders);
-  for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
+  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders, ctx.hostFiles());
+  for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   int status = exitcode::kOk;
   if (options.update) {
     status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);

@@ -294,6 +294,31 @@ TEST(Scan, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
+// A folder of images that cannot be listed is named with the system's
+// reason, never taken for a folder without images; the others are still read.
+TEST(Scan, AFolderThatCannotBeReadIsNamedWithTheReason) {
+  ScanMachine m;
+  const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
+  fs::create_directories(m.dir.path() + "/locked");
+  m.cli.fileFaults = [](const HostCall& call) {
+    return call.op == HostOp::List && call.path.ends_with("/locked") ? HostFault::fail(EACCES)
+                                                                     : HostFault::none();
+  };
+  const CliRun r = m.cli.run("scan", {"B:ABC", m.dir.path() + "/locked", good});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_EQ(r.err, "dirkeep scan: " + m.dir.path() + "/locked: cannot be read (Permission denied)\n");
+  EXPECT_NE(r.out.find("Catalogued 1 diskette"), std::string::npos) << r.out;
+  // The catalog's own folder: the drive is not ready (never a catalog to create).
+  m.cli.fileFaults = [](const HostCall& call) {
+    return call.op == HostOp::List && call.path.ends_with("/B") ? HostFault::fail(EACCES) : HostFault::none();
+  };
+  const std::string catalogued = slurp(m.dir.path() + "/B/DKEEPFIL.ABC");
+  const CliRun b = m.cli.run("scan", {"B:ABC", good, "--again"});
+  EXPECT_EQ(b.status, exitcode::kFailure);
+  EXPECT_EQ(b.err, "dirkeep scan: B:DKEEPFIL.ABC: drive not ready\n");
+  EXPECT_EQ(slurp(m.dir.path() + "/B/DKEEPFIL.ABC"), catalogued);
+}
+
 TEST(Scan, ACatalogItCannotExtendIsLeftAlone) {
   ScanMachine m;
   const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
@@ -447,8 +472,9 @@ TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
   const std::string good = m.pileFolder({pile()[0]}) + "/01-work.img";
   FaultyHostFiles host;
   m.cli.host = &host;
-  // A new catalog: its header and end record are synced, then the records, then the header.
-  host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  // A new catalog: its header and end record are synced, then the records, the first
+  // entry, then the header.
+  host.failNth(HostOp::Sync, 4, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
   const CliRun r = m.cli.run("scan", {"B:ABC", good});
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_NE(r.out.find("Catalogued 1 diskette ("), std::string::npos) << r.out;

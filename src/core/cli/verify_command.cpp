@@ -161,9 +161,8 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders);
-  for (const std::string& folder : emptyFolders)
-    reportProblem(ctx, kName, printableHostText(folder) + noImagesIn(folder));
+  const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders, ctx.hostFiles());
+  for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   Verify verify(ctx, *opened.catalog, name.shown, labelFromName);
   for (const std::string& image : all) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;

@@ -1,5 +1,6 @@
 #include "input/directory_scan.h"
 
+#include <cstring>
 #include <optional>
 
 #include "frame/console.h"
@@ -28,6 +29,12 @@ std::optional<char> specDrive(std::string_view spec) {
 // read is so. Host and member names are shown with anything unprintable as "?".
 std::string titleFor(char drive, const DisketteRead& disk) {
   std::string name = disk.image.empty() ? "" : disketteName(disk.image, disk.member);
+  if (name.empty() && !disk.status.isOk() && !disk.status.message().empty()) {
+    // No diskette, for a reason the system gave (a folder of images that cannot be read).
+    name = "not ready: " + disk.status.message();
+    if (disk.status.errnoValue() != 0)
+      name += std::string(" (") + std::strerror(disk.status.errnoValue()) + ")";
+  }
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
   if (disk.tooLarge) name += " (unpacks past 16 MB: not read)";

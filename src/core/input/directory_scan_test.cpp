@@ -202,6 +202,17 @@ TEST(DirectoryScan, ADriveThatIsNotReadyRaisesTheDiskError) {
     EXPECT_EQ(emptyStack.fake.title, "DIRKEEP - drive A: no diskette");
   }
   {
+    // A folder of images that cannot be read: not ready, and the title says why.
+    fat::DisketteMachine unreadable("stack", [](const HostCall& call) {
+      return call.op == HostOp::List ? HostFault::fail(EACCES) : HostFault::none();
+    });
+    std::filesystem::create_directory(unreadable.dir.path() + "/stack");
+    fat::writeFile(unreadable.dir.path() + "/stack/1.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K)));
+    EXPECT_EQ(scanErrorCode(unreadable), errcode::kDiskNotReady);
+    EXPECT_EQ(unreadable.fake.title, "DIRKEEP - drive A: not ready: cannot read the folder " +
+                                         unreadable.dir.path() + "/stack (Permission denied)");
+  }
+  {
     fat::DisketteMachine failing("", [](const HostCall& call) {
       return call.op == HostOp::Read && call.offset > 0 ? HostFault::fail(EIO) : HostFault::none();
     });

@@ -710,8 +710,9 @@ TEST(ReadDirectoriesFaults, AFailedLastSyncIsAWarningAndTheDisketteIsNotCatalogu
   ReadMachine m;
   m.put("01-work", work());
   m.put("02-data", data());
-  // A new catalog: its header and end record are synced, then the records, then the header.
-  m.host.failNth(HostOp::Sync, 3, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  // A new catalog: its header and end record are synced, then the records, the first
+  // entry, then the header.
+  m.host.failNth(HostOp::Sync, 4, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
   m.start().enter().enter().type(" ").enter().enter().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the new entries, but the last sync failed"));

@@ -91,7 +91,7 @@ void showRecord(Program& p, const CatalogRecord& r) { writeLine(p, r.view(field:
 FileStamp stampOf(Program& p, std::string_view dosName) {
   FileError error = FileError::None;
   const std::string path = p.platform.files->hostPathFor(catalogDriveLetter(p), dosName, error, false);
-  return error == FileError::None ? fileStampOf(path) : FileStamp{};
+  return error == FileError::None ? fileStampOf(path, p.platform.files->host()) : FileStamp{};
 }
 
 // Whether the output's name leads to the file of an input (a link, or a name

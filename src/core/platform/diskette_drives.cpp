@@ -1,10 +1,6 @@
 #include "platform/diskette_drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 
 namespace dk {
 
@@ -13,26 +9,22 @@ bool isDisketteImageName(const std::string& name) {
   return fat::hasImageExtension(name) || fat::hasPackedExtension(name);
 }
 
-std::vector<std::string> imageNamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return names;
-  while (const dirent* e = ::readdir(listing)) {
-    std::string name = e->d_name;
-    if (!isDisketteImageName(name)) continue;
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+int imageNamesIn(const std::string& folder, std::vector<std::string>& names, HostFiles& host) {
+  names.clear();
+  std::vector<HostFolderEntry> entries;
+  if (const int err = host.listFolder(folder, entries); err != 0) return err;
+  for (HostFolderEntry& e : entries) {
+    if (!isDisketteImageName(e.name)) continue;
+    bool regular = e.type == HostFolderEntry::Type::Regular;
+    if (e.type == HostFolderEntry::Type::Link || e.type == HostFolderEntry::Type::Unknown) {
       // What a link points at, or what a file system that keeps no types holds.
-      std::string path = folder;
-      path.append(1, '/').append(name);
-      struct stat st {};
-      regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      HostFileInfo info;
+      regular = host.stat(folder + "/" + e.name, info) == 0 && info.isRegular();
     }
-    if (regular) names.push_back(std::move(name));
+    if (regular) names.push_back(std::move(e.name));
   }
-  ::closedir(listing);
   std::sort(names.begin(), names.end());
-  return names;
+  return 0;
 }
 
 std::string disketteName(const std::string& image, const std::string& member) {
@@ -106,17 +98,23 @@ bool DisketteDrives::nextMember(const std::string& archive, int drive, std::stri
   return true;
 }
 
-std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member) {
+std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member,
+                                        Status& problem) {
   member.clear();
   StackListing& stack = stacks_[drive];
+  auto unreadable = [&](int err) {
+    stack.folder.clear();  // listed again next time
+    problem = Status::fileFailure(FileError::NotReady, "cannot read the folder " + folder, err);
+    return std::string();
+  };
   HostFileInfo st;
-  if (host_.stat(folder, st) != 0) return "";
+  if (const int err = host_.stat(folder, st); err != 0) return unreadable(err);
   const int64_t changed = st.modifiedNs;
   if (stack.folder != folder || stack.changed != changed) {
     // Images added or removed since the last take are seen at once.
+    if (const int err = imageNamesIn(folder, stack.names, host_); err != 0) return unreadable(err);
     stack.folder = folder;
     stack.changed = changed;
-    stack.names = imageNamesIn(folder);
   }
   // The next image of the archive taken from last, if any.
   if (!lastMember_[drive].empty() && nextMember(folder + "/" + lastTaken_[drive], drive, member))
@@ -145,14 +143,15 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
   const int drive = letter - 'A';
   const std::string& path = map_.pathFor(letter);
-  std::error_code ec;
   std::string image = path;
   std::string member;
+  DisketteRead none;
+  HostFileInfo named;
   if (kept_[drive] && !current_[drive].empty()) {
     image = current_[drive];  // the diskette left in the drive is read again
     member = currentMember_[drive];
-  } else if (std::filesystem::is_directory(path, ec)) {
-    image = nextInStack(path, drive, member);
+  } else if (host_.stat(path, named) == 0 && named.isDirectory()) {
+    image = nextInStack(path, drive, member, none.status);
   } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::Ok &&
              !membersOf(path, drive).single) {
     // An archive of images is a pile of its own.
@@ -164,7 +163,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   kept_[drive] = false;
   current_[drive].clear();
   currentMember_[drive].clear();
-  if (image.empty()) return {};
+  if (image.empty()) return none;
   DisketteRead r = readImage(image, member);
   if (r.status.isOk()) {
     current_[drive] = image;

@@ -59,9 +59,10 @@ bool isDisketteImageName(const std::string& name);
 
 // The names (not paths) of the files in `folder` that isDisketteImageName
 // takes and that are regular files (also through a symbolic link), in byte
-// order: a folder of images as a drive's stack and a scan take it. None when
-// the folder cannot be read.
-std::vector<std::string> imageNamesIn(const std::string& folder);
+// order: a folder of images as a drive's stack and a scan take it. 0, or the
+// errno of a folder that cannot be read (`names` then empty).
+int imageNamesIn(const std::string& folder, std::vector<std::string>& names,
+                 HostFiles& host = realHostFiles());
 
 // Reads the boot sector and root directory of the image file or device at
 // `path` (of its member `member` when it is an archive), as a drive does when
@@ -152,7 +153,8 @@ class DisketteDrives {
  private:
   DisketteRead readImage(const std::string& path, const std::string& member);
   OpenDiskette openCurrent(char letter, bool readVolume);
-  std::string nextInStack(const std::string& folder, int drive, std::string& member);
+  // The next image of a stack folder, or "" (with `problem` set when the folder cannot be read).
+  std::string nextInStack(const std::string& folder, int drive, std::string& member, Status& problem);
   bool nextMember(const std::string& archive, int drive, std::string& member);
 
   // The sorted image names of a stack folder, listed again when the folder changes.

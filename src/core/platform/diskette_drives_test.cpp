@@ -31,8 +31,11 @@ TEST(ImageNamesIn, RegularFilesNamedAsImagesOrArchivesInByteOrder) {
   std::filesystem::create_symlink(f + "/a.img", f + "/link.img");         // to a file: taken
   std::filesystem::create_symlink(f + "/gone.img", f + "/dangling.img");  // to nothing: passed over
   std::filesystem::create_symlink(f + "/folder.img", f + "/dir-link.ima");
-  EXPECT_EQ(imageNamesIn(f), (std::vector<std::string>{"B.IMG", "a.img", "c.zip", "d.td0", "link.img"}));
-  EXPECT_TRUE(imageNamesIn(f + "/no-such-folder").empty());
+  std::vector<std::string> names;
+  EXPECT_EQ(imageNamesIn(f, names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.IMG", "a.img", "c.zip", "d.td0", "link.img"}));
+  EXPECT_EQ(imageNamesIn(f + "/no-such-folder", names), ENOENT);
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {

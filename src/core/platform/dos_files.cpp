@@ -96,7 +96,11 @@ bool DosFiles::folderWritable(char drive) {
   return host_.stat(drives_.pathFor(drive), folder) != 0 || folder.anyWriteBit();
 }
 
-std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder) {
+std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder,
+                                  int* systemError) {
+  int ignored = 0;
+  int& why = systemError != nullptr ? *systemError : ignored;
+  why = 0;
   const std::string& folder = drives_.pathFor(drive);
   if (folder.empty()) {
     error = FileError::NotReady;
@@ -110,11 +114,13 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
   if (const int statErr = host_.stat(folder, st); statErr != 0) {
     if (!createFolder || statErr != ENOENT) {
       error = statErr == ENOENT ? FileError::NotFound : fileErrorFromErrno(statErr);
+      why = statErr == ENOENT ? 0 : statErr;  // a folder not made yet holds no file: nothing failed
       return {};
     }
     if (const int err = host_.makeFolders(folder); err != 0) {
       error = fileErrorFromErrno(err) == FileError::WriteProtected ? FileError::WriteProtected
                                                                    : FileError::NotAFile;
+      why = err;
       return {};
     }
   } else if (!st.isDirectory()) {
@@ -122,10 +128,15 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     return {};
   }
   // Case-insensitive lookup; an exact match wins, then the first in name order.
-  std::error_code ec;
+  std::vector<HostFolderEntry> entries;
+  if (const int err = host_.listFolder(folder, entries); err != 0) {
+    error = FileError::NotReady;  // the drive cannot be looked into
+    why = err;
+    return {};
+  }
   std::string found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+  for (const HostFolderEntry& entry : entries) {
+    const std::string& name = entry.name;
     if (!sameIgnoringCase(name, dosName)) continue;
     if (name == dosName) {
       found = name;
@@ -133,13 +144,10 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
     }
     if (found.empty() || name < found) found = name;
   }
-  if (ec) {
-    error = FileError::NotReady;
-    return {};
-  }
   std::string path = folder + "/" + (found.empty() ? upperName(dosName) : found);
   // A link may lead to a file in the same folder, never out of it.
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+  if (HostFileInfo named; host_.stat(path, named, false) == 0 && named.isLink()) {
+    std::error_code ec;
     fs::path target = fs::weakly_canonical(path, ec);
     fs::path home = fs::canonical(folder, ec);
     if (ec || target.parent_path() != home) {
@@ -155,12 +163,16 @@ std::string DosFiles::hostPathFor(char drive, std::string_view dosName, FileErro
 std::vector<std::string> DosFiles::listNames(char drive) const {
   std::vector<std::string> names;
   const std::string& folder = drives_.pathFor(drive);
-  if (folder.empty()) return names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeEc;
-    if (isValidDosName(name) && it->is_regular_file(typeEc)) names.push_back(upperName(name));
+  std::vector<HostFolderEntry> entries;
+  if (folder.empty() || host_.listFolder(folder, entries) != 0) return names;
+  for (const HostFolderEntry& entry : entries) {
+    if (!isValidDosName(entry.name)) continue;
+    bool regular = entry.type == HostFolderEntry::Type::Regular;
+    if (entry.type == HostFolderEntry::Type::Link || entry.type == HostFolderEntry::Type::Unknown) {
+      HostFileInfo info;  // what a link leads to, or what a file system that keeps no types holds
+      regular = host_.stat(folder + "/" + entry.name, info) == 0 && info.isRegular();
+    }
+    if (regular) names.push_back(upperName(entry.name));
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -169,9 +181,10 @@ std::vector<std::string> DosFiles::listNames(char drive) const {
 
 int DosFiles::openExistingForReading(char drive, std::string_view dosName, Status& status) {
   FileError error;
-  const std::string path = hostPathFor(drive, dosName, error, false);
+  int why = 0;
+  const std::string path = hostPathFor(drive, dosName, error, false, &why);
   if (error != FileError::None) {
-    status = Status::fileFailure(error, "cannot open " + std::string(dosName));
+    status = Status::fileFailure(error, "cannot open " + std::string(dosName), why);
     return -1;
   }
   HostFileInfo info;
@@ -231,9 +244,10 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
   };
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     FileError error;
-    const std::string path = hostPathFor(drive, dosName, error, createIfMissing);
+    int why = 0;
+    const std::string path = hostPathFor(drive, dosName, error, createIfMissing, &why);
     if (error != FileError::None)
-      return fail(Status::fileFailure(error, "cannot open " + std::string(dosName)));
+      return fail(Status::fileFailure(error, "cannot open " + std::string(dosName), why));
     // A file whose mode bits allow no write is read only, for root too, and
     // so is every file of a folder whose mode bits allow none.
     HostFileInfo named;
@@ -257,6 +271,14 @@ DosFiles::OpenResult DosFiles::openRecordFile(char drive, std::string_view dosNa
     }
     if (fd < 0) return fail(status);
     HostFd owned(host_, fd);
+    // A file created is there after a power cut only once its folder is
+    // synced: the catalog it becomes must not vanish with the entries in it.
+    if (created)
+      if (Status s = syncFolder(drive); !s.isOk()) {
+        owned.reset();
+        (void)host_.unlink(path);  // new and empty: nobody has written it
+        return fail(s);
+      }
 
     std::shared_ptr<SharedFileCopy> copy = findCopy(info.device, info.inode);
     const bool fresh = copy == nullptr;
@@ -345,8 +367,9 @@ Status DosFiles::readWholeFile(char drive, std::string_view dosName, std::string
 Status DosFiles::replaceFile(char drive, std::string_view dosName, std::string_view contents) {
   const std::string name(dosName);
   FileError error;
-  const std::string target = hostPathFor(drive, dosName, error, true);
-  if (error != FileError::None) return Status::fileFailure(error, "cannot replace " + name);
+  int why = 0;
+  const std::string target = hostPathFor(drive, dosName, error, true, &why);
+  if (error != FileError::None) return Status::fileFailure(error, "cannot replace " + name, why);
   if (!folderWritable(drive))
     return Status::fileFailure(FileError::WriteProtected, drives_.pathFor(drive) + " is read only");
   // A leading dot: no DOS name looks like this, so the lookup never finds it.
@@ -386,21 +409,24 @@ Status DosFiles::replaceFile(char drive, std::string_view dosName, std::string_v
   return warning.empty() ? Status::ok() : Status::okWithWarning(warning);
 }
 
+Status DosFiles::syncFolder(char drive) {
+  const std::string& folder = drives_.pathFor(drive);
+  int dirFd = -1;
+  if (const int err = host_.open(folder, O_RDONLY | O_DIRECTORY, 0, dirFd); err != 0)
+    return Status::fromErrno(err, "cannot sync the folder " + folder);
+  HostFd dir(host_, dirFd);
+  if (const int err = host_.fsync(dirFd); err != 0)
+    return Status::fromErrno(err, "cannot sync the folder " + folder);
+  return Status::ok();
+}
+
 std::string DosFiles::afterRename(char drive, const std::string& target) {
   std::string warning;
   auto note = [&warning](const Status& s) {
     if (warning.empty() && !s.isOk()) warning = s.toString();
   };
   // The rename is durable only once the folder is synced.
-  const std::string& folder = drives_.pathFor(drive);
-  int dirFd = -1;
-  if (const int err = host_.open(folder, O_RDONLY | O_DIRECTORY, 0, dirFd); err != 0) {
-    note(Status::fromErrno(err, "cannot sync the folder " + folder));
-  } else {
-    HostFd dir(host_, dirFd);
-    if (const int syncErr = host_.fsync(dirFd); syncErr != 0)
-      note(Status::fromErrno(syncErr, "cannot sync the folder " + folder));
-  }
+  note(syncFolder(drive));
   // Handles open on the old file now see the new one, under the same lock:
   // taken on the new file before the old one is let go.
   std::erase_if(copies_, [](const std::weak_ptr<SharedFileCopy>& w) { return w.expired(); });

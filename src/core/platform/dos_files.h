@@ -55,8 +55,10 @@ class DosFiles {
   // Opens a file of 87-byte records for direct access, for reading and
   // writing (read only when the host file or its folder cannot be written;
   // writes then fail with WriteProtected). With createIfMissing an empty file
-  // is created (and the drive's folder with it) when there is none; otherwise
-  // a missing file is NotFound. Handles on one host file share one copy of it.
+  // is created (and the drive's folder with it) when there is none, and the
+  // folder synced so that the new name survives a power cut (a failed sync:
+  // the file is removed again and the open fails); otherwise a missing file
+  // is NotFound. Handles on one host file share one copy of it.
   //
   // With `lock` the lock is taken before the file is read, and on the file
   // the name stands for once the lock is held (one renamed over it meanwhile
@@ -93,8 +95,10 @@ class DosFiles {
   void closeAll();
 
   // The host path a DOS name stands for (the existing file, whatever its
-  // case, or the name in capitals); "" with `error` set when it has none.
-  std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder);
+  // case, or the name in capitals); "" with `error` set when it has none,
+  // and `systemError` (when given) the errno of the call that failed, or 0.
+  std::string hostPathFor(char drive, std::string_view dosName, FileError& error, bool createFolder,
+                          int* systemError = nullptr);
 
  private:
   // The existing file opened for reading: its descriptor, or -1 with `status` set.
@@ -104,6 +108,9 @@ class DosFiles {
   int openRegular(const std::string& path, int flags, HostFileInfo& info, Status& status);
   bool folderWritable(char drive);
   std::shared_ptr<SharedFileCopy> findCopy(uint64_t device, uint64_t inode);
+  // Makes the names in the drive's folder durable (fsync of the folder): a
+  // file created or renamed there is there after a power cut.
+  Status syncFolder(char drive);
   // The rename is done: the folder synced, the handles on the old file moved
   // to the new one. The warning of anything that failed, or "".
   std::string afterRename(char drive, const std::string& target);

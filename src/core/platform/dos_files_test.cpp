@@ -86,6 +86,21 @@ TEST_F(DosFilesTest, NewFilesInCapitalsExistingOnesFoundInAnyCase) {
   EXPECT_EQ(files.openRecordFile('D', "DKEEPFIL.XYZ", false).error, FileError::NotFound);
 }
 
+// A drive folder that cannot be listed is not ready: no file is taken for
+// missing (and none made in its place), and a directory search finds nothing.
+TEST_F(DosFilesTest, AFolderThatCannotBeListedIsNotReady) {
+  spit(folder('C') + "/DKEEPFIL.ABC", std::string(87, 'x'));
+  host.failNth(HostOp::List, 1, HostFault::fail(EIO), true);
+  const Status notReady = files.testExists('C', "DKEEPFIL.ABC");
+  EXPECT_EQ(notReady.fileError(), FileError::NotReady);
+  EXPECT_EQ(notReady.errnoValue(), EIO);
+  EXPECT_EQ(files.openRecordFile('C', "DKEEPFIL.NEW", true).error, FileError::NotReady);
+  EXPECT_TRUE(files.listNames('C').empty());
+  EXPECT_EQ(treeOf(folder('C')), std::vector<std::string>{"DKEEPFIL.ABC"});
+  host.clear();
+  EXPECT_EQ(files.listNames('C'), std::vector<std::string>{"DKEEPFIL.ABC"});
+}
+
 TEST_F(DosFilesTest, BadNamesAndDrivesNeverReachTheHost) {
   fs::create_directories(folder('B'));
   for (std::string name : {"../DKEEPFIL.ABC", "DKEEPFIL.A/B", "DKEEPFIL..", "DKEEPFIL.\\", "..",

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_files.h"
+
 namespace dk {
 
 struct FileStamp {
@@ -16,7 +18,7 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// The stamp of the file at `hostPath`; not present when there is none.
-FileStamp fileStampOf(const std::string& hostPath);
+// The stamp of the file at `hostPath` (stat through `host`); not present when there is none.
+FileStamp fileStampOf(const std::string& hostPath, HostFiles& host = realHostFiles());
 
 }  // namespace dk

@@ -1,5 +1,6 @@
 #include "platform/host_files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +18,7 @@ namespace dk {
 bool HostFileInfo::isRegular() const { return S_ISREG(mode); }
 bool HostFileInfo::isDirectory() const { return S_ISDIR(mode); }
 bool HostFileInfo::isBlockDevice() const { return S_ISBLK(mode); }
+bool HostFileInfo::isLink() const { return S_ISLNK(mode); }
 
 namespace {
 
@@ -29,6 +32,21 @@ HostFileInfo infoOf(const struct stat& st) {
   info.links = static_cast<uint64_t>(st.st_nlink);
   info.owner = static_cast<uint32_t>(st.st_uid);
   return info;
+}
+
+HostFolderEntry::Type typeOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return HostFolderEntry::Type::Regular;
+    case DT_DIR:
+      return HostFolderEntry::Type::Folder;
+    case DT_LNK:
+      return HostFolderEntry::Type::Link;
+    case DT_UNKNOWN:
+      return HostFolderEntry::Type::Unknown;
+    default:
+      return HostFolderEntry::Type::Other;
+  }
 }
 
 // The errno of a call that returned `result`, made again while it was interrupted.
@@ -99,6 +117,32 @@ class PosixFiles : public HostFiles {
     const int err =
         retrying([&] { return followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st); });
     if (err == 0) info = infoOf(st);
+    return err;
+  }
+  int listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) override {
+    entries.clear();
+    int fd = -1;
+    if (const int err = open(path, O_RDONLY | O_DIRECTORY, 0, fd); err != 0) return err;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    int err = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(folder);
+      if (e == nullptr) {
+        err = errno;
+        break;
+      }
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::string(name), typeOf(e->d_type)});
+    }
+    ::closedir(folder);
+    if (err != 0) entries.clear();
     return err;
   }
   int flock(int fd, int operation) override {

@@ -1,6 +1,7 @@
 #pragma once
 // The host's file system, as narrow as the file classes need it: open, read,
-// write, sync, truncate, stat, lock, rename, unlink and make folders. DosFiles,
+// write, sync, truncate, stat, list folders, lock, rename, unlink and make
+// folders. DosFiles,
 // RecordFile and the diskette media make every system call on a host file
 // through one of these, so that a test can put a wrapper between them and
 // the host that fails any call it chooses.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dk {
 
@@ -25,6 +27,7 @@ struct HostFileInfo {
   bool isRegular() const;
   bool isDirectory() const;
   bool isBlockDevice() const;
+  bool isLink() const;
   // Whether the mode bits allow a write by anyone (what a PC's write-protect
   // tab stands for: none of them is read only, for root too).
   bool anyWriteBit() const { return (mode & 0222) != 0; }
@@ -34,6 +37,13 @@ struct HostFileInfo {
   bool unchangedSince(const HostFileInfo& other) const {
     return sameFile(other) && size == other.size && modifiedNs == other.modifiedNs;
   }
+};
+
+// One name in a folder, with its type as the folder's listing gives it.
+struct HostFolderEntry {
+  enum class Type { Unknown, Regular, Folder, Link, Other };
+  std::string name;
+  Type type = Type::Unknown;  // Unknown: the file system keeps no types (ask stat)
 };
 
 class HostFiles {
@@ -57,6 +67,9 @@ class HostFiles {
   virtual int deviceSize(int fd, uint64_t& size) = 0;
   // stat(2), or lstat(2) when `followLinks` is false.
   virtual int stat(const std::string& path, HostFileInfo& info, bool followLinks = true) = 0;
+  // The names a folder holds ("." and ".." left out), in the order the
+  // folder gives them. On failure `entries` is empty.
+  virtual int listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) = 0;
   // flock(2): LOCK_SH, LOCK_EX or LOCK_UN, with LOCK_NB where wanted.
   virtual int flock(int fd, int operation) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;

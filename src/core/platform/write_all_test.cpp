@@ -30,6 +30,7 @@ class TakesNothing : public HostFiles {
   int fstat(int, HostFileInfo&) override { return ENOSYS; }
   int deviceSize(int, uint64_t&) override { return ENOSYS; }
   int stat(const std::string&, HostFileInfo&, bool) override { return ENOSYS; }
+  int listFolder(const std::string&, std::vector<HostFolderEntry>&) override { return ENOSYS; }
   int flock(int, int) override { return 0; }
   int rename(const std::string&, const std::string&) override { return ENOSYS; }
   int unlink(const std::string&) override { return ENOSYS; }
