@@ -190,7 +190,8 @@ Status Catalog::writeEmptyCatalog() {
   };
   // The header and the end record in one write: a power cut keeps both or
   // neither, never an end record behind a header the disk did not keep.
-  std::string start = length == 0 ? std::string(headerRecord(HeaderCounts{}).bytes.data(), kRecordLength) : "";
+  std::string start =
+      length == 0 ? std::string(headerRecord(HeaderCounts{}).bytes.data(), kRecordLength) : "";
   start.append(endRecord().bytes.data(), kRecordLength);
   if (Status s = file_->writeRun(length == 0 ? 1 : 2, start); !s.isOk())
     return undo(failure(s, "cannot write " + dosName()));
