@@ -111,7 +111,7 @@ int errorCodeFor(const Status& status) {
 }
 
 void raiseOnFailure(const Status& status, int place) {
-  if (!status.isOk()) raiseError(errorCodeFor(status), place);
+  if (!status.isOk()) raiseError(errorCodeFor(status), place, status);
 }
 
 Catalog& currentCatalog(Program& p, int place) {
@@ -124,9 +124,7 @@ void showWarning(Program& p, const Status& status) {
   newLine(p);
   std::string line = kWarningMark + status.warning();
   if (line.size() > 79) line.resize(79);
-  for (char& c : line)  // a host path may hold anything: the screen shows it as plain ASCII
-    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
-  writeText(p, line);
+  writeText(p, printableText(line));  // a host path may hold anything: the screen shows it as plain ASCII
   newLine(p);
   beep(p);
   pressAnyKey(p);

@@ -38,17 +38,6 @@ std::string ask(Program& p, const char* question, const char* answer) {
 // uses until the listing shows its status line there.
 constexpr std::string_view kNotReadyKeys = " Press Esc to give up printing, or any other key to try again ";
 
-// Row 25 in reverse video with `text` centred, or blank; the cursor stays.
-void showBottomLine(Program& p, std::string_view text) {
-  const int from = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
-  for (int column = 1; column <= kScreenCols; ++column) {
-    const int at = column - from;
-    const bool inText = at >= 0 && at < static_cast<int>(text.size());
-    putCell(p, 25, column, inText ? static_cast<uint8_t>(text[static_cast<size_t>(at)]) : ' ',
-            inText ? attr::kReverse : attr::kNormal);
-  }
-}
-
 // Until the printer takes its mode code: "Printer NOT Ready" and a key. Esc
 // gives the printout up (back to the main menu, as at the other printer
 // questions); any other key tries again.
