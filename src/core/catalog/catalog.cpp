@@ -114,16 +114,24 @@ Status Catalog::write(int n, const CatalogRecord& record) {
   if (access_ != CatalogAccess::Write)
     return Status::fileFailure(FileError::WriteProtected, dosName() + " is open for reading");
   // A record the file already holds is put back if its write fails part of
-  // the way, so that no record is ever left half old and half new.
+  // the way, so that no record is ever left half old and half new. Only what
+  // was read is put back: a record whose old bytes cannot be read is not
+  // written at all, and one that cannot be put back is said to be so.
   RecordBytes before{};
   const bool inside = static_cast<size_t>(n) * kRecordLength <= file_->byteLength();
-  if (inside) (void)file_->read(n, before);
+  if (inside)
+    if (Status s = file_->read(n, before); !s.isOk()) return failure(s, "cannot write " + dosName());
   Status written = file_->write(n, record.bytes);
-  if (!written.isOk()) {
-    if (inside) (void)file_->write(n, before);
-    return failure(written, "cannot write " + dosName());
+  if (written.isOk()) return Status::ok();
+  if (inside && !file_->write(n, before).isOk()) {
+    // Put back only as far as the disk allowed: the record may still be whole
+    // (the part that reached the file was put back), or it may not.
+    RecordBytes now{};
+    if (!file_->read(n, now).isOk() || now != before)
+      return failure(written, "cannot write " + dosName() + ", and record " + std::to_string(n) +
+                                  " may be left part written");
   }
-  return Status::ok();
+  return failure(written, "cannot write " + dosName());
 }
 
 Status Catalog::writeHeader(const HeaderCounts& counts) {
