@@ -63,15 +63,16 @@ void FakePlatform::pauseTicks(int ticks) {
   ticksPaused += ticks;
 }
 
-bool FakePlatform::open() {
+Status FakePlatform::open() {
   printerOpen = printerReady;
-  return printerReady;
+  return printerReady ? Status::ok() : Status::fileFailure(FileError::NotReady, printerProblem, printerErrno);
 }
 
-bool FakePlatform::write(std::string_view bytes) {
-  if (!printerReady || !printerOpen) return false;
+Status FakePlatform::write(std::string_view bytes) {
+  if (!printerReady || !printerOpen)
+    return Status::fileFailure(FileError::NotReady, printerProblem, printerErrno);
   printed.append(bytes);
-  return true;
+  return Status::ok();
 }
 
 }  // namespace dk

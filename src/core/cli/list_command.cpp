@@ -41,7 +41,7 @@ class IndexHost : public ListingHost {
     ctx_.err.write("dirkeep list: " + utf8FromCp437(trimRight(text)) + "\n");
   }
   void showStatus() override {}
-  [[noreturn]] void outputFailed() override { throw OutputGone{}; }
+  [[noreturn]] void outputFailed(const Status&) override { throw OutputGone{}; }
 
   Status failure;  // the first read that failed
 

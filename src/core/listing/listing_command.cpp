@@ -43,7 +43,7 @@ constexpr std::string_view kNotReadyKeys = " Press Esc to give up printing, or a
 // questions); any other key tries again.
 void preparePrinter(Program& p, PrinterSink& printer) {
   while (!printer.begin()) {
-    showPrinterProblem(p);
+    showPrinterProblem(p, printer.failure());
     newLine(p);
     writeBlanks(p, 25);
     writeText(p, "Printer NOT Ready");
@@ -79,8 +79,8 @@ void preparePrinter(Program& p, PrinterSink& printer) {
   writeText(p, "Skip to Top-Of-Page? - n/Y ");
   p.prompt.promptValue = "Y";
   promptChar(p);
-  if (p.prompt.promptValue != "N" && !l.out.pageBreak()) l.host.outputFailed();
-  if (!l.out.finish()) l.host.outputFailed();
+  if (p.prompt.promptValue != "N" && !l.out.pageBreak()) l.host.outputFailed(l.out.failure());
+  if (!l.out.finish()) l.host.outputFailed(l.out.failure());
   closeAllFiles(p);
   goToMainMenu();
 }
