@@ -25,8 +25,8 @@ namespace {
 // A failed system call on `what`, with its errno.
 Status callFailed(const std::string& what, int err = errno) { return Status::fromErrno(err, what); }
 
-// A printer that is not ready for a reason no errno gives.
-Status notReady(std::string why) { return Status::fileFailure(FileError::NotReady, std::move(why)); }
+// A printer that is not ready for a reason no errno gives: its words alone say why.
+Status notReady(std::string why) { return Status::fileFailure(FileError::None, std::move(why)); }
 
 // How long a printer command is given to show that it cannot start (not
 // found, not executable) or that it ends at once.

@@ -63,14 +63,19 @@ void FakePlatform::pauseTicks(int ticks) {
   ticksPaused += ticks;
 }
 
+// The printer's words, and the file error of its errno when it has one.
+Status FakePlatform::printerFailure() const {
+  return printerErrno != 0 ? Status::fromErrno(printerErrno, printerProblem)
+                           : Status::fileFailure(FileError::None, printerProblem);
+}
+
 Status FakePlatform::open() {
   printerOpen = printerReady;
-  return printerReady ? Status::ok() : Status::fileFailure(FileError::NotReady, printerProblem, printerErrno);
+  return printerReady ? Status::ok() : printerFailure();
 }
 
 Status FakePlatform::write(std::string_view bytes) {
-  if (!printerReady || !printerOpen)
-    return Status::fileFailure(FileError::NotReady, printerProblem, printerErrno);
+  if (!printerReady || !printerOpen) return printerFailure();
   printed.append(bytes);
   return Status::ok();
 }

@@ -84,6 +84,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
     bool ahead = false;
   };
   void pullTypedAhead();
+  Status printerFailure() const;
   std::deque<Scripted> script_;
   std::deque<PcKey> buffer_;  // typed, not yet read
   Responder responder_;

@@ -74,8 +74,7 @@ struct FlakyPrinter : Printer {
     return closeFails ? failure() : Status::ok();
   }
   std::string why;  // what it says of its failures
-  int err = 0;      // and the errno behind them
-  Status failure() const { return Status::fileFailure(FileError::NotReady, why, err); }
+  Status failure() const { return Status::fileFailure(FileError::None, why); }
 };
 
 struct ListingMachine : CatalogMachine {
