@@ -152,7 +152,8 @@ void noRecordsInFile(Program& p) {
 void raiseError(int code, int place, const Status& cause) { throw ProgramError{code, place, cause}; }
 
 void reportScanError(Program& p, const Status& cause) {
-  if (!cause.isOk() && p.platform.presenter != nullptr)
+  // A cause that names nothing leaves the title naming the drive and its image.
+  if (!cause.isOk() && !cause.message().empty() && p.platform.presenter != nullptr)
     p.platform.presenter->setTitle("DIRKEEP - DISK I/O ERROR: " + printableText(cause.toString()));
   setTextAttr(p, attr::kNormal);
   newLine(p);

@@ -63,9 +63,9 @@ void leaveIfInterrupted(Program& p);
 [[noreturn]] void raiseError(int code, int place, const Status& cause = Status::ok());
 // The common error handler's screen for an error in the directory scan: the
 // disk message and a key press. The read-directories command then asks for the
-// next diskette; open files stay open. The cause, when there is one (the
-// image and the system's reason), goes to the terminal title: "DIRKEEP -
-// DISK I/O ERROR: " and the cause.
+// next diskette; open files stay open. The cause, when there is one that
+// names the image, goes to the terminal title: "DIRKEEP - DISK I/O ERROR: "
+// and the cause (the image and the system's reason).
 void reportScanError(Program& p, const Status& cause = Status::ok());
 // The common error handler's screen for any other error: files closed, "ERROR "
 // with the code and place, a key press. The caller then goes to the main menu.
