@@ -78,7 +78,7 @@ bool Catalog::writable() const { return isOpen() && access_ == CatalogAccess::Wr
 
 void Catalog::close() {
   // A catalog file is absent or whole: one this object made and nothing was
-  // ever written to goes again.
+  // ever written to goes again; one that cannot stays empty, a fresh catalog to its next writer.
   if (file_ && created_ && access_ == CatalogAccess::Write) (void)file_->removeIfEmpty();
   if (file_) file_->close();
   file_.reset();
@@ -215,7 +215,7 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   const size_t committedLength = file_->byteLength();
   auto undo = [&](Status s) {
     // No partial record stays behind the last committed one.
-    file_->truncate(committedLength);
+    (void)file_->truncate(committedLength);  // a tail it cannot cut stays behind the end record, unread
     return s;
   };
   // A new file first gets the header of an empty catalog and its end record,
@@ -250,12 +250,12 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
     return read(n, r).isOk() && r.bytes == want.bytes;
   };
   if (Status s = write(first, entries[0]); !s.isOk()) {
-    (void)write(first, endRecord());
+    (void)write(first, endRecord());  // whether it took is read back: holds()
     return holds(first, endRecord()) ? undo(s) : s;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
-    (void)write(first, endRecord());
-    (void)write(1, headerRecord(now));
+    (void)write(first, endRecord());    // as above: holds() reads back
+    (void)write(1, headerRecord(now));  // what these two put back
     counts_ = now;
     return holds(first, endRecord()) && holds(1, headerRecord(now)) ? undo(s) : s;
   }

@@ -228,7 +228,7 @@ void InPlaceChanges::write(int n, const CatalogRecord& record) {
   if (s.isOk()) return;
   // Put back what was there, the latest change first.
   for (auto it = before_.rbegin(); it != before_.rend(); ++it) (void)catalog.write(it->first, it->second);
-  (void)catalog.sync();
+  (void)catalog.sync();  // putting back is all that can be done here: s, the first failure, is told
   before_.clear();
   raiseOnFailure(s, place::kCatalogWrite);
 }
