@@ -97,7 +97,7 @@ std::string pdfHelperPath() {
 Status drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path) {
   int input[2] = {-1, -1}, said[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 || ::pipe2(said, O_CLOEXEC) != 0) {
-    const Status failed = callFailed(path);
+    Status failed = callFailed(path);
     for (int fd : {input[0], input[1], said[0], said[1]})
       if (fd >= 0) ::close(fd);
     return failed;

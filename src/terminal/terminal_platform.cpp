@@ -142,7 +142,7 @@ Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalS
   t->out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
   t->in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
   if (t->out_ == nullptr || t->in_ == nullptr) {
-    const Status failed = Status::fromErrno(errno, "cannot use the terminal");
+    Status failed = Status::fromErrno(errno, "cannot use the terminal");
     if (t->out_ != nullptr) std::fclose(t->out_);
     if (t->in_ != nullptr) std::fclose(t->in_);
     if (t->out_ == nullptr && outCopy >= 0) close(outCopy);

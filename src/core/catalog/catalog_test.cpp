@@ -284,7 +284,7 @@ TEST(Catalog, ARecordWhoseOldBytesCannotBeReadIsNeverPutBack) {
   f.host.clear();
   // What the program said is what the file holds: the first half of the new record.
   const std::string halfWritten = slurp(f.path());
-  const size_t at = 2 * kRecordLength;
+  const size_t at = size_t{2} * kRecordLength;
   EXPECT_EQ(halfWritten.substr(at, kRecordLength / 2), bytesOf(changed).substr(0, kRecordLength / 2));
   EXPECT_EQ(halfWritten.substr(at + kRecordLength / 2), old.substr(at + kRecordLength / 2));
 
