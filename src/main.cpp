@@ -2,6 +2,7 @@
 // interactive program itself starts at runProgram, each batch subcommand at
 // its entry in the subcommand table.
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -44,10 +45,11 @@ int runInteractive(const dk::CommandLine& cl) {
     return 1;
   }
 
-  std::string error;
-  std::unique_ptr<dk::TerminalPlatform> terminal = dk::TerminalPlatform::start(error);
-  if (!terminal) {
-    std::cerr << "dirkeep: " << error << "\n";
+  std::unique_ptr<dk::TerminalPlatform> terminal;
+  if (const dk::Status started = dk::TerminalPlatform::start(terminal); !started.isOk()) {
+    std::cerr << "dirkeep: " << started.message();
+    if (started.errnoValue() != 0) std::cerr << ": " << std::strerror(started.errnoValue());
+    std::cerr << "\n";
     return 1;
   }
   terminal->setPausePercent(pausePercent(environment("DIRKEEP_PAUSE_PERCENT")));

@@ -91,18 +91,18 @@ TEST(PdfPrinter, ListingsComeOutAsPagesAReaderFinds) {
     TempDir dir;
     const std::string pdf = dir.path() + "/listing.pdf";
     HostPrinter lpt("pdf:" + pdf);
-    ASSERT_TRUE(lpt.open());
+    ASSERT_TRUE(lpt.open().isOk());
     const std::string bytes = listing(c.threeWide, c.rows);
     // Sent as the listing sends it: a line at a time.
     for (size_t at = 0; at < bytes.size();) {
       const size_t end = bytes.find('\n', at);
       const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-      ASSERT_TRUE(lpt.write(std::string_view(bytes).substr(at, next - at)));
+      ASSERT_TRUE(lpt.write(std::string_view(bytes).substr(at, next - at)).isOk());
       at = next;
     }
     // The reset at the end drew the PDF; closing changes nothing.
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    EXPECT_TRUE(lpt.close());
+    EXPECT_TRUE(lpt.close().isOk());
     EXPECT_EQ(pdfPages(pdf), c.pages);
     const std::string text = pdfText(pdf);
     EXPECT_EQ(count(text, "DIRKEEP FILE DIRECTORY 02-14-1986 10:30:42"), static_cast<size_t>(c.pages))
@@ -122,13 +122,13 @@ TEST(PdfPrinter, EverythingPrintedInARunIsOnePaperRoll) {
   TempDir dir;
   const std::string pdf = dir.path() + "/roll.pdf";
   HostPrinter lpt("pdf:" + pdf);
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write("FIRST LISTING\r\n\x0c\x1b@"));
-  EXPECT_TRUE(lpt.close());
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write("FIRST LISTING\r\n\x0c\x1b@").isOk());
+  EXPECT_TRUE(lpt.close().isOk());
   EXPECT_EQ(pdfPages(pdf), 1);
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write("SECOND LISTING\r\n"));  // abandoned: no form feed, no reset
-  EXPECT_TRUE(lpt.close());                      // drawn at the close
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write("SECOND LISTING\r\n").isOk());  // abandoned: no form feed, no reset
+  EXPECT_TRUE(lpt.close().isOk());                      // drawn at the close
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("FIRST LISTING"), std::string::npos);
@@ -138,24 +138,26 @@ TEST(PdfPrinter, EverythingPrintedInARunIsOnePaperRoll) {
 TEST(PdfPrinter, NotReadyWhenThePdfCannotBeWritten) {
   TempDir dir;
   HostPrinter missingFolder("pdf:" + dir.path() + "/no/such/folder/x.pdf");
-  EXPECT_FALSE(missingFolder.open());
-  EXPECT_NE(missingFolder.lastError().find("x.pdf"), std::string::npos);
+  const Status notOpened = missingFolder.open();
+  EXPECT_NE(notOpened.message().find("x.pdf"), std::string::npos) << notOpened.toString();
+  EXPECT_EQ(notOpened.errnoValue(), ENOENT);
   HostPrinter noName("pdf:");
-  EXPECT_FALSE(noName.open());
+  EXPECT_FALSE(noName.open().isOk());
 
   // Opening leaves no empty file behind.
   const std::string pdf = dir.path() + "/sub/late.pdf";
   std::filesystem::create_directory(dir.path() + "/sub");
   HostPrinter lpt("pdf:" + pdf);
-  ASSERT_TRUE(lpt.open());
+  ASSERT_TRUE(lpt.open().isOk());
   EXPECT_FALSE(std::filesystem::exists(pdf));
   // The folder goes while the listing prints: the reset cannot draw it.
-  ASSERT_TRUE(lpt.write("TEXT\r\n"));
+  ASSERT_TRUE(lpt.write("TEXT\r\n").isOk());
   std::filesystem::remove_all(dir.path() + "/sub");
-  EXPECT_FALSE(lpt.write("\x0c\x1b@"));
-  EXPECT_FALSE(lpt.lastError().empty());
-  ASSERT_TRUE(lpt.write("MORE\r\n"));
-  EXPECT_FALSE(lpt.close()) << "a PDF that cannot be drawn at the close is a failure";
+  const Status notDrawn = lpt.write("\x0c\x1b@");
+  EXPECT_FALSE(notDrawn.isOk());
+  EXPECT_NE(notDrawn.message(), "");
+  ASSERT_TRUE(lpt.write("MORE\r\n").isOk());
+  EXPECT_FALSE(lpt.close().isOk()) << "a PDF that cannot be drawn at the close is a failure";
 }
 
 // The program draws no PDF itself: its helper beside it does, and what the
@@ -180,9 +182,9 @@ TEST(PdfPrinter, TheHelperDrawsAndItsFailuresAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.helper);
     const std::string pdf = dir.path() + "/out.pdf";
-    std::string error;
-    EXPECT_EQ(drawPdfWith(c.helper, listing(false, 10), pdf, error), c.drawn);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    const Status drawn = drawPdfWith(c.helper, listing(false, 10), pdf);
+    EXPECT_EQ(drawn.isOk(), c.drawn);
+    EXPECT_NE(drawn.message().find(c.error), std::string::npos) << drawn.toString();
     EXPECT_EQ(std::filesystem::exists(pdf), c.drawn);
     if (c.drawn && havePoppler()) {
       EXPECT_NE(pdfText(pdf).find("F0000009.TXT"), std::string::npos);
@@ -199,9 +201,9 @@ TEST(PdfPrinter, Prn2pdfDrawsAPrinterFileTheSameWay) {
   const std::string bytes = listing(true, 70);
   std::ofstream(prn, std::ios::binary) << bytes;
   HostPrinter lpt("pdf:" + viaPrinter);
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write(bytes));
-  lpt.close();
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write(bytes).isOk());
+  EXPECT_TRUE(lpt.close().isOk());
   int status = -1;
   run(binaryDir() + "/tools/prn2pdf '" + prn + "' '" + viaTool + "'", &status);
   ASSERT_EQ(status, 0);

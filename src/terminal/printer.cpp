@@ -22,7 +22,11 @@ extern char** environ;  // NOLINT(readability-redundant-declaration): what the h
 namespace dk {
 namespace {
 
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+// A failed system call on `what`, with its errno.
+Status callFailed(const std::string& what, int err = errno) { return Status::fromErrno(err, what); }
+
+// A printer that is not ready for a reason no errno gives: its words alone say why.
+Status notReady(std::string why) { return Status::fileFailure(FileError::None, std::move(why)); }
 
 // How long a printer command is given to show that it cannot start (not
 // found, not executable) or that it ends at once.
@@ -94,14 +98,13 @@ std::string pdfHelperPath() {
   return "";
 }
 
-bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path,
-                 std::string& error) {
+Status drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path) {
   int input[2] = {-1, -1}, said[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 || ::pipe2(said, O_CLOEXEC) != 0) {
-    error = errnoText(path);
+    Status failed = callFailed(path);
     for (int fd : {input[0], input[1], said[0], said[1]})
       if (fd >= 0) ::close(fd);
-    return false;
+    return failed;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -127,8 +130,7 @@ bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::s
   if (spawned != 0) {
     ::close(input[1]);
     ::close(said[0]);
-    error = helper + ": " + std::strerror(spawned);
-    return false;
+    return callFailed(helper, spawned);
   }
   const int sent = sendAll(input[1], bytes);
   ::close(input[1]);
@@ -136,30 +138,21 @@ bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::s
   ::close(said[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = errnoText(helper);
-      return false;
-    }
+    if (errno != EINTR) return callFailed(helper);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && sent == 0) return true;
-  if (!message.empty())
-    error = message;
-  else if (WIFSIGNALED(status))
-    error = path + ": " + kPdfHelper + " was ended by signal " + std::to_string(WTERMSIG(status));
-  else if (sent != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    error = path + ": " + std::strerror(sent);
-  else  // a helper that ended without a word: the bytes it did not take are not the cause
-    error = path + ": the PDF could not be drawn";
-  return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && sent == 0) return Status::ok();
+  if (!message.empty()) return notReady(message);
+  if (WIFSIGNALED(status))
+    return notReady(path + ": " + kPdfHelper + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  if (sent != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return callFailed(path, sent);
+  // A helper that ended without a word: the bytes it did not take are not the cause.
+  return notReady(path + ": the PDF could not be drawn");
 }
 
-bool drawPdf(std::string_view bytes, const std::string& path, std::string& error) {
+Status drawPdf(std::string_view bytes, const std::string& path) {
   const std::string helper = pdfHelperPath();
-  if (helper.empty()) {
-    error = missingHelper(path);
-    return false;
-  }
-  return drawPdfWith(helper, bytes, path, error);
+  if (helper.empty()) return notReady(missingHelper(path));
+  return drawPdfWith(helper, bytes, path);
 }
 
 constexpr std::string_view kPdfPrefix = "pdf:";
@@ -169,7 +162,7 @@ HostPrinter::HostPrinter(std::string target) : target_(std::move(target)) {
 }
 
 HostPrinter::~HostPrinter() {
-  close();
+  (void)close();  // nobody is left to tell: the program is ending, or the listing was given up
   dropStderrFile();
 }
 
@@ -196,31 +189,21 @@ std::string HostPrinter::commandMessage() const {
 
 std::string defaultPrinterTarget(const std::string& dataDir) { return dataDir + "/LPT1.PRN"; }
 
-bool HostPrinter::open() {
-  if (fd_ >= 0 || pipe_ || pdfOpen_) return true;
-  lastError_.clear();
+Status HostPrinter::open() {
+  if (fd_ >= 0 || pipe_ || pdfOpen_) return Status::ok();
   if (target_.starts_with(kPdfPrefix)) {
     // Ready when the file can be written; it is drawn once something was
     // printed, so a file made only to try is removed again.
-    if (pdf_.empty()) {
-      lastError_ = target_ + ": no file named";
-      return false;
-    }
+    if (pdf_.empty()) return notReady(target_ + ": no file named");
     helper_ = pdfHelperPath();
-    if (helper_.empty()) {
-      lastError_ = missingHelper(pdf_);
-      return false;
-    }
+    if (helper_.empty()) return notReady(missingHelper(pdf_));
     const bool existed = ::access(pdf_.c_str(), F_OK) == 0;
     const int fd = ::open(pdf_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd < 0) {
-      lastError_ = errnoText(pdf_);
-      return false;
-    }
+    if (fd < 0) return callFailed(pdf_);
     ::close(fd);
     if (!existed) ::unlink(pdf_.c_str());
     pdfOpen_ = true;
-    return true;
+    return Status::ok();
   }
   if (!target_.empty() && target_[0] == '|') {
     // The user's own command from the command line, run as they wrote it.
@@ -245,90 +228,71 @@ bool HostPrinter::open() {
     }
     std::string command = "exec >/dev/null 2>'" + errors + "'; " + target_.substr(1);
     pipe_ = popen(command.c_str(), "we");
-    if (!pipe_) {
-      lastError_ = errnoText(target_);
-      return false;
-    }
+    if (!pipe_) return callFailed(target_);
     startChecked_ = false;
-    return true;
+    return Status::ok();
   }
   fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) {
-    lastError_ = errnoText(target_);
-    return false;
-  }
-  return true;
+  if (fd_ < 0) return callFailed(target_);
+  return Status::ok();
 }
 
-bool HostPrinter::renderPdf() {
+Status HostPrinter::renderPdf() {
   changed_ = false;
   rendered_ = paper_.resets();
-  return drawPdfWith(helper_, printed_, pdf_, lastError_);
+  return drawPdfWith(helper_, printed_, pdf_);
 }
 
-bool HostPrinter::write(std::string_view bytes) {
+Status HostPrinter::write(std::string_view bytes) {
   if (pdfOpen_) {
     paper_.feed(bytes);
     printed_.append(bytes);
     changed_ = true;
     // Each listing ends with a reset: the PDF then shows it whole.
-    return paper_.resets() == rendered_ || renderPdf();
+    return paper_.resets() == rendered_ ? Status::ok() : renderPdf();
   }
   int fd = pipe_ ? fileno(pipe_) : fd_;
-  if (fd < 0) {
-    lastError_ = target_ + ": not open";
-    return false;
-  }
+  if (fd < 0) return Status::fileFailure(FileError::Closed, target_ + ": not open");
   // The bytes would fit the pipe's buffer even when the command has failed to
   // start: the first write waits until the command has had its chance.
   if (pipe_ && !startChecked_) {
     startChecked_ = true;
     if (readerGone(fd, kCommandStartMs)) {
-      lastError_ = target_ + ": the command did not start or ended before it took anything";
       // Its own words say why, where it said something before it ended.
-      if (const std::string said = commandMessage(); !said.empty()) lastError_ = target_ + ": " + said;
-      return false;
+      if (const std::string said = commandMessage(); !said.empty()) return notReady(target_ + ": " + said);
+      return notReady(target_ + ": the command did not start or ended before it took anything");
     }
   }
-  if (const int err = writeAll(fd, bytes.data(), bytes.size()); err != 0) {
-    errno = err;
-    lastError_ = errnoText(target_);
-    return false;
-  }
-  return true;
+  if (const int err = writeAll(fd, bytes.data(), bytes.size()); err != 0) return callFailed(target_, err);
+  return Status::ok();
 }
 
-bool HostPrinter::close() {
-  bool ok = true;
+Status HostPrinter::close() {
+  // Every part is closed; the failure told is the last one met.
+  Status result;
   if (pdfOpen_) {
-    if (changed_) ok = renderPdf();
+    if (changed_) result = renderPdf();
     pdfOpen_ = false;
   }
   if (pipe_) {
     int status = pclose(pipe_);
     pipe_ = nullptr;
     if (status == -1) {
-      lastError_ = errnoText(target_);
-      ok = false;
+      result = callFailed(target_);
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       const std::string said = commandMessage();
-      lastError_ =
+      result = notReady(
           target_ + ": " +
-          (said.empty() ? "the command ended with status " + std::to_string(WEXITSTATUS(status)) : said);
-      ok = false;
+          (said.empty() ? "the command ended with status " + std::to_string(WEXITSTATUS(status)) : said));
     } else if (WIFSIGNALED(status)) {
-      lastError_ = target_ + ": the command was ended by signal " + std::to_string(WTERMSIG(status));
-      ok = false;
+      result = notReady(target_ + ": the command was ended by signal " + std::to_string(WTERMSIG(status)));
     }
   }
   if (fd_ >= 0) {
-    if (::close(fd_) != 0 && errno != EINTR) {
-      lastError_ = errnoText(target_);
-      ok = false;
-    }
+    if (::close(fd_) != 0 && errno != EINTR) result = callFailed(target_);
     fd_ = -1;
   }
-  return ok;
+  return result;
 }
 
 }  // namespace dk

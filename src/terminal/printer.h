@@ -27,24 +27,22 @@ class HostPrinter : public Printer {
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
 
-  // Opens the target; true when it is ready. Opening an open printer keeps it.
-  // A pdf: target is not ready when the PDF helper cannot be found.
-  bool open() override;
-  // Writes every byte or returns false (not ready). Requires: open() succeeded.
+  // Opens the target; a failure when it is not ready. Opening an open
+  // printer keeps it. A pdf: target is not ready when the PDF helper cannot
+  // be found.
+  // A failure names the target; for a command its message is the last line
+  // the command wrote to its standard error, or how it ended; a failed system
+  // call keeps its errno.
+  Status open() override;
+  // Writes every byte or fails (not ready). Requires: open() succeeded.
   // The first write to a command waits (up to 0.2 s) to see it running: a
   // command that cannot start or ends at once is not ready.
   // A PDF that cannot be written at a reset makes the write fail.
-  bool write(std::string_view bytes) override;
-  // Closes the target; for a command, waits for it to finish. False when the
-  // command ended with a status other than 0 or by a signal (lastError() says
-  // which), when closing the file failed, or when a PDF could not be drawn.
-  bool close() override;
-
-  // The text of the last failure ("" when none), for messages outside the
-  // screen. For a command: the last line it wrote to its standard error, or
-  // how it ended.
-  const std::string& lastError() const { return lastError_; }
-  std::string problem() const override { return lastError_; }
+  Status write(std::string_view bytes) override;
+  // Closes the target; for a command, waits for it to finish. A failure when
+  // the command ended with a status other than 0 or by a signal, when closing
+  // the file failed, or when a PDF could not be drawn.
+  Status close() override;
 
  private:
   std::string target_;
@@ -58,10 +56,9 @@ class HostPrinter : public Printer {
   std::string printed_;          // every byte printed to the PDF in this run
   int rendered_ = 0;             // resets printed when the PDF was last drawn
   bool changed_ = false;
-  std::string lastError_;
   std::string stderrFile_;  // where a command's standard error goes, read when it fails
 
-  bool renderPdf();
+  Status renderPdf();
   // The last line the command wrote to its standard error, or "".
   std::string commandMessage() const;
   void dropStderrFile();
@@ -76,14 +73,14 @@ std::string defaultPrinterTarget(const std::string& dataDir);
 std::string pdfHelperPath();
 
 // Draws `bytes` into the PDF `path` with the PDF helper (pdfHelperPath()).
-// False with `error` set when there is none or it did not write the PDF.
-bool drawPdf(std::string_view bytes, const std::string& path, std::string& error);
+// A failure, as drawPdfWith's, when there is none or it did not write the PDF.
+Status drawPdf(std::string_view bytes, const std::string& path);
 
 // Runs the PDF helper `helper` on `bytes` (its standard input) to draw them
 // into `path`, in a process group of its own so that a Ctrl+C at the terminal
-// does not cut the drawing short. False with `error` set (what the helper
-// said, or why it could not run) when the PDF was not written.
-bool drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path,
-                 std::string& error);
+// does not cut the drawing short. A failure (what the helper said, or why it
+// could not run, with the errno where a call failed) when the PDF was not
+// written.
+Status drawPdfWith(const std::string& helper, std::string_view bytes, const std::string& path);
 
 }  // namespace dk

@@ -24,12 +24,12 @@ TEST(HostPrinter, AppendsToAFileAcrossOpenings) {
   TempDir dir;
   std::string path = defaultPrinterTarget(dir.path());
   HostPrinter lpt(path);
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write(std::string("\x1b@line 1\r\n", 10)));
-  lpt.close();
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write(std::string("\x0c\0end", 5)));
-  lpt.close();
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write(std::string("\x1b@line 1\r\n", 10)).isOk());
+  EXPECT_TRUE(lpt.close().isOk());
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write(std::string("\x0c\0end", 5)).isOk());
+  EXPECT_TRUE(lpt.close().isOk());
   EXPECT_EQ(slurp(path), std::string("\x1b@line 1\r\n\x0c\0end", 15));
 }
 
@@ -37,9 +37,9 @@ TEST(HostPrinter, PipesIntoACommand) {
   TempDir dir;
   std::string out = dir.path() + "/piped.prn";
   HostPrinter lpt("|cat > '" + out + "'");
-  ASSERT_TRUE(lpt.open());
-  ASSERT_TRUE(lpt.write("page one\x0c"));
-  lpt.close();  // waits for the command
+  ASSERT_TRUE(lpt.open().isOk());
+  ASSERT_TRUE(lpt.write("page one\x0c").isOk());
+  EXPECT_TRUE(lpt.close().isOk());  // waits for the command
   EXPECT_EQ(slurp(out), "page one\x0c");
 
   // What the command prints must not reach the screen; its own redirections still work.
@@ -50,9 +50,9 @@ TEST(HostPrinter, PipesIntoACommand) {
   ASSERT_GE(capture, 0);
   dup2(capture, STDOUT_FILENO);
   HostPrinter noisy("|echo request accepted; echo oops >&2; cat > '" + out + "'");
-  bool opened = noisy.open();
-  bool written = opened && noisy.write("two");
-  noisy.close();
+  bool opened = noisy.open().isOk();
+  bool written = opened && noisy.write("two").isOk();
+  (void)noisy.close();  // what it wrote is checked below
   dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(capture);
@@ -64,22 +64,25 @@ TEST(HostPrinter, PipesIntoACommand) {
 TEST(HostPrinter, IsNotReadyWhenTheTargetCannotBeOpenedOrWritten) {
   TempDir dir;
   HostPrinter missingFolder(dir.path() + "/no/such/folder/LPT1.PRN");
-  EXPECT_FALSE(missingFolder.open());
-  EXPECT_NE(missingFolder.lastError(), "");
-  EXPECT_FALSE(missingFolder.write("x"));
+  const Status notOpened = missingFolder.open();
+  EXPECT_NE(notOpened.message().find("LPT1.PRN"), std::string::npos) << notOpened.toString();
+  EXPECT_EQ(notOpened.errnoValue(), ENOENT);
+  EXPECT_FALSE(missingFolder.write("x").isOk());
 
   HostPrinter full("/dev/full");
-  ASSERT_TRUE(full.open());
-  EXPECT_FALSE(full.write("x"));
+  ASSERT_TRUE(full.open().isOk());
+  const Status notWritten = full.write("x");
+  EXPECT_EQ(notWritten.errnoValue(), ENOSPC) << notWritten.toString();
+  EXPECT_EQ(notWritten.message(), "/dev/full");
 
   // A command that ends without reading: the writes fail instead of killing us.
   auto old = std::signal(SIGPIPE, SIG_IGN);
   HostPrinter gone("|true");
-  ASSERT_TRUE(gone.open());
+  ASSERT_TRUE(gone.open().isOk());
   bool allWritten = true;
-  for (int i = 0; i < 64 && allWritten; ++i) allWritten = gone.write(std::string(4096, 'x'));
+  for (int i = 0; i < 64 && allWritten; ++i) allWritten = gone.write(std::string(4096, 'x')).isOk();
   EXPECT_FALSE(allWritten);
-  gone.close();
+  (void)gone.close();  // it ended on its own: how is not the point here
   std::signal(SIGPIPE, old);
 }
 
@@ -99,22 +102,22 @@ TEST(HostPrinter, ACommandThatCannotStartOrEndsAtOnceIsNotReady) {
   };
   for (const auto& [command, why] : cases) {
     HostPrinter lpt(command);
-    ASSERT_TRUE(lpt.open()) << command;
-    EXPECT_FALSE(lpt.write("\x0f")) << command;
-    EXPECT_NE(lpt.lastError().find(why), std::string::npos) << command << ": " << lpt.lastError();
-    EXPECT_EQ(lpt.problem(), lpt.lastError());
-    lpt.close();
+    ASSERT_TRUE(lpt.open().isOk()) << command;
+    const Status refused = lpt.write("\x0f");
+    EXPECT_FALSE(refused.isOk()) << command;
+    EXPECT_NE(refused.message().find(why), std::string::npos) << command << ": " << refused.toString();
+    (void)lpt.close();  // the command has ended already: its status adds nothing
     // Asked again (the user pressed a key at "Printer NOT Ready"): the same answer.
-    ASSERT_TRUE(lpt.open());
-    EXPECT_FALSE(lpt.write("\x0f")) << command;
-    lpt.close();
+    ASSERT_TRUE(lpt.open().isOk());
+    EXPECT_FALSE(lpt.write("\x0f").isOk()) << command;
+    (void)lpt.close();  // as above
   }
   std::signal(SIGPIPE, old);
   const std::string out = dir.path() + "/slow.prn";
   HostPrinter slow("|sleep 0.3; cat > '" + out + "'");
-  ASSERT_TRUE(slow.open());
-  EXPECT_TRUE(slow.write("\x0f"));
-  EXPECT_TRUE(slow.close());
+  ASSERT_TRUE(slow.open().isOk());
+  EXPECT_TRUE(slow.write("\x0f").isOk());
+  EXPECT_TRUE(slow.close().isOk());
   EXPECT_EQ(slurp(out), "\x0f");
 }
 
@@ -138,15 +141,16 @@ TEST(HostPrinter, ReportsACommandThatEndsWithAnError) {
   auto old = std::signal(SIGPIPE, SIG_IGN);
   for (const Case& c : cases) {
     HostPrinter lpt(c.command);
-    ASSERT_TRUE(lpt.open()) << c.command;
-    lpt.write("page\x0c");  // may fail already when the command has ended
-    EXPECT_EQ(lpt.close(), c.ok) << c.command;
-    EXPECT_NE(lpt.lastError().find(c.error), std::string::npos) << c.command << ": " << lpt.lastError();
+    ASSERT_TRUE(lpt.open().isOk()) << c.command;
+    (void)lpt.write("page\x0c");  // may fail already when the command has ended
+    const Status closed = lpt.close();
+    EXPECT_EQ(closed.isOk(), c.ok) << c.command;
+    EXPECT_NE(closed.message().find(c.error), std::string::npos) << c.command << ": " << closed.toString();
   }
   std::signal(SIGPIPE, old);
   HostPrinter file(dir.path() + "/LPT1.PRN");
-  ASSERT_TRUE(file.open());
-  EXPECT_TRUE(file.close());
+  ASSERT_TRUE(file.open().isOk());
+  EXPECT_TRUE(file.close().isOk());
 }
 
 }  // namespace

@@ -126,11 +126,12 @@ std::string titleText(std::string_view title) {
   return clean;
 }
 
-std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, TerminalStreams streams) {
-  if (!isatty(streams.in) || !isatty(streams.out)) {
-    error = "standard input and output must be a terminal";
-    return nullptr;
-  }
+Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams) {
+  out.reset();
+  // Failures no errno describes: the words alone say why.
+  auto refused = [](std::string why) { return Status::fileFailure(FileError::None, std::move(why)); };
+  if (!isatty(streams.in) || !isatty(streams.out))
+    return refused("standard input and output must be a terminal");
   if (process::wakeDescriptor() < 0) process::installPolicy();
   std::unique_ptr<TerminalPlatform> t(new TerminalPlatform());
   t->streams_ = streams;
@@ -142,16 +143,17 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, Te
   t->out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
   t->in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
   if (t->out_ == nullptr || t->in_ == nullptr) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    Status failed = Status::fromErrno(errno, "cannot use the terminal");
     if (t->out_ != nullptr) std::fclose(t->out_);
     if (t->in_ != nullptr) std::fclose(t->in_);
     if (t->out_ == nullptr && outCopy >= 0) close(outCopy);
     if (t->in_ == nullptr && inCopy >= 0) close(inCopy);
     t->out_ = t->in_ = nullptr;
-    return nullptr;
+    return failed;
   }
+  std::string error;
   t->screen_ = CursesScreen::open(streams.term, t->out_, t->in_, t->charset_, error);
-  if (!t->screen_) return nullptr;
+  if (!t->screen_) return refused(error);
   t->active_ = true;
 
   std::string emergency(kEndSequences);
@@ -172,7 +174,8 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, Te
   pthread_sigmask(SIG_SETMASK, &all, &before);
   t->drawer_ = std::thread([p = t.get()] { p->drawWhenDue(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return t;
+  out = std::move(t);
+  return Status::ok();
 }
 
 TerminalPlatform::~TerminalPlatform() {

@@ -62,11 +62,12 @@ struct TerminalStreams {
 
 class TerminalPlatform : public Presenter, public KeySource, public Clock, public MachineInfo {
  public:
-  // Takes over the terminal. On failure (no terminal, an unknown terminal
-  // type, or one that cannot place the cursor) returns nothing, the terminal
-  // untouched, and `error` says why.
+  // Takes over the terminal into `out`. On failure (no terminal, an unknown
+  // terminal type, or one that cannot place the cursor) `out` is empty, the
+  // terminal untouched, and the failure says why (with the errno where a
+  // system call failed).
   // Requires: process::installPolicy() was called (it is called here otherwise).
-  static std::unique_ptr<TerminalPlatform> start(std::string& error, TerminalStreams streams = {});
+  static Status start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams = {});
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;

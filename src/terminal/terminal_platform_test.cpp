@@ -120,9 +120,9 @@ class PtyTerminal : public ::testing::Test {
   }
 
   void start() {
-    std::string error;
-    terminal_ = TerminalPlatform::start(error, {slave_, slave_, "xterm"});
-    ASSERT_TRUE(terminal_) << error;
+    const Status started = TerminalPlatform::start(terminal_, {slave_, slave_, "xterm"});
+    ASSERT_TRUE(started.isOk()) << started.toString();
+    ASSERT_TRUE(terminal_);
   }
 
   // The terminal sends `bytes`; what the platform wrote so far is read away.
@@ -146,6 +146,27 @@ class PtyTerminal : public ::testing::Test {
   std::array<struct sigaction, kSignals.size()> savedActions_{};
   std::string savedLocale_;
 };
+
+// A start that fails says why and leaves the terminal as it was: no platform,
+// the mode unchanged.
+TEST_F(PtyTerminal, AStartThatFailsSaysWhyAndLeavesTheTerminalAlone) {
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  Status started = TerminalPlatform::start(terminal_, {null, null, "xterm"});
+  close(null);
+  EXPECT_EQ(started.message(), "standard input and output must be a terminal");
+  EXPECT_FALSE(terminal_);
+
+  started = TerminalPlatform::start(terminal_, {slave_, slave_, "no-such-terminal"});
+  EXPECT_FALSE(started.isOk());
+  EXPECT_NE(started.message().find("cannot use the terminal type 'no-such-terminal'"), std::string::npos)
+      << started.toString();
+  EXPECT_FALSE(terminal_);
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag, modeBefore_.c_lflag);
+  EXPECT_EQ(now.c_iflag, modeBefore_.c_iflag);
+}
 
 // Ctrl+C as xterm and kitty report it, with or without the lock states, is no
 // key: it takes the SIGINT path and the key wait leaves with it. (The plain
@@ -224,9 +245,8 @@ TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     dup2(slave_, 0);
     dup2(slave_, 1);
     process::installPolicy();
-    std::string error;
-    std::unique_ptr<TerminalPlatform> t = TerminalPlatform::start(error, {0, 1, "xterm"});
-    if (!t) _exit(3);
+    std::unique_ptr<TerminalPlatform> t;
+    if (!TerminalPlatform::start(t, {0, 1, "xterm"}).isOk()) _exit(3);
     ScreenBuffer screen;
     const std::string hello = "HELLO";
     for (size_t i = 0; i < hello.size(); ++i) screen.at(2, 5 + static_cast<int>(i)).ch = uint8_t(hello[i]);

@@ -30,7 +30,7 @@ struct CliRunner {
   // faults of a wrapping FaultyHostFiles.
   FaultyHostFiles::Rule fileFaults;
   // Stands for the PDF helper when set (list --pdf); the clock of printed headings.
-  std::function<bool(std::string_view bytes, const std::string& path, std::string& error)> drawPdf;
+  std::function<Status(std::string_view bytes, const std::string& path)> drawPdf;
   LocalTime (*localTime)() = hostLocalTime;
   // Standard output as the command has written it so far, while it runs
   // (for a rule that looks at what was reported before a call); else null.

@@ -75,15 +75,21 @@ void FakePlatform::pauseTicks(int ticks) {
   ticksPaused += ticks;
 }
 
-bool FakePlatform::open() {
-  printerOpen = printerReady;
-  return printerReady;
+// The printer's words, and the file error of its errno when it has one.
+Status FakePlatform::printerFailure() const {
+  return printerErrno != 0 ? Status::fromErrno(printerErrno, printerProblem)
+                           : Status::fileFailure(FileError::None, printerProblem);
 }
 
-bool FakePlatform::write(std::string_view bytes) {
-  if (!printerReady || !printerOpen) return false;
+Status FakePlatform::open() {
+  printerOpen = printerReady;
+  return printerReady ? Status::ok() : printerFailure();
+}
+
+Status FakePlatform::write(std::string_view bytes) {
+  if (!printerReady || !printerOpen) return printerFailure();
   printed.append(bytes);
-  return true;
+  return Status::ok();
 }
 
 }  // namespace dk

@@ -49,13 +49,12 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   void pauseTicks(int ticks) override;
 
   // --- Printer ------------------------------------------------------------
-  bool open() override;
-  bool write(std::string_view bytes) override;
-  bool close() override {
+  Status open() override;
+  Status write(std::string_view bytes) override;
+  Status close() override {
     printerOpen = false;
-    return true;
+    return Status::ok();
   }
-  std::string problem() const override { return printerReady ? std::string() : printerProblem; }
 
   // --- MachineInfo --------------------------------------------------------
   uint32_t freeMemory() override { return freeBytes; }
@@ -79,6 +78,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   std::string printed;  // every byte the printer took
   bool printerReady = true;
   std::string printerProblem;  // what the printer says when it is not ready
+  int printerErrno = 0;        // and the errno behind it
   bool printerOpen = false;
   uint32_t freeBytes = 61184;
   int osVersion = 3;
@@ -91,6 +91,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   };
   void pullTypedAhead();
   void presentWasForAWait();
+  Status printerFailure() const;
   std::deque<Scripted> script_;
   std::deque<PcKey> buffer_;  // typed, not yet read
   Responder responder_;

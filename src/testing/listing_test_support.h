@@ -43,7 +43,7 @@ struct TestHost : ListingHost {
   bool keepGoing() override { return pollsBeforeAbandon < 0 || ++polls <= pollsBeforeAbandon; }
   void screenLine(std::string_view text) override { screen.emplace_back(text); }
   void showStatus() override {}
-  [[noreturn]] void outputFailed() override { throw OutputFailed(); }
+  [[noreturn]] void outputFailed(const Status&) override { throw OutputFailed(); }
 };
 
 // Keeps every line; a page break is kept as a line "\f".

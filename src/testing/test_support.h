@@ -39,6 +39,7 @@ inline std::optional<ProgramError> errorRaisedBy(const std::function<void()>& bo
 
 inline void PrintTo(const ProgramError& e, std::ostream* os) {
   *os << "ERROR " << e.code << " AT LINE " << e.place;
+  if (!e.cause.isOk()) *os << " (" << e.cause.toString() << ")";
 }
 
 }  // namespace dk

@@ -78,7 +78,7 @@ bool Catalog::writable() const { return isOpen() && access_ == CatalogAccess::Wr
 
 void Catalog::close() {
   // A catalog file is absent or whole: one this object made and nothing was
-  // ever written to goes again.
+  // ever written to goes again; one that cannot stays empty, a fresh catalog to its next writer.
   if (file_ && created_ && access_ == CatalogAccess::Write) (void)file_->removeIfEmpty();
   if (file_) file_->close();
   file_.reset();
@@ -114,16 +114,24 @@ Status Catalog::write(int n, const CatalogRecord& record) {
   if (access_ != CatalogAccess::Write)
     return Status::fileFailure(FileError::WriteProtected, dosName() + " is open for reading");
   // A record the file already holds is put back if its write fails part of
-  // the way, so that no record is ever left half old and half new.
+  // the way, so that no record is ever left half old and half new. Only what
+  // was read is put back: a record whose old bytes cannot be read is not
+  // written at all, and one that cannot be put back is said to be so.
   RecordBytes before{};
   const bool inside = static_cast<size_t>(n) * kRecordLength <= file_->byteLength();
-  if (inside) (void)file_->read(n, before);
+  if (inside)
+    if (Status s = file_->read(n, before); !s.isOk()) return failure(s, "cannot write " + dosName());
   Status written = file_->write(n, record.bytes);
-  if (!written.isOk()) {
-    if (inside) (void)file_->write(n, before);
-    return failure(written, "cannot write " + dosName());
+  if (written.isOk()) return Status::ok();
+  if (inside && !file_->write(n, before).isOk()) {
+    // Put back only as far as the disk allowed: the record may still be whole
+    // (the part that reached the file was put back), or it may not.
+    RecordBytes now{};
+    if (!file_->read(n, now).isOk() || now != before)
+      return failure(written, "cannot write " + dosName() + ", and record " + std::to_string(n) +
+                                  " may be left part written");
   }
-  return Status::ok();
+  return failure(written, "cannot write " + dosName());
 }
 
 Status Catalog::writeHeader(const HeaderCounts& counts) {
@@ -234,7 +242,7 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   auto undo = [&](Status s) {
     // No partial record stays behind the last committed one (and a new file
     // is empty again).
-    file_->truncate(committedLength);
+    (void)file_->truncate(committedLength);  // a tail it cannot cut stays behind the end record, unread
     return s;
   };
   // A new file first gets the header of an empty catalog and its end record,
@@ -273,12 +281,12 @@ Status Catalog::appendEntries(const std::vector<CatalogRecord>& entries) {
   Status firstWritten = write(first, entries[0]);
   if (firstWritten.isOk()) firstWritten = sync();
   if (!firstWritten.isOk()) {
-    (void)write(first, endRecord());
+    (void)write(first, endRecord());  // whether it took is read back: holds()
     return holds(first, endRecord()) ? undo(firstWritten) : firstWritten;
   }
   if (Status s = writeHeader(next); !s.isOk()) {
-    (void)write(first, endRecord());
-    (void)write(1, headerRecord(now));
+    (void)write(first, endRecord());    // as above: holds() reads back
+    (void)write(1, headerRecord(now));  // what these two put back
     counts_ = now;
     return holds(first, endRecord()) && holds(1, headerRecord(now)) ? undo(s) : s;
   }

@@ -80,7 +80,7 @@ int errorCodeFor(const Status& status) {
 }
 
 void raiseOnFailure(const Status& status, int place) {
-  if (!status.isOk()) raiseError(errorCodeFor(status), place);
+  if (!status.isOk()) raiseError(errorCodeFor(status), place, status);
 }
 
 Catalog& currentCatalog(Program& p, int place) {
@@ -93,9 +93,7 @@ void showWarning(Program& p, const Status& status) {
   newLine(p);
   std::string line = kWarningMark + status.warning();
   if (line.size() > 79) line.resize(79);
-  for (char& c : line)  // a host path may hold anything: the screen shows it as plain ASCII
-    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
-  writeText(p, line);
+  writeText(p, printableText(line));  // a host path may hold anything: the screen shows it as plain ASCII
   newLine(p);
   beep(p);
   pressAnyKey(p);
@@ -154,7 +152,7 @@ void InPlaceChanges::write(int n, const CatalogRecord& record) {
   if (s.isOk()) return;
   // Put back what was there, the latest change first.
   for (auto it = before_.rbegin(); it != before_.rend(); ++it) (void)catalog.write(it->first, it->second);
-  (void)catalog.sync();
+  (void)catalog.sync();  // putting back is all that can be done here: s, the first failure, is told
   before_.clear();
   raiseOnFailure(s, place::kCatalogWrite);
 }

@@ -290,10 +290,51 @@ TEST(Catalog, AWriteThatStopsPartWayOverARecordPutsTheOldRecordBack) {
   changed.setLeft(field::annotation, "UTa description of the file");
   for (bool persists : {false, true}) {
     f.host.failNth(HostOp::Write, 1, HostFault::shortened(), persists);
-    EXPECT_EQ(c->write(3, changed).fileError(), FileError::DiskFull);
+    const Status s = c->write(3, changed);
+    EXPECT_EQ(s.fileError(), FileError::DiskFull);
+    // Every write short: the put-back was cut short too, yet the half that
+    // had reached the file was put back, and the record is whole.
+    EXPECT_EQ(s.message().find("part written"), std::string::npos) << s.toString();
     f.host.clear();
     EXPECT_EQ(slurp(f.path()), old) << (persists ? "every write short" : "one write short");
   }
+}
+
+// A write cut short, after which the file cannot be read again: the old
+// record cannot be put back, and the failure says that the record may be
+// left part written. A later write, whose record's old bytes cannot be read,
+// is not made: nothing is ever put back from bytes that were not read.
+TEST(Catalog, ARecordWhoseOldBytesCannotBeReadIsNeverPutBack) {
+  CatalogFolder f;
+  const std::string old = twoDiskettes();
+  f.put(old);
+  auto c = f.open();
+  CatalogRecord changed = file("B", "ONE");
+  changed.setLeft(field::annotation, "UTa description of the file");
+  bool cut = false;
+  f.host.setRule([&cut](const HostCall& call) {
+    if (call.op == HostOp::Write && !cut) {
+      cut = true;
+      return HostFault::shortened();
+    }
+    return call.op == HostOp::Read ? HostFault::fail(EIO) : HostFault::none();
+  });
+  const Status s = c->write(3, changed);
+  EXPECT_EQ(s.fileError(), FileError::DiskFull);
+  EXPECT_EQ(s.errnoValue(), ENOSPC);
+  EXPECT_NE(s.message().find("record 3 may be left part written"), std::string::npos) << s.toString();
+  f.host.clear();
+  // What the program said is what the file holds: the first half of the new record.
+  const std::string halfWritten = slurp(f.path());
+  const size_t at = size_t{2} * kRecordLength;
+  EXPECT_EQ(halfWritten.substr(at, kRecordLength / 2), bytesOf(changed).substr(0, kRecordLength / 2));
+  EXPECT_EQ(halfWritten.substr(at + kRecordLength / 2), old.substr(at + kRecordLength / 2));
+
+  // Record 2 cannot be read from the file any more: it is not written.
+  const Status later = c->write(2, file("Z", "ONE"));
+  EXPECT_FALSE(later.isOk());
+  EXPECT_EQ(later.errnoValue(), EIO) << later.toString();
+  EXPECT_EQ(slurp(f.path()), halfWritten);
 }
 
 TEST(Catalog, ReplaceAllReplacesTheWholeFileOrLeavesTheOldOne) {

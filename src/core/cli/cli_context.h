@@ -38,7 +38,7 @@ struct CliContext {
   // whole, or left as it was): the PDF helper the pdf: printer target uses.
   // False with `error` saying why when no PDF was written. Null: this
   // program draws no PDFs.
-  std::function<bool(std::string_view bytes, const std::string& path, std::string& error)> drawPdf = nullptr;
+  std::function<Status(std::string_view bytes, const std::string& path)> drawPdf = nullptr;
   // The local time, for the heading of a printed page.
   LocalTime (*localTime)() = hostLocalTime;
 

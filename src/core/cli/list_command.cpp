@@ -47,7 +47,7 @@ class IndexHost : public ListingHost {
     ctx_.err.write("dirkeep list: " + utf8FromCp437(trimRight(text)) + "\n");
   }
   void showStatus() override {}
-  [[noreturn]] void outputFailed() override { throw OutputGone{}; }
+  [[noreturn]] void outputFailed(const Status&) override { throw OutputGone{}; }
 
   Status failure;  // the first read that failed
 
@@ -95,12 +95,12 @@ class CliListingSink : public ListingSink {
 // into the PDF once the listing is whole.
 class KeptPrinter : public Printer {
  public:
-  bool open() override { return true; }
-  bool write(std::string_view bytes) override {
+  Status open() override { return Status::ok(); }
+  Status write(std::string_view bytes) override {
     printed.append(bytes);
-    return true;
+    return Status::ok();
   }
-  bool close() override { return true; }
+  Status close() override { return Status::ok(); }
 
   std::string printed;
 };
@@ -150,9 +150,10 @@ int printToPdf(CliContext& ctx, const PdfOptions& pdf, const CatalogName& name, 
     reportProblem(ctx, kName, describeFailure(host.failure, printableHostText(name.shown)));
     return exitcode::kFailure;
   }
-  std::string error = "this program cannot draw PDFs";
-  if (!ctx.drawPdf || !ctx.drawPdf(kept.printed, pdf.file, error)) {
-    reportProblem(ctx, kName, printableHostText(error));
+  const Status drawn = ctx.drawPdf ? ctx.drawPdf(kept.printed, pdf.file)
+                                   : Status::fileFailure(FileError::None, "this program cannot draw PDFs");
+  if (!drawn.isOk()) {
+    reportProblem(ctx, kName, printableHostText(drawn.toString()));
     return exitcode::kFailure;
   }
   return exitcode::kOk;

@@ -192,11 +192,11 @@ TEST(List, APdfOfTheSameBytesTheInteractiveListingPrints) {
       cli.localTime = listingTime;
       std::string drawn, path;
       int draws = 0;
-      cli.drawPdf = [&](std::string_view bytes, const std::string& file, std::string&) {
+      cli.drawPdf = [&](std::string_view bytes, const std::string& file) {
         ++draws;
         drawn = bytes;
         path = file;
-        return true;
+        return Status::ok();
       };
       const CliRun r = cli.run("list", args);
       ASSERT_EQ(r.status, exitcode::kOk) << r.err;
@@ -223,9 +223,9 @@ TEST(List, APdfOfACatalogGivenByItsPath) {
   CliRunner cli;
   cli.localTime = listingTime;
   std::string drawn;
-  cli.drawPdf = [&](std::string_view bytes, const std::string&, std::string&) {
+  cli.drawPdf = [&](std::string_view bytes, const std::string&) {
     drawn = bytes;
-    return true;
+    return Status::ok();
   };
   const CliRun r = cli.run("list", {m.dir.path() + "/B/DKEEPFIL.TST", "--pdf", "out.pdf"});
   ASSERT_EQ(r.status, exitcode::kOk) << r.err;
@@ -242,10 +242,9 @@ TEST(List, APdfThatCannotBeDrawnOrIsStoppedIsAFailure) {
   CliRunner cli;
   cli.drives = DriveMap::defaults(m.dir.path());
   int draws = 0;
-  cli.drawPdf = [&](std::string_view, const std::string& file, std::string& error) {
+  cli.drawPdf = [&](std::string_view, const std::string& file) {
     ++draws;
-    error = file + ": No space left on device";
-    return false;
+    return Status::fileFailure(FileError::None, file + ": No space left on device");
   };
   const CliRun refused = cli.run("list", {"B:TST", "--pdf", "out.pdf"});
   EXPECT_EQ(refused.status, exitcode::kFailure);
@@ -274,7 +273,10 @@ TEST(List, APdfThatCannotBeDrawnOrIsStoppedIsAFailure) {
     EXPECT_EQ(r.out, "") << args.back();
   }
   // The catalog's own file is never drawn over.
-  cli.drawPdf = [&](std::string_view, const std::string&, std::string&) { return ++draws > 0; };
+  cli.drawPdf = [&](std::string_view, const std::string&) {
+    ++draws;
+    return Status::ok();
+  };
   const std::string before = slurp(m.dir.path() + "/B/DKEEPFIL.TST");
   for (const std::string& file : {m.dir.path() + "/B/DKEEPFIL.TST", m.dir.path() + "/B/../B/DKEEPFIL.TST"}) {
     const CliRun itself = cli.run("list", {"B:TST", "--pdf", file});

@@ -1,5 +1,7 @@
 #include "frame/console.h"
 
+#include <algorithm>
+
 #include "frame/keyboard.h"
 #include "text/text.h"
 
@@ -146,9 +148,12 @@ void noRecordsInFile(Program& p) {
   goToMainMenu();
 }
 
-void raiseError(int code, int place) { throw ProgramError{code, place}; }
+void raiseError(int code, int place, const Status& cause) { throw ProgramError{code, place, cause}; }
 
-void reportScanError(Program& p) {
+void reportScanError(Program& p, const Status& cause) {
+  // A cause that names nothing leaves the title naming the drive and its image.
+  if (!cause.isOk() && !cause.message().empty() && p.platform.presenter != nullptr)
+    p.platform.presenter->setTitle("DIRKEEP - DISK I/O ERROR: " + printableText(cause.toString()));
   setTextAttr(p, attr::kNormal);
   newLine(p);
   writeAt(p, 19, "DISK I/O ERROR - DRIVE NOT READY OR NOT FORMATTED");
@@ -164,7 +169,31 @@ void reportProgramError(Program& p, const ProgramError& error) {
   writeText(p, " AT LINE ");
   writeNumber(p, error.place);
   newLine(p);
+  if (!error.cause.isOk()) {
+    const std::string cause = printableText(error.cause.toString());
+    if (p.platform.presenter != nullptr)
+      p.platform.presenter->setTitle("DIRKEEP - ERROR " + std::to_string(error.code) + " AT LINE " +
+                                     std::to_string(error.place) + ": " + cause);
+    showBottomLine(p, " " + cause + " ");
+  }
   pressAnyKey(p);
+}
+
+void showBottomLine(Program& p, std::string_view text) {
+  text = text.substr(0, std::min<size_t>(text.size(), kScreenCols));
+  const int from = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
+  for (int column = 1; column <= kScreenCols; ++column) {
+    const int at = column - from;
+    const bool inText = at >= 0 && at < static_cast<int>(text.size());
+    putCell(p, kScreenRows, column, inText ? static_cast<uint8_t>(text[static_cast<size_t>(at)]) : ' ',
+            inText ? attr::kReverse : attr::kNormal);
+  }
+}
+
+std::string printableText(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
+  return text;
 }
 
 }  // namespace dk

@@ -58,15 +58,29 @@ void leaveIfInterrupted(Program& p);
 [[noreturn]] void goToMainMenu();
 
 // --- Errors ---------------------------------------------------------------------
-// Raises an error for the common error handler.
-[[noreturn]] void raiseError(int code, int place);
+// Raises an error for the common error handler; `cause` is the failure behind
+// it, where there is one (its file and the system's reason).
+[[noreturn]] void raiseError(int code, int place, const Status& cause = Status::ok());
 // The common error handler's screen for an error in the directory scan: the
 // disk message and a key press. The read-directories command then asks for the
-// next diskette; open files stay open.
-void reportScanError(Program& p);
+// next diskette; open files stay open. The cause, when there is one that
+// names the image, goes to the terminal title: "DIRKEEP - DISK I/O ERROR: "
+// and the cause (the image and the system's reason).
+void reportScanError(Program& p, const Status& cause = Status::ok());
 // The common error handler's screen for any other error: files closed, "ERROR "
 // with the code and place, a key press. The caller then goes to the main menu.
+// The cause, when the error has one, is shown outside that screen: in the
+// terminal title ("DIRKEEP - ERROR 61 AT LINE 1030: " and the cause) and on
+// row 25 in reverse video while the key is awaited.
 void reportProgramError(Program& p, const ProgramError& error);
+
+// --- Notes outside the screens ------------------------------------------------
+// Row 25 in reverse video with `text` centred (cut to 80 columns), or blank
+// for ""; the cursor and the text attribute stay.
+void showBottomLine(Program& p, std::string_view text);
+// `text` as a note may show it: every byte that is not printable ASCII (a
+// host path may hold anything) becomes '?'.
+std::string printableText(std::string text);
 
 // Closes every open file and device (the catalog handle included). While the
 // index is sorted, notes how the open catalog's file looked as it was let go

@@ -1,10 +1,14 @@
 #include "frame/console.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "catalog/catalog.h"
 #include "frame/control.h"
 #include "test_machine.h"
+#include "text/text.h"
 
 namespace dk {
 namespace {
@@ -149,6 +153,50 @@ TEST(CommonErrorHandler, OtherErrorsShowCodeAndPlaceAndCloseFiles) {
   EXPECT_EQ(m.row(2), std::string(30, ' ') + "ERROR  61  AT LINE  1030");
   EXPECT_EQ(m.p.catalog.handle, nullptr);
   EXPECT_TRUE(m.screenHas("Press any key to continue"));
+}
+
+// The cause of an error is told beside the handler's screen, never on it:
+// rows 1-24 are cell for cell what they are without a cause; the title and
+// row 25 (reverse video, centred, anything unprintable as '?') carry it. An
+// error without a cause leaves both as they were.
+TEST(CommonErrorHandler, TheCauseGoesToTheTitleAndRow25AndTheScreenStaysAsItIs) {
+  const Status cause = Status::fromErrno(ENOSPC, "cannot write DKEEPFIL.\x1b[2JTST");
+  auto shown = [](const Status& why) {
+    auto m = std::make_unique<TestMachine>();
+    writeLine(m->p, "a command's last line");
+    putCell(m->p, 25, 8, 'S', attr::kReverse);  // a status line left behind
+    m->fake.key(charKey(' '));
+    reportProgramError(m->p, ProgramError{61, 1030, why});
+    return m;
+  };
+  auto plain = shown(Status::ok());
+  auto told = shown(cause);
+  for (int r = 1; r <= 24; ++r)
+    for (int c = 1; c <= kScreenCols; ++c)
+      EXPECT_EQ(told->p.console.screen.at(r, c).ch, plain->p.console.screen.at(r, c).ch) << r << "," << c;
+  EXPECT_EQ(plain->row(25), "       S");
+  EXPECT_EQ(plain->fake.title, "");
+  const std::string text = " cannot write DKEEPFIL.?[2JTST: disk full (No space left on device) ";
+  const int from = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
+  EXPECT_EQ(told->row(25), std::string(static_cast<size_t>(from - 1), ' ') + trimRight(text));
+  EXPECT_EQ(told->attrAt(25, from), attr::kReverse);
+  EXPECT_EQ(told->attrAt(25, from - 1), attr::kNormal);
+  EXPECT_EQ(
+      told->fake.title,
+      "DIRKEEP - ERROR 61 AT LINE 1030: cannot write DKEEPFIL.?[2JTST: disk full (No space left on device)");
+}
+
+// A scan error's cause goes to the title; its screen and row 25 stay.
+TEST(CommonErrorHandler, AScanErrorsCauseGoesToTheTitle) {
+  TestMachine m;
+  putCell(m.p, 25, 15, 'R', attr::kReverse);
+  m.fake.key(charKey(' '));
+  reportScanError(m.p, Status::fromErrno(EIO, "cannot read /srv/A/01.img"));
+  EXPECT_EQ(m.row(2), std::string(18, ' ') + "DISK I/O ERROR - DRIVE NOT READY OR NOT FORMATTED");
+  EXPECT_EQ(m.row(25), std::string(14, ' ') + "R");
+  EXPECT_EQ(
+      m.fake.title,
+      "DIRKEEP - DISK I/O ERROR: cannot read /srv/A/01.img: device input/output error (Input/output error)");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 // The two control transfers of the program. Every other failure is a value.
+#include <utility>
+
+#include "platform/status.h"
 
 namespace dk {
 
@@ -10,11 +13,20 @@ struct BackToMenu {};
 struct EndProgram {};
 
 // An error that reaches the common error handler: the kind of failure and the
-// program step in which it arose (see error_codes.h).
+// program step in which it arose (see error_codes.h), and its cause where a
+// failed operation gave one: the file and the system's reason (ok when the
+// error has no cause beyond its code, such as an index that would overflow).
+// Two errors are the same error when their code and place are: the screen
+// shows those two.
 struct ProgramError {
+  ProgramError() = default;
+  ProgramError(int errorCode, int errorPlace, Status why = Status::ok())
+      : code(errorCode), place(errorPlace), cause(std::move(why)) {}
+
   int code = 0;
   int place = 0;
-  bool operator==(const ProgramError&) const = default;
+  Status cause;
+  bool operator==(const ProgramError& other) const { return code == other.code && place == other.place; }
 };
 
 }  // namespace dk

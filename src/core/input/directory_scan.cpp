@@ -56,7 +56,7 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
   if (p.platform.presenter) p.platform.presenter->setTitle(titleFor(*drive, disk));
   if (!disk.status.isOk()) {
     raiseError(disk.status.fileError() == FileError::DeviceIo ? errcode::kDeviceIo : errcode::kDiskNotReady,
-               place::kDirectoryScan);
+               place::kDirectoryScan, disk.status);
   }
 
   scan.listing = listRootDirectory(disk.volume.root, major);

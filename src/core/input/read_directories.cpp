@@ -101,7 +101,7 @@ bool scanDiskette(Program& p, DirectoryScan& scan) {
     scan = scanDirectory(p, scanSpec);
   } catch (const ProgramError& e) {
     if (e.place != place::kDirectoryScan) throw;
-    reportScanError(p);
+    reportScanError(p, e.cause);
     return false;
   }
   return true;

@@ -13,7 +13,7 @@ namespace dk {
 
 namespace {
 
-[[noreturn]] void diskError(int code) { raiseError(code, place::kLabelWrite); }
+[[noreturn]] void diskError(int code, const Status& cause) { raiseError(code, place::kLabelWrite, cause); }
 
 }  // namespace
 
@@ -26,7 +26,8 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   // the label is written.
   OpenDiskette disk = drives->openForWriting(drive);
   if (!disk.wasRead())
-    diskError(disk.status().fileError() == FileError::DeviceIo ? errcode::kDeviceIo : errcode::kDiskNotReady);
+    diskError(disk.status().fileError() == FileError::DeviceIo ? errcode::kDeviceIo : errcode::kDiskNotReady,
+              disk.status());
 
   // DOS stamps the label entry with the time it was written.
   LocalTime now = p.platform.clock ? p.platform.clock->now() : LocalTime{};
@@ -37,11 +38,12 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   if (!plan.ok()) return false;
   // A write-protected diskette is a disk error, as DOS raises it when the
   // entry is written; the label itself was fine.
-  if (disk.status().fileError() == FileError::WriteProtected) diskError(errcode::kWriteProtected);
+  if (disk.status().fileError() == FileError::WriteProtected)
+    diskError(errcode::kWriteProtected, disk.status());
   std::vector<DiskPatch> all = plan.rootPatches;
   if (plan.bootPatch) all.push_back(*plan.bootPatch);
   if (const Status can = disk.check(all); !can.isOk()) {
-    if (can.fileError() == FileError::WriteProtected) diskError(errcode::kWriteProtected);
+    if (can.fileError() == FileError::WriteProtected) diskError(errcode::kWriteProtected, can);
     return false;  // an image that cannot hold the sector, or a patch outside the diskette
   }
 
@@ -50,18 +52,19 @@ bool writeVolumeLabel(Program& p, char drive, const std::string& label) {
   if (const Status root = disk.write(plan.rootPatches); !root.isOk()) {
     switch (root.fileError()) {
       case FileError::WriteProtected:
-        diskError(errcode::kWriteProtected);
+        diskError(errcode::kWriteProtected, root);
       case FileError::Unstorable:
         return false;
       case FileError::NotReady:
       case FileError::Locked:
-        diskError(errcode::kDiskNotReady);
+        diskError(errcode::kDiskNotReady, root);
       default:
-        if (root.code() == Status::Code::InUse) diskError(errcode::kDiskNotReady);
-        diskError(errcode::kDeviceIo);
+        if (root.code() == Status::Code::InUse) diskError(errcode::kDiskNotReady, root);
+        diskError(errcode::kDeviceIo, root);
     }
   }
-  if (plan.bootPatch && !disk.write({*plan.bootPatch}).isOk()) diskError(errcode::kDeviceIo);
+  if (plan.bootPatch)
+    if (const Status boot = disk.write({*plan.bootPatch}); !boot.isOk()) diskError(errcode::kDeviceIo, boot);
   return true;
 }
 

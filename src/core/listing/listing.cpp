@@ -11,7 +11,7 @@ std::string number(long value) { return numberToText(value) + " "; }
 }  // namespace
 
 void emit(Listing& l, const ListingLine& line) {
-  if (!l.out.write(line)) l.host.outputFailed();
+  if (!l.out.write(line)) l.host.outputFailed(l.out.failure());
 }
 
 void emit(Listing& l, std::string text, LineKind kind) {
@@ -48,7 +48,7 @@ void pageHeading(Listing& l) {
 
 void newPage(Listing& l) {
   if (!l.paper()) return;
-  if (!l.out.pageBreak()) l.host.outputFailed();
+  if (!l.out.pageBreak()) l.host.outputFailed(l.out.failure());
   pageHeading(l);
 }
 

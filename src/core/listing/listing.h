@@ -27,8 +27,9 @@ class ListingHost {
   virtual void screenLine(std::string_view text) = 0;
   // The status line on the screen's last row.
   virtual void showStatus() = 0;
-  // The listing output failed while the listing ran. Does not return.
-  [[noreturn]] virtual void outputFailed() = 0;
+  // The listing output failed while the listing ran, for the reason `why`
+  // (the sink's failure()). Does not return.
+  [[noreturn]] virtual void outputFailed(const Status& why) = 0;
 };
 
 // Lines a printed page holds below its heading before the next page starts.

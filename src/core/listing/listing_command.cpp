@@ -39,23 +39,12 @@ std::string ask(Program& p, const char* question, const char* answer) {
 // uses until the listing shows its status line there.
 constexpr std::string_view kNotReadyKeys = " Press Esc to give up printing, or any other key to try again ";
 
-// Row 25 in reverse video with `text` centred, or blank; the cursor stays.
-void showBottomLine(Program& p, std::string_view text) {
-  const int from = (kScreenCols - static_cast<int>(text.size())) / 2 + 1;
-  for (int column = 1; column <= kScreenCols; ++column) {
-    const int at = column - from;
-    const bool inText = at >= 0 && at < static_cast<int>(text.size());
-    putCell(p, 25, column, inText ? static_cast<uint8_t>(text[static_cast<size_t>(at)]) : ' ',
-            inText ? attr::kReverse : attr::kNormal);
-  }
-}
-
 // Until the printer takes its mode code: "Printer NOT Ready" and a key. Esc
 // gives the printout up (back to the main menu, as at the other printer
 // questions); any other key tries again.
 void preparePrinter(Program& p, PrinterSink& printer) {
   while (!printer.begin()) {
-    showPrinterProblem(p);
+    showPrinterProblem(p, printer.failure());
     newLine(p);
     writeBlanks(p, 25);
     writeText(p, "Printer NOT Ready");
@@ -91,8 +80,8 @@ void preparePrinter(Program& p, PrinterSink& printer) {
   writeText(p, "Skip to Top-Of-Page? - n/Y ");
   p.prompt.promptValue = "Y";
   promptChar(p);
-  if (p.prompt.promptValue != "N" && !l.out.pageBreak()) l.host.outputFailed();
-  if (!l.out.finish()) l.host.outputFailed();
+  if (p.prompt.promptValue != "N" && !l.out.pageBreak()) l.host.outputFailed(l.out.failure());
+  if (!l.out.finish()) l.host.outputFailed(l.out.failure());
   closeAllFiles(p);
   goToMainMenu();
 }

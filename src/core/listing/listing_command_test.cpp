@@ -57,24 +57,24 @@ struct FlakyPrinter : Printer {
   int opens = 0, closes = 0;
   bool isOpen = false;
   std::string printed;
-  bool open() override {
+  Status open() override {
     isOpen = ++opens > notReadyOpens;
-    return isOpen;
+    return isOpen ? Status::ok() : failure();
   }
-  bool write(std::string_view bytes) override {
-    if (!isOpen || writesBeforeFailing == 0) return false;
+  Status write(std::string_view bytes) override {
+    if (!isOpen || writesBeforeFailing == 0) return failure();
     if (writesBeforeFailing > 0) --writesBeforeFailing;
     printed.append(bytes);
-    return true;
+    return Status::ok();
   }
   bool closeFails = false;  // a command that ended with an error
-  bool close() override {
+  Status close() override {
     ++closes;
     isOpen = false;
-    return !closeFails;
+    return closeFails ? failure() : Status::ok();
   }
   std::string why;  // what it says of its failures
-  std::string problem() const override { return why; }
+  Status failure() const { return Status::fileFailure(FileError::None, why); }
 };
 
 struct ListingMachine : CatalogMachine {

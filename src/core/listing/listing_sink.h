@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "platform/status.h"
 
 namespace dk {
 
@@ -70,6 +71,8 @@ class ListingSink {
   virtual bool finish() = 0;
   // Closes the device without finishing the listing.
   virtual void close() = 0;
+  // Why the device last failed, where it said; ok when it did not.
+  virtual Status failure() const { return Status::ok(); }
 };
 
 }  // namespace dk

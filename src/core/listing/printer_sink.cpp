@@ -1,6 +1,7 @@
 #include "listing/printer_sink.h"
 
 #include <string>
+#include <utility>
 
 namespace dk {
 
@@ -21,11 +22,18 @@ PrinterSink::PrinterSink(Printer& printer, PrintMode mode)
 
 PrinterSink::~PrinterSink() { close(); }
 
-bool PrinterSink::send(std::string_view bytes) { return open_ && printer_.write(bytes); }
+bool PrinterSink::kept(Status s) {
+  if (s.isOk()) return true;
+  failure_ = std::move(s);
+  return false;
+}
+
+bool PrinterSink::send(std::string_view bytes) { return open_ && kept(printer_.write(bytes)); }
 
 bool PrinterSink::begin() {
   close();
-  open_ = printer_.open();
+  failure_ = Status::ok();
+  open_ = kept(printer_.open());
   column_ = 0;
   if (open_ && send(mode_ == PrintMode::Elite ? code::kElite : code::kCondensed)) return true;
   close();
@@ -63,7 +71,7 @@ void PrinterSink::close() { closePrinter(); }
 bool PrinterSink::closePrinter() {
   if (!open_) return true;
   open_ = false;
-  return printer_.close();
+  return kept(printer_.close());
 }
 
 }  // namespace dk

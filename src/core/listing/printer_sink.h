@@ -37,11 +37,14 @@ class PrinterSink : public ListingSink {
   bool pageBreak() override;
   bool finish() override;
   void close() override;
+  Status failure() const override { return failure_; }
 
   int lineWidth() const { return width_; }
 
  private:
   bool send(std::string_view bytes);
+  // Keeps `s` as the failure when it is one; true when it is ok.
+  bool kept(Status s);
   // False when the printer reports a failure as it closes.
   bool closePrinter();
 
@@ -50,6 +53,7 @@ class PrinterSink : public ListingSink {
   int width_;
   int column_ = 0;  // characters on the printer's current line
   bool open_ = false;
+  Status failure_;  // the printer's last failure
 };
 
 }  // namespace dk

@@ -1,5 +1,7 @@
 #include "listing/program_listing.h"
 
+#include <cstring>
+
 #include "catalog/catalog_file.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
@@ -32,18 +34,18 @@ void ProgramListingHost::screenLine(std::string_view text) { writeLine(p_, text)
 
 void ProgramListingHost::showStatus() { showStatusLine(p_); }
 
-void ProgramListingHost::outputFailed() {
-  showPrinterProblem(p_);
-  raiseError(errcode::kPrinterNotReady, place::kListingOutput);
+void ProgramListingHost::outputFailed(const Status& why) {
+  showPrinterProblem(p_, why);
+  raiseError(errcode::kPrinterNotReady, place::kListingOutput, why);
 }
 
-void showPrinterProblem(Program& p) {
-  if (p.platform.printer == nullptr || p.platform.presenter == nullptr) return;
-  std::string why = p.platform.printer->problem();
-  if (why.empty()) return;
-  for (char& c : why)
+void showPrinterProblem(Program& p, const Status& why) {
+  if (p.platform.presenter == nullptr || why.isOk() || why.message().empty()) return;
+  std::string text = why.message();
+  if (why.errnoValue() != 0) text += std::string(": ") + std::strerror(why.errnoValue());
+  for (char& c : text)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  p.platform.presenter->setTitle("DIRKEEP - printer not ready: " + why);
+  p.platform.presenter->setTitle("DIRKEEP - printer not ready: " + text);
 }
 
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out) {

@@ -19,7 +19,7 @@ class ProgramListingHost : public ListingHost {
   bool keepGoing() override;
   void screenLine(std::string_view text) override;
   void showStatus() override;
-  [[noreturn]] void outputFailed() override;
+  [[noreturn]] void outputFailed(const Status& why) override;
 
  private:
   Program& p_;
@@ -29,9 +29,10 @@ class ProgramListingHost : public ListingHost {
 Listing listingFor(Program& p, ListingHost& host, ListingSink& out);
 
 // Tells the user, outside the 80x25 screen (the terminal title), why the
-// printer is not ready or failed, when the printer says: "DIRKEEP - printer
-// not ready: " and its reason, control characters shown as '?'.
-void showPrinterProblem(Program& p);
+// printer is not ready or failed (`why`), when the printer says: "DIRKEEP -
+// printer not ready: " and its reason (the message, and the system's words
+// for its errno), control characters shown as '?'.
+void showPrinterProblem(Program& p, const Status& why);
 
 // The keyboard control while a listing runs. No key waiting: returns at once.
 // Esc abandons. Any other key pauses until a further key: Esc then abandons,

@@ -4,5 +4,6 @@ list(APPEND DK_LIB_SOURCES
   src/core/menu/startup.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/core/menu/error_cause_test.cpp
   src/core/menu/startup_test.cpp
 )

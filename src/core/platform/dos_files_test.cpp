@@ -197,7 +197,7 @@ TEST_F(DosFilesTest, InjectedWriteFaultsLeaveTheCopyEqualToTheFile) {
     std::string copy;
     for (int n = 1; n <= f->recordCount(); ++n) {
       RecordBytes r;
-      f->read(n, r);
+      ASSERT_TRUE(f->read(n, r).isOk());
       copy.append(r.data(), 87);
     }
     EXPECT_EQ(copy.substr(0, disk.size()), disk) << fault.error;
@@ -216,7 +216,7 @@ TEST_F(DosFilesTest, ReplaceFileSwapsTheWholeFileAndOpenHandlesFollow) {
   EXPECT_EQ(treeOf(folder('B')), std::vector<std::string>{"dkeepfil.abc"});  // same name, no side file
   EXPECT_EQ(slurp(folder('B') + "/dkeepfil.abc"), std::string(87, 'n'));
   RecordBytes r;
-  f->read(1, r);
+  ASSERT_TRUE(f->read(1, r).isOk());
   EXPECT_EQ(r, recordOf('n'));
   EXPECT_EQ(f->recordCount(), 1);
   ASSERT_EQ(f->write(2, recordOf('w')).fileError(), FileError::None);  // and writes reach the new file

@@ -9,6 +9,7 @@
 
 #include "platform/pc_key.h"
 #include "platform/screen_buffer.h"
+#include "platform/status.h"
 
 namespace dk {
 
@@ -65,20 +66,19 @@ class Clock {
   virtual void pauseTicks(int ticks) = 0;
 };
 
-// The line printer: a byte sink that may be not ready.
+// The line printer: a byte sink that may be not ready. A failure says why in
+// the host's words ("|lp -o raw: sh: 1: lp: not found"), with the errno of the
+// call that failed where there is one.
 class Printer {
  public:
   virtual ~Printer() = default;
-  // False when the printer cannot be opened (not ready).
-  virtual bool open() = 0;
-  // False when the bytes could not all be written (not ready).
-  virtual bool write(std::string_view bytes) = 0;
-  // Closes the printer. False when it reports a failure at the end (a printer
+  // A failure when the printer cannot be opened (not ready).
+  virtual Status open() = 0;
+  // A failure when the bytes could not all be written (not ready).
+  virtual Status write(std::string_view bytes) = 0;
+  // Closes the printer. A failure when it reports one at the end (a printer
   // command that ended with an error): the output may be incomplete.
-  virtual bool close() = 0;
-  // Why the printer was last not ready or failed, in the host's words
-  // ("|lp -o raw: sh: 1: lp: not found"); "" when it did not say.
-  virtual std::string problem() const { return {}; }
+  virtual Status close() = 0;
 };
 
 class MachineInfo {

@@ -116,7 +116,7 @@ Status RecordFile::writeBytes(int n, const char* data, size_t size) {
   if (const int err = writeAll(*copy_->host, copy_->fd, data, size, static_cast<int64_t>(offset)); err != 0) {
     // Whatever reached the file, the copy shows it; a copy that cannot be
     // read again no longer stands for the file, and every handle says so.
-    (void)copy_->reload();
+    (void)copy_->reload();  // a failed reload is kept in `broken`: every later call says so
     return Status::fromErrno(err, "cannot write " + copy_->hostPath);
   }
   std::string& bytes = copy_->bytes;
@@ -147,7 +147,7 @@ Status RecordFile::truncate(size_t length) {
   if (!copy_->writable)
     return Status::fileFailure(FileError::WriteProtected, copy_->hostPath + " is read only");
   if (const int err = copy_->host->ftruncate(copy_->fd, length); err != 0) {
-    (void)copy_->reload();
+    (void)copy_->reload();  // as in writeBytes
     return Status::fromErrno(err, "cannot shorten " + copy_->hostPath);
   }
   copy_->bytes.resize(length);

@@ -36,7 +36,7 @@ const char* fileErrorText(FileError error);
 // host failure (real or injected by a test) to an error.
 FileError fileErrorFromErrno(int err);
 
-class Status {
+class [[nodiscard]] Status {
  public:
   enum class Code {
     Ok,
