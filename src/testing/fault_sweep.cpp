@@ -224,6 +224,8 @@ RunResult runFromMenu(TestMachine& m, const CommandScenario& s, FaultCounter& co
     mainMenuLoop(m.p);
     result.escaped = "the menu loop returned";
   } catch (const ScriptExhausted&) {
+  } catch (const Interrupted& i) {
+    result.interrupted = i.signal;  // the program ends here, as main ends it
   } catch (const BackToMenu&) {
     result.escaped = "BackToMenu escaped the menu loop";
   } catch (const ProgramError& e) {
