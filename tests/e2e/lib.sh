@@ -25,8 +25,8 @@ trap cleanup EXIT
 screen() { tmx capture-pane -p -t e2e; }
 fail() {
   echo "FAILED: $*"
-  echo "---- screen ----"
-  screen
+  echo "---- screen ${failed_pane:-} ----"
+  tmx capture-pane -p -t "${failed_pane:-e2e}"
   echo "----------------"
   exit 1
 }
