@@ -2,8 +2,8 @@
  * LD_PRELOAD in front of the C library's fsync.
  *
  *   FSYNC_GATE_REACHED, FSYNC_GATE_GO  two fifos (both must be set)
- *   FSYNC_GATE_MATCH                   counted are the fsyncs of files whose path contains this (default: all)
- *   FSYNC_GATE_NTH                     the fsync to hold, counting from 1 (default 1)
+ *   FSYNC_GATE_MATCH                   counted are the fsyncs of files whose path contains this (default:
+ * all) FSYNC_GATE_NTH                     the fsync to hold, counting from 1 (default 1)
  *
  * The fsyncs are counted only while the REACHED fifo exists: the test arms
  * the gate by making the fifos when the program is where it wants to count
