@@ -17,6 +17,7 @@ list(APPEND DK_TESTING_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/testing/catalog_invariants_test.cpp
+  src/testing/fake_platform_test.cpp
   src/testing/image_builder_test.cpp
   src/testing/manifest_test.cpp
 )
