@@ -13,7 +13,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian strace
+  tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
   chromium sqlite3
 )

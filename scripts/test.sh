@@ -11,8 +11,17 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-# The end-to-end sessions mostly wait for screens: more of them than cores run at once.
-test_jobs=$((jobs * 4 > 16 ? jobs * 4 : 16))
+# The unit tests run a processor each. The end-to-end sessions (a program, a
+# tmux server and a shell each, some of them two programs) run at most
+# e2e_jobs at once, so that each keeps up with its screens with every
+# processor busy. The package test has a stage of its own.
+e2e_jobs=$((jobs < 6 ? jobs : 6))
+run_suite() {  # build folder, then ctest's options
+  local build=$1
+  shift
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -L unit "$@" &&
+    ctest --test-dir "$build" --output-on-failure -j "$e2e_jobs" -LE unit -E '^e2e\.batch\.package$' "$@"
+}
 started=$SECONDS
 stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
 
@@ -38,11 +47,14 @@ mkdir -p build/logs
 scripts/tidy.sh "$jobs" >build/logs/tidy.log 2>&1 &
 tidy=$!
 suite=0
-ctest --test-dir build --output-on-failure -j "$test_jobs" || suite=$?
+run_suite build || suite=$?
 tidy_status=0
 wait "$tidy" || tidy_status=$?
 if [ "$tidy_status" -ne 0 ]; then cat build/logs/tidy.log; else tail -1 build/logs/tidy.log; fi
 [ "$suite" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
+
+stage "the Debian package (its own Release build, dpkg -c, lintian)"
+ctest --test-dir build --output-on-failure -R '^e2e\.batch\.package$'
 
 stage "valgrind memcheck over the end-to-end cataloguing of the samples"
 scripts/valgrind.sh catalogue_samples
@@ -59,7 +71,6 @@ FUZZ_BUILD=build-asan FUZZ_CORPUS=$fuzz_corpus FUZZ_PARALLEL=1 scripts/fuzz.sh 4
 rm -rf "$fuzz_corpus"
 
 stage "the suite under the sanitizers"
-# The package test builds and checks its own release package, as the first suite did.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -E '^e2e\.batch\.package$'
+# The package was built and checked from the first build.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
 stage "done"

@@ -2,17 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "process_policy.h"
 
@@ -89,6 +91,9 @@ TEST(TerminalLocale, HonoursALocaleThatIsSetAndDrawsUtf8OnABareMachine) {
 class PtyTerminal : public ::testing::Test {
  protected:
   static constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH};
+  // How long a state the test waits for may take to come before the test fails: generous, as every processor
+  // may be busy.
+  static constexpr std::chrono::seconds kStateBound{60};
 
   void SetUp() override {
     for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &savedActions_[i]);
@@ -125,11 +130,39 @@ class PtyTerminal : public ::testing::Test {
     ASSERT_TRUE(terminal_);
   }
 
-  // The terminal sends `bytes`; what the platform wrote so far is read away.
+  // The terminal sends `bytes`, and they are waited for until they all stand
+  // in the program's input queue (they pass from the master side on the
+  // kernel's own time); what the platform wrote so far is read away.
   void type(const std::string& bytes) {
+    int queued = 0;
+    ASSERT_EQ(ioctl(slave_, FIONREAD, &queued), 0);
+    const int want = queued + static_cast<int>(bytes.size());
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto bound = std::chrono::steady_clock::now() + kStateBound;
+    while (ioctl(slave_, FIONREAD, &queued) == 0 && queued < want) {
+      ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the typed bytes never reached the program";
+      struct pollfd p = {slave_, POLLIN, 0};
+      ::poll(&p, 1, 5);  // a part has come: a short pause before looking again
+    }
     drain();
+  }
+
+  // Reads what the platform sends until every one of `wanted` has come; after
+  // kStateBound, what came (the checks then say what is missing).
+  std::string readUntil(const std::vector<std::string>& wanted) {
+    std::string got;
+    auto allCame = [&] {
+      return std::all_of(wanted.begin(), wanted.end(),
+                         [&](const std::string& w) { return got.find(w) != std::string::npos; });
+    };
+    const auto bound = std::chrono::steady_clock::now() + kStateBound;
+    while (!allCame() && std::chrono::steady_clock::now() < bound) {
+      struct pollfd p = {master_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
   }
 
   void drain() {
@@ -265,21 +298,15 @@ TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   char r = 0;
   ASSERT_EQ(read(ready[0], &r, 1), 1);
   close(ready[0]);
-  auto output = [this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    std::string got;
-    char buf[4096];
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-    return got;
-  };
-  output();
+  readUntil({"HELLO"});  // the screen drawn
 
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the program did not stop";
-  const std::string stopped = output();
-  for (const char* sent : {"\x1b[<u", "\x1b[>4m", "\x1b[?25h", "\x1b[?1049l"})
+  const std::vector<std::string> givenBack = {"\x1b[<u", "\x1b[>4m", "\x1b[?25h", "\x1b[?1049l"};
+  const std::string stopped = readUntil(givenBack);
+  for (const std::string& sent : givenBack)
     EXPECT_NE(stopped.find(sent), std::string::npos) << "no " << ::testing::PrintToString(std::string(sent));
   termios mode{};
   ASSERT_EQ(tcgetattr(slave_, &mode), 0);
@@ -287,8 +314,9 @@ TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   EXPECT_EQ(mode.c_cc[VSUSP], modeBefore_.c_cc[VSUSP]);
 
   kill(child, SIGCONT);
-  const std::string resumed = output();
-  for (const char* sent : {"\x1b[?1049h", "\x1b[>1u", "\x1b[>4;2m", "\x1b[?25l", "HELLO"})
+  const std::vector<std::string> takenAgain = {"\x1b[?1049h", "\x1b[>1u", "\x1b[>4;2m", "\x1b[?25l", "HELLO"};
+  const std::string resumed = readUntil(takenAgain);
+  for (const std::string& sent : takenAgain)
     EXPECT_NE(resumed.find(sent), std::string::npos) << "no " << ::testing::PrintToString(std::string(sent))
                                                      << " in " << ::testing::PrintToString(resumed);
   ASSERT_EQ(tcgetattr(slave_, &mode), 0);

@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include "text/text.h"
+#include <stdexcept>
 
 namespace dk {
 
@@ -13,6 +14,16 @@ FakePlatform& FakePlatform::keyAhead(PcKey k) {
   script_.push_back({k, true});
   pullTypedAhead();
   return *this;
+}
+
+FakePlatform& FakePlatform::endRequest(int signal) {
+  if (signal <= 0) throw std::invalid_argument("an end request needs a signal number");
+  script_.push_back({PcKey{}, false, signal});
+  return *this;
+}
+
+void FakePlatform::leaveIfEndRequested() const {
+  if (endSignal_ != 0) throw Interrupted{endSignal_};
 }
 
 FakePlatform& FakePlatform::type(std::string_view text) {
@@ -43,6 +54,7 @@ void FakePlatform::pullTypedAhead() {
 
 std::optional<PcKey> FakePlatform::poll() {
   presentWasForAWait();
+  leaveIfEndRequested();
   if (buffer_.empty()) return std::nullopt;
   PcKey k = buffer_.front();
   buffer_.pop_front();
@@ -53,8 +65,14 @@ std::optional<PcKey> FakePlatform::poll() {
 PcKey FakePlatform::wait() {
   presentWasForAWait();
   if (auto k = poll()) return *k;
+  if (!script_.empty() && script_.front().endSignal != 0) {
+    requestEnd(script_.front().endSignal);
+    script_.pop_front();
+    leaveIfEndRequested();
+  }
   if (script_.empty() && responder_) {
     if (std::optional<PcKey> k = responder_(lastPresented)) return *k;
+    leaveIfEndRequested();  // the responder may have asked for the end
   }
   if (script_.empty()) throw ScriptExhausted{};
   PcKey k = script_.front().key;
@@ -70,6 +88,7 @@ void FakePlatform::discardTypedAhead() {
 
 void FakePlatform::pauseTicks(int ticks) {
   presentWasForAWait();
+  leaveIfEndRequested();
   ++pauses;
   screenAtPause = lastPresented;
   ticksPaused += ticks;

@@ -1,6 +1,7 @@
 #pragma once
-// The platform for tests: scripted keys, a virtual clock, a printer capture,
-// a screen that is simply the program's buffer, and faults to inject.
+// The platform for tests: scripted keys, scripted end requests (the signals
+// that end the program), a virtual clock, a printer capture, a screen that is
+// simply the program's buffer, and faults to inject.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -33,6 +34,14 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   // with the screen as shown: a key, or nothing to end the run (ScriptExhausted).
   using Responder = std::function<std::optional<PcKey>(const ScreenBuffer& shown)>;
   void setResponder(Responder r) { responder_ = std::move(r); }
+  // The process is asked to end with `signal`, as the terminal's signal
+  // handlers ask it: from now on interruptRequested() answers `signal`, and
+  // every wait(), poll() and pauseTicks() throws Interrupted. A test calls it
+  // at the moment it chooses (from a host-file hook: at a write, a sync).
+  void requestEnd(int signal) { endSignal_ = signal; }
+  // An end request in the key script: made when the program waits for the
+  // key that would come after the keys scripted before it.
+  FakePlatform& endRequest(int signal);
 
   // --- Presenter ----------------------------------------------------------
   void present(const ScreenBuffer& screen) override;
@@ -43,6 +52,7 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   std::optional<PcKey> poll() override;
   PcKey wait() override;
   void discardTypedAhead() override;
+  int interruptRequested() override { return endSignal_; }
 
   // --- Clock --------------------------------------------------------------
   LocalTime now() override { return time; }
@@ -88,14 +98,17 @@ class FakePlatform : public Presenter, public KeySource, public Clock, public Pr
   struct Scripted {
     PcKey key;
     bool ahead = false;
+    int endSignal = 0;  // not a key: the end request made when the program waits for it
   };
   void pullTypedAhead();
   void presentWasForAWait();
   Status printerFailure() const;
+  void leaveIfEndRequested() const;
   std::deque<Scripted> script_;
   std::deque<PcKey> buffer_;  // typed, not yet read
   Responder responder_;
   bool lineEndShown_ = false;  // the last present was taken for a line's end
+  int endSignal_ = 0;
 };
 
 }  // namespace dk

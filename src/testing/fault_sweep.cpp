@@ -235,6 +235,8 @@ CommandRun runCommandWithRule(TestMachine& m, const CommandScenario& s, FaultyHo
     mainMenuLoop(m.p);
     result.escaped = "the menu loop returned";
   } catch (const ScriptExhausted&) {
+  } catch (const Interrupted& i) {
+    result.interrupted = i.signal;  // the program ends here, as main ends it
   } catch (const BackToMenu&) {
     result.escaped = "BackToMenu escaped the menu loop";
   } catch (const ProgramError& e) {

@@ -116,6 +116,7 @@ struct CommandRun {
   bool atMenu = false;      // the run ended at the main menu after the command
   bool errorShown = false;  // the error screen or one of the failure texts was shown
   std::string escaped;      // what left the menu loop, if anything did ("" when nothing)
+  int interrupted = 0;      // the signal of the Interrupted that ended the run, or 0
   int answers = 0;          // screens answered
 };
 CommandRun runCommand(TestMachine& m, const CommandScenario& scenario);

@@ -21,6 +21,7 @@ list(APPEND DK_TEST_SOURCES
   src/testing/catalog_invariants_test.cpp
   src/testing/durable_state_test.cpp
   src/testing/crash_sweep_test.cpp
+  src/testing/fake_platform_test.cpp
   src/testing/image_builder_test.cpp
   src/testing/manifest_test.cpp
 )

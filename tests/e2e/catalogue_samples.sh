@@ -48,15 +48,6 @@ label_of() {  # image name
 
 # The diskette prompt's first row: the three counts and the last label.
 counts_row() { printf ' %d  %d  %d %s' "$1" "$2" "$3" "$4" | sed 's/ *$//'; }
-# Waits (up to 15 s) until the screen's first row reads exactly `text`.
-wait_first_row() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    [ "$(screen | head -n 1 | sed 's/ *$//')" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the first row never read '$1'"
-}
 
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
@@ -104,10 +95,7 @@ keys Escape
 wait_for "Enter letter for function"
 keys x
 wait_for "END PROGRAM"
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 
 # --- The catalog file ---------------------------------------------------------

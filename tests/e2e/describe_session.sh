@@ -21,8 +21,8 @@ keys -l "'$program' --data '$work/data' --drive 'A=$work/pile'; echo \$? > '$wor
 keys Enter
 answer_startup
 
-# Both diskettes into DKEEPFIL.TST, their labels kept. Prompts drop keys typed
-# before they wait, so each key comes a moment after its prompt is drawn.
+# Both diskettes into DKEEPFIL.TST, their labels kept. A prompt is drawn once
+# the keys typed before it are dropped: a key sent when it shows is read.
 keys r
 wait_for "Enter file extension for DKEEPFIL.***"
 keys -l tst
@@ -30,14 +30,12 @@ wait_for "Read directories from drive A or B?"
 keys a
 for diskette in 1 2; do
   wait_for "else put a diskette in Drive A and press Enter key"
-  sleep 0.3
   keys Enter
   wait_for "Do you want to change this label? y/N (B bypass)"
   keys n
   wait_gone "Do you want to change this label? y/N (B bypass)"
 done
 wait_for "else put a diskette in Drive A and press Enter key"
-sleep 0.3
 keys Escape
 wait_for "Enter letter for function"
 
@@ -55,18 +53,14 @@ wait_for "COMMAND .COM"
 wait_for "Press a Function Key or Esc"
 keys '*'
 wait_for "Enter Category Code"
-sleep 0.2
 keys -l OS
 wait_for "Enter Description"
-sleep 0.2
 keys -l "Command interpreter"
 keys Enter
 wait_for "Enter Part of"
-sleep 0.2
 keys -l DOS31
 keys Enter
 wait_for "Enter Origin"
-sleep 0.2
 keys -l IBM
 keys Enter
 wait_for "OS Command interpreter"
@@ -115,12 +109,13 @@ wait_for "Set to Top-Of-Page  -  Press any key"
 keys Space
 wait_for "Skip to Top-Of-Page? - n/Y"
 keys n
-for ((i = 0; i < 150; i++)); do
-  screen | grep -qF "Enter letter for function" && break
-  screen | grep -qF "Press any key for MENU" && keys Space
-  sleep 0.1
-done
-wait_for "Enter letter for function"
+# The listing's pages, each answered with a blank, up to the menu.
+at_menu_after_pages() {
+  shows "Enter letter for function" && return 0
+  shows "Press any key for MENU" && keys Space
+  return 1
+}
+wait_until "the printed listing never came back to the menu" at_menu_after_pages
 printed="$work/data/LPT1.PRN"
 [ -s "$printed" ] || fail "nothing was printed"
 for name in "COMMAND .COM" "CONFIG  .SYS"; do
@@ -130,9 +125,6 @@ done
 
 keys x
 wait_for "END PROGRAM"
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 echo "1 passed, 0 failed"

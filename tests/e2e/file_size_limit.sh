@@ -28,7 +28,8 @@ keys Enter
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n
 wait_for " 1  13  14 SYSTEM"
-sleep 0.3  # the diskette prompt drops keys typed before it waits
+# The prompt's text comes on the new screen only once it waits for the key.
+wait_for "else put a diskette in Drive A and press Enter key"
 keys Enter
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n

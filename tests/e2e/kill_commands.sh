@@ -9,18 +9,23 @@
 # the old entries and whole diskettes after them; E, A, T: byte for byte the
 # catalog before or the one a run to the end writes). The program then opens
 # the catalog and shows those counts. Last, SIGTERM during E and SIGHUP during
-# T: the program ends with 128 + n at its next safe point, the terminal comes
-# back usable (stty -a shows icanon and echo), the catalog holds.
+# T, sent while the program is held at the first sync of its work (the fsync
+# gate, loaded in front of the C library): the program ends with 128 + n at
+# its next safe point, the terminal comes back usable (stty -a shows icanon
+# and echo), the catalog holds.
 #
-#   kill_commands.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check [RUNS] [SEED]
-# RUNS kills per command (default 3), SEED for the moments (default 1). The last
-# line counts the runs; each run's line says what the kill left.
+#   kill_commands.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check PATH/TO/fsync_gate.so [RUNS] [SEED]
+# RUNS kills per command (default 3), SEED for the moments (default 1): a kill
+# may come at any moment, and each is checked the same, so the moments are
+# drawn at random (the one use of the clock here, as what is tried, never as
+# a wait). The last line counts the runs; each run's line says what the kill left.
 set -u
 program=$1
 mkdiskette=$2
 checker=$3
-runs=${4:-3}
-seed=${5:-1}
+gate=$4
+runs=${5:-3}
+seed=${6:-1}
 RANDOM=$seed
 here=$(dirname "$0")
 source "$here/lib.sh"
@@ -76,16 +81,19 @@ tmx set -g status off
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Starts the program on a fresh copy of the catalogs and answers the start-up
-# questions (Ctrl+K at the banner offers T). Sets $pid.
+# questions (Ctrl+K at the banner offers T). Sets $pid. The fsync gate holds
+# the program at its first fsync once the fifo "reached" exists.
 start() {
-  rm -rf "$work/data" "$work/rc" "$work/pid"
+  rm -rf "$work/data" "$work/rc" "$work/pid" "$work/reached" "$work/go"
   cp -r "$work/base" "$work/data"
   # The program killed before may have left its screen, prompts and all: clear it
   # first, so that the prompt waited for is the new program's.
   keys -l "clear"
   keys Enter
   wait_gone "Press any key to continue"
-  keys -l "sh -c 'echo \$\$ > \"$work/pid\"; exec \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
+  local env="LD_PRELOAD='$gate' FSYNC_GATE_REACHED='$work/reached' FSYNC_GATE_GO='$work/go'"
+  env+=" ASAN_OPTIONS=\"\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0\""
+  keys -l "sh -c 'echo \$\$ > \"$work/pid\"; exec env $env \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
   keys Enter
   wait_for "Press any key to continue"
   pid=$(cat "$work/pid")
@@ -100,7 +108,9 @@ start() {
 }
 
 # Up to where the command starts writing; the moment its work starts is $t0.
+# With `armed`, the fsync gate is armed just before the key that starts the work.
 begin() {
+  arm() { if [ "${2:-}" = armed ]; then mkfifo "$work/reached" "$work/go" || fail "cannot make the gate's fifos"; fi; }
   case $1 in
     R)
       keys r
@@ -109,7 +119,6 @@ begin() {
       wait_for "Read directories from drive A or B?"
       keys a
       wait_for "else put a diskette in Drive A and press Enter key"
-      sleep 0.3
       t0=$(now_ms)
       keys Enter
       wait_for "Do you want to change this label? y/N (B bypass)"
@@ -124,6 +133,7 @@ begin() {
       keys Enter
       wait_for "2 Enter Volume Label"
       t0=$(now_ms)
+      arm "$@"
       keys Escape
       ;;
     A)
@@ -143,32 +153,37 @@ begin() {
       keys Enter
       wait_for "Enter file extension for DKEEPFIL.***"
       t0=$(now_ms)
+      arm "$@"
       keys -l tst
       ;;
   esac
 }
 
-# R goes on feeding diskettes until the program is gone (or the stack is read).
+# R goes on feeding diskettes until the program is gone: Enter at each new
+# diskette prompt, told from the one before by its first row (the counts).
+# An Enter sent while the old prompt's text still shows above the next
+# diskette's lines is typed ahead and dropped by the next prompt, which then
+# gets its own.
+fed_row=""
+fed_until_gone() {
+  [ -s "$work/rc" ] && return 0
+  local now row
+  now=$(screen)
+  row=$(head -n 1 <<<"$now")
+  # The whole stack read (the reference run): the counts of the six diskettes more.
+  [ -n "${stack_read:-}" ] && grep -qE "^ $((base_labels + 6))  " <<<"$row" && return 0
+  if [ "$row" != "$fed_row" ] && grep -qF "else put a diskette in Drive A and press Enter key" <<<"$now"; then
+    keys Enter
+    fed_row=$row
+  fi
+  return 1
+}
 feed() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    [ -s "$work/rc" ] && return
-    if screen | grep -qF "else put a diskette in Drive A and press Enter key"; then
-      sleep 0.3
-      keys Enter
-    fi
-    sleep 0.1
-  done
+  fed_row=""
+  wait_until "R: the program neither ended nor asked for a diskette${stack_read:+ (or read the stack)}" fed_until_gone
 }
 
-wait_rc() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [ -s "$work/rc" ] && return 0
-    sleep 0.1
-  done
-  fail "$1: the program did not end"
-}
+wait_rc() { wait_until "$1: the program did not end" written "$work/rc"; }
 
 target_of() { case $1 in A) echo OUT ;; *) echo TST ;; esac; }
 
@@ -186,7 +201,15 @@ for cmd in E A T; do
   keys x
   wait_rc "the run of $cmd to its end"
 done
-duration[R]=$((6 * 400))  # six diskettes at about 400 ms each, fed as the prompt comes
+# R's six diskettes, each fed as its prompt comes.
+start
+begin R
+stack_read=1 feed
+duration[R]=$(($(now_ms) - t0))
+keys Escape
+wait_for "Enter letter for function"
+keys x
+wait_rc "the run of R to its end"
 
 # The catalog after a kill: it holds, and it is the old one or all the new one.
 check_after() {  # command, what
@@ -267,7 +290,8 @@ for cmd in R E A T; do
     start
     begin "$cmd"
     (
-      while (($(now_ms) < t0 + delay)); do sleep 0.005; done
+      left_ms=$((t0 + delay - $(now_ms)))
+      ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
       kill -KILL "$pid" 2>/dev/null
     ) &
     killer=$!
@@ -288,15 +312,16 @@ done
 for pair in E:TERM T:HUP; do
   cmd=${pair%%:*} signal=${pair#*:}
   start
-  begin "$cmd"
-  sleep 0.05
+  begin "$cmd" armed
+  timeout "$state_bound" head -c 1 "$work/reached" >/dev/null || fail "SIG$signal during $cmd: no sync was reached"
   kill -s "$signal" "$pid"
+  timeout "$state_bound" sh -c "printf g > '$work/go'" || fail "SIG$signal during $cmd: the program could not be let go"
   wait_rc "SIG$signal during $cmd"
   [ "$(cat "$work/rc")" = $((128 + $(kill -l "$signal"))) ] ||
     fail "SIG$signal during $cmd: exit code $(cat "$work/rc")"
   keys -l "clear; stty -a > '$work/stty'"
   keys Enter
-  for ((i = 0; i < 50; i++)); do [ -s "$work/stty" ] && break; sleep 0.1; done
+  wait_written "$work/stty"
   grep -qE '(^| )icanon( |$)' "$work/stty" && grep -qE '(^| )echo( |$)' "$work/stty" ||
     fail "SIG$signal during $cmd: the terminal was left without icanon or echo: $(cat "$work/stty")"
   rm -f "$work/stty"

@@ -88,10 +88,7 @@ keys n
 wait_for "Enter letter for function"
 keys x
 wait_for "END PROGRAM"
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 
 # --- The printer file, byte by byte where it matters.

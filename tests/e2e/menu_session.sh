@@ -67,10 +67,7 @@ wait_for "Enter letter for function"
 keys x
 wait_for "END PROGRAM"
 
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && [ -s "$work/after" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc" "$work/after"
 [ -s "$work/rc" ] || fail "the program did not end"
 rc=$(cat "$work/rc")
 [ "$rc" = 0 ] || fail "the program ended with exit code $rc"

@@ -16,7 +16,8 @@ mkdir -p "$work/data"
 cp "$samples/02-letters.img" "$work/caf$(printf '\xc3\xa9').img" || fail "no sample diskette"
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
-tmx pipe-pane -o -t e2e "cat > '$work/sent.bin'"
+# The capture notes when it has ended (its command then has every byte).
+tmx pipe-pane -o -t e2e "cat > '$work/sent.bin'; echo ended > '$work/captured'"
 # Started from a script, so that the shell echoes no byte from 0x80 up itself.
 cat >"$work/run.sh" <<RUN
 env LANG=C LC_ALL=C TERM=xterm '$program' --data '$work/data' --drive 'A=$work/caf$(printf '\xc3\xa9').img'
@@ -51,13 +52,10 @@ wait_for "else put a diskette in Drive A and press Enter key"
 keys Escape
 wait_for "Enter letter for function"
 keys x
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 tmx pipe-pane -t e2e  # closes the capture
-sleep 0.2
+wait_written "$work/captured"
 
 sent="$work/sent.bin"
 [ -s "$sent" ] || fail "nothing was captured"

@@ -22,14 +22,8 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
 PY
 cp "$work/games.zip" "$work/before.zip"
 title() { tmx display-message -p -t e2e '#{pane_title}'; }
-wait_title() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    [ "$(title)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title never read '$1' (it reads '$(title)')"
-}
+title_is() { [ "$(title)" = "$1" ]; }
+wait_title() { wait_until "the title never read '$1'" title_is "$1"; }
 
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
@@ -71,9 +65,6 @@ if [ -f "$work/catalog-before" ]; then
 fi
 keys x
 wait_for "END PROGRAM"
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 echo "1 passed, 0 failed"

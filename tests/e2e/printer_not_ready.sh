@@ -39,9 +39,6 @@ expect_no "Printer NOT Ready"
 
 # The program goes on: X ends it normally.
 keys x
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end normally after the printout was given up"
 echo "1 passed, 0 failed"

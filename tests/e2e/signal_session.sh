@@ -33,10 +33,7 @@ for signal in TERM HUP INT CTRL-C; do
   else
     kill -s "$signal" "$(cat "$work/pid")"
   fi
-  for ((i = 0; i < 150; i++)); do
-    [ -s "$work/rc" ] && [ -s "$work/after" ] && break
-    sleep 0.1
-  done
+  wait_written "$work/rc" "$work/after"
   [ -s "$work/rc" ] || fail "SIG$signal did not end the program"
   if [ "$signal" = CTRL-C ]; then want=130; else want=$((128 + $(kill -l "$signal"))); fi
   [ "$(cat "$work/rc")" = "$want" ] || fail "SIG$signal: exit code $(cat "$work/rc"), not $want"

@@ -35,9 +35,6 @@ for round in 1 2 3; do
   wait_for "Enter letter for function"
 done
 keys x
-for ((i = 0; i < 150; i++)); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
+wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end normally"
 echo "1 passed, 0 failed"

@@ -62,10 +62,7 @@ for term in xterm linux xterm-256color; do
   keys Escape
   wait_for "Enter letter for function"
   keys x
-  for ((i = 0; i < 150; i++)); do
-    [ -s "$work/rc" ] && break
-    sleep 0.1
-  done
+  wait_written "$work/rc"
   [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "TERM=$term: the program did not end with exit code 0"
 done
 echo "1 passed, 0 failed"

@@ -16,15 +16,10 @@ cp "$samples/01-system.img" "$samples/03-accounts.img" "$work/pile1/" || fail "n
 cp "$samples/04-games.img" "$samples/01-system.img" "$work/pile2/" || fail "no sample diskettes"
 
 screen_of() { tmx capture-pane -p -t "$1"; }
-wait_in() {  # pane, text: up to 15 s
-  local i
-  for ((i = 0; i < 150; i++)); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  echo "---- $1 ----"
-  screen_of "$1"
-  fail "pane $1 never showed '$2'"
+pane_shows() { screen_of "$1" | grep -qF -- "$2"; }
+pane_shows_not() { ! pane_shows "$@"; }
+wait_in() {  # pane, text
+  failed_pane=$1 wait_until "pane $1 never showed '$2'" pane_shows "$1" "$2"
 }
 keys_to() { local pane=$1; shift; tmx send-keys -t "$pane" "$@"; }
 
@@ -53,20 +48,15 @@ begin_reading() {
   wait_in "$1" "else put a diskette in Drive A and press Enter key"
 }
 # One diskette read (its label kept), then Esc back to the menu. The diskette
-# prompt drops keys typed before it waits, so each key there comes a moment
-# after the prompt is drawn, as a person's would.
+# prompt is drawn once the keys typed before it are dropped: a key sent when
+# it shows is read.
 read_one() {
-  sleep 0.3
   keys_to "$1" Enter
   wait_in "$1" "Do you want to change this label? y/N (B bypass)"
   keys_to "$1" n
   # The next diskette prompt is a new screen: the question is gone from it.
-  for ((i = 0; i < 150; i++)); do
-    screen_of "$1" | grep -qF "Do you want to change this label?" || break
-    sleep 0.1
-  done
+  failed_pane=$1 wait_until "pane $1 still shows the label question" pane_shows_not "$1" "Do you want to change this label?"
   wait_in "$1" "else put a diskette in Drive A and press Enter key"
-  sleep 0.3
   keys_to "$1" Escape
   wait_in "$1" "Enter letter for function"
 }

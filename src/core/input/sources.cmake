@@ -14,6 +14,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/input/dta_reader_test.cpp
   src/core/input/foreign_conversion_test.cpp
   src/core/input/input_faults_test.cpp
+  src/core/input/read_directories_interrupt_test.cpp
   src/core/input/read_directories_test.cpp
   src/core/input/volume_label_writer_test.cpp
 )
