@@ -1,7 +1,8 @@
 #include "fake_platform.h"
 
-#include "text/text.h"
 #include <stdexcept>
+
+#include "text/text.h"
 
 namespace dk {
 
