@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 64) {
     LongNameAssembler names;
     size_t at = 0;
-    for (; at + 64 <= size && at < 32 * 21; at += 32) names.addSlot(data + at);
+    for (; at + 64 <= size && at < size_t{32} * 21; at += 32) names.addSlot(data + at);
     if (!validUtf8(names.takeFor(data + at))) std::abort();
   }
   return 0;

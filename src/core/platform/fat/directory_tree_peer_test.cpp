@@ -55,7 +55,10 @@ std::map<std::string, long> mdirTree(const std::string& output) {
     longName.erase(0, longName.find_first_not_of(' ') == std::string::npos ? longName.size()
                                                                            : longName.find_first_not_of(' '));
     while (!longName.empty() && longName.back() == ' ') longName.pop_back();
-    if (longName.empty()) longName = ext.empty() ? name : name + "." + ext;
+    if (longName.empty()) {
+      longName = name;
+      if (!ext.empty()) longName.append(".").append(ext);
+    }
     const bool isDir = size == "<DIR>";
     out[dir + longName + (isDir ? "/" : "")] = isDir ? -1 : std::stol(size);
   }
@@ -66,7 +69,7 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
   const Mtools t;
   if (!t.present()) GTEST_SKIP() << "mtools not installed";
   const TempDir temp;
-  const std::string dir = temp.path();
+  const std::string& dir = temp.path();
   const std::string img = dir + "/tree.img";
   const std::string small = dir + "/small.txt", big = dir + "/big.dat";
   writeFile(small, std::vector<uint8_t>(812, 'a'));

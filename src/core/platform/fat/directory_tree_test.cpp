@@ -66,7 +66,8 @@ size_t slotOffset(const std::vector<uint8_t>& image, size_t dirOffset, std::stri
 
 void setFat12(std::vector<uint8_t>& image, const Geometry& g, uint32_t n, uint32_t value) {
   for (uint32_t copy = 0; copy < g.fatCount; ++copy) {
-    uint8_t* fat = image.data() + (g.reservedSectors + copy * g.sectorsPerFat) * g.bytesPerSector;
+    uint8_t* fat =
+        image.data() + static_cast<size_t>(g.reservedSectors + copy * g.sectorsPerFat) * g.bytesPerSector;
     const size_t off = n + n / 2;
     if (n % 2 == 0) {
       fat[off] = static_cast<uint8_t>(value);
