@@ -54,37 +54,57 @@ std::vector<CatalogRecord> CatalogDiskettes::allEntries() const {
   return all;
 }
 
+namespace {
+
+void addTo(std::vector<size_t>& list, size_t i) {
+  list.insert(std::lower_bound(list.begin(), list.end(), i), i);
+}
+
+void removeFrom(std::unordered_map<std::string, std::vector<size_t>>& index, const std::string& key,
+                size_t i) {
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  std::vector<size_t>& list = it->second;
+  auto at = std::lower_bound(list.begin(), list.end(), i);
+  if (at != list.end() && *at == i) list.erase(at);
+  if (list.empty()) index.erase(it);
+}
+
+}  // namespace
+
 void CatalogDiskettes::index(size_t i) {
-  if (diskettes_[i].hasLabelRecord()) byFiles_.emplace(fileEntriesKey(diskettes_[i]), i);
+  const DisketteEntries& d = diskettes_[i];
+  if (!d.hasLabelRecord()) return;
+  const std::string files = fileEntriesKey(d);
+  const std::string label = d.label();
+  addTo(byFilesAndLabel_[files + label], i);
+  addTo(byFiles_[files], i);
+  addTo(byLabel_[label], i);
 }
 
 void CatalogDiskettes::unindex(size_t i) {
-  auto [from, to] = byFiles_.equal_range(fileEntriesKey(diskettes_[i]));
-  for (auto it = from; it != to; ++it) {
-    if (it->second == i) {
-      byFiles_.erase(it);
-      return;
-    }
-  }
+  const DisketteEntries& d = diskettes_[i];
+  if (!d.hasLabelRecord()) return;
+  const std::string files = fileEntriesKey(d);
+  const std::string label = d.label();
+  removeFrom(byFilesAndLabel_, files + label, i);
+  removeFrom(byFiles_, files, i);
+  removeFrom(byLabel_, label, i);
 }
 
 std::optional<size_t> CatalogDiskettes::findSame(const DisketteEntries& read,
                                                  std::string_view ownLabel) const {
-  auto [from, to] = byFiles_.equal_range(fileEntriesKey(read));
-  std::optional<size_t> first;
-  for (auto it = from; it != to; ++it) {
-    if (!ownLabel.empty() && diskettes_[it->second].label() != ownLabel) continue;
-    if (!first || it->second < *first) first = it->second;
-  }
-  return first;
+  std::string key = fileEntriesKey(read);
+  const Index& index = ownLabel.empty() ? byFiles_ : byFilesAndLabel_;
+  if (!ownLabel.empty()) key += ownLabel;
+  const auto it = index.find(key);
+  if (it == index.end() || it->second.empty()) return std::nullopt;
+  return it->second.front();
 }
 
 std::vector<size_t> CatalogDiskettes::withLabel(std::string_view label) const {
-  std::vector<size_t> found;
-  for (size_t i = 0; i < diskettes_.size(); ++i)
-    if (diskettes_[i].hasLabelRecord() && diskettes_[i].records.back().view(field::volumeLabel) == label)
-      found.push_back(i);
-  return found;
+  const auto it = byLabel_.find(std::string(label));
+  return it == byLabel_.end() ? std::vector<size_t>{} : it->second;
 }
 
 void CatalogDiskettes::append(DisketteEntries diskette) {
