@@ -48,6 +48,12 @@ class Scan {
       return pending_.empty() || Clock::now() - groupStart_ < kGroupWindow || commit();
     };
     steps.commit = [this] { return commit(); };
+    steps.full = [this] {
+      return catalogFull(catalog_.counts().totalCount + static_cast<long>(pending_.size()));
+    };
+    steps.fullProblem = [this](size_t notRead) {
+      return fullProblem(shown_, catalog_.counts().totalCount + static_cast<long>(pending_.size()), notRead);
+    };
     int status = scanImages(ctx_, images, steps, progress_, tally_);
     summary();
     if (status == exitcode::kOk && tally_.failed > 0) status = exitcode::kFailure;
@@ -62,7 +68,7 @@ class Scan {
 
   // One diskette read. False when the scan must stop (the catalog's limit).
   bool catalogue(const std::string& image, const ImageRead& read) {
-    // A diskette already there is skipped even when the catalog is full.
+    // A diskette already there is skipped even when it would not fit.
     std::optional<size_t> same;
     if (!options_.again && (same = known_.findSame(read.diskette, read.ownLabel))) {
       ++tally_.already;
