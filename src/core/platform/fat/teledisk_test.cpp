@@ -176,6 +176,74 @@ TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
   EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::TooLarge);
 }
 
+// FNV-1a over what a read gives: its status, the sector size, every byte,
+// which sectors are readable, and the comment.
+uint64_t fingerprint(const TeleDiskRead& r) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  };
+  const uint32_t head[2] = {static_cast<uint32_t>(r.status), r.image.sectorBytes};
+  mix({reinterpret_cast<const uint8_t*>(head), sizeof head});
+  mix(r.image.bytes);
+  mix(r.image.readable);
+  mix({reinterpret_cast<const uint8_t*>(r.comment.data()), r.comment.size()});
+  return h;
+}
+
+// A copy of track 0 of a 160K file of raw sectors (method 0) put before the
+// track itself, its sectors given `flags`, its data changed: every sector is
+// named twice, and which copy stands decides the bytes.
+std::vector<uint8_t> trackNamedTwice(uint8_t flags, bool dataInCopy = true) {
+  std::vector<uint8_t> file = *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false, 0));
+  constexpr size_t kTrack = 4 + 8 * (6 + 3 + 512);
+  std::vector<uint8_t> copy(file.begin() + 12, file.begin() + 12 + kTrack),
+      made(copy.begin(), copy.begin() + 4);
+  for (size_t s = 0, at = 4; s < 8; ++s, at += 6 + 3 + 512) {
+    std::vector<uint8_t> h(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                           copy.begin() + static_cast<std::ptrdiff_t>(at + 6));
+    h[4] = flags;
+    made.insert(made.end(), h.begin(), h.end());
+    if (!dataInCopy) continue;
+    made.insert(made.end(), copy.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                copy.begin() + static_cast<std::ptrdiff_t>(at + 9));
+    made.insert(made.end(), 512, static_cast<uint8_t>(0xA0 + s));
+  }
+  file.insert(file.begin() + 12, made.begin(), made.end());
+  return file;
+}
+
+// What each form reads as, byte for byte, as the reader gave it before it
+// was made to lay the sectors out in one pass.
+TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"160K, methods mixed", *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false)), 0},
+      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0},
+      {"360K, advanced, comment, interleave 3",
+       *teleDiskTwin(sampleImage(DiskFormat::k360K), twin(true, -1, "Sample diskette\nfor the archive", 3)),
+       0},
+      {"720K, repeated patterns", *teleDiskTwin(sampleImage(DiskFormat::k720K), twin(false, 1)), 0},
+      {"1.2M, runs, comment", *teleDiskTwin(sampleImage(DiskFormat::k1200K), twin(false, 2, "x")), 0},
+      {"1.44M, deleted, missing, bad and absent sectors",
+       *teleDiskTwin(sampleImage(DiskFormat::k1440K),
+                     twin(false, -1, "", 1, {{0, 0x04}, {5, 0x20}, {6, 0x02}, {7, 0x10}, {19, 0x04}})),
+       0},
+      {"a track named twice, the first copy read with a CRC error", trackNamedTwice(0x02), 0},
+      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0},
+      {"a track named twice, the first copy without data", trackNamedTwice(0x20, false), 0},
+      {"a track named twice, the first copy without an ID field", trackNamedTwice(0x40), 0},
+  };
+  for (const auto& c : cases) {
+    const TeleDiskRead r = parseTeleDisk(c.file);
+    EXPECT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
+    EXPECT_EQ(fingerprint(r), c.fingerprint) << c.what << ": 0x" << std::hex << fingerprint(r);
+  }
+}
+
 TEST(TeleDisk, TheMediumRefusesEveryWrite) {
   ReadOnlyImage image = openImageBytes(*teleDiskTwin(sampleImage(DiskFormat::k720K)));
   ASSERT_EQ(image.status, ReadOnlyStatus::Open);
