@@ -221,21 +221,27 @@ TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
     std::vector<uint8_t> file;
     uint64_t fingerprint;
   } cases[] = {
-      {"160K, methods mixed", *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false)), 0},
-      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0},
+      {"160K, methods mixed", *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false)),
+       0x8941dcdf344235full},
+      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0xf692875731335883ull},
       {"360K, advanced, comment, interleave 3",
        *teleDiskTwin(sampleImage(DiskFormat::k360K), twin(true, -1, "Sample diskette\nfor the archive", 3)),
-       0},
-      {"720K, repeated patterns", *teleDiskTwin(sampleImage(DiskFormat::k720K), twin(false, 1)), 0},
-      {"1.2M, runs, comment", *teleDiskTwin(sampleImage(DiskFormat::k1200K), twin(false, 2, "x")), 0},
+       0x3cb4b31a287a2163ull},
+      {"720K, repeated patterns", *teleDiskTwin(sampleImage(DiskFormat::k720K), twin(false, 1)),
+       0x6f01c7da0ec619e4ull},
+      {"1.2M, runs, comment", *teleDiskTwin(sampleImage(DiskFormat::k1200K), twin(false, 2, "x")),
+       0xf5cf7a9c318f59a0ull},
       {"1.44M, deleted, missing, bad and absent sectors",
        *teleDiskTwin(sampleImage(DiskFormat::k1440K),
                      twin(false, -1, "", 1, {{0, 0x04}, {5, 0x20}, {6, 0x02}, {7, 0x10}, {19, 0x04}})),
-       0},
-      {"a track named twice, the first copy read with a CRC error", trackNamedTwice(0x02), 0},
-      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0},
-      {"a track named twice, the first copy without data", trackNamedTwice(0x20, false), 0},
-      {"a track named twice, the first copy without an ID field", trackNamedTwice(0x40), 0},
+       0x874a46d159189d0full},
+      {"a track named twice, the first copy read with a CRC error", trackNamedTwice(0x02),
+       0x8941dcdf344235full},
+      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0x3a5b54f587c3b74ull},
+      {"a track named twice, the first copy without data", trackNamedTwice(0x20, false),
+       0x8941dcdf344235full},
+      {"a track named twice, the first copy without an ID field", trackNamedTwice(0x40),
+       0x8941dcdf344235full},
   };
   for (const auto& c : cases) {
     const TeleDiskRead r = parseTeleDisk(c.file);
