@@ -5,18 +5,19 @@
 
 namespace dk::fat {
 
-bool SectorPlacer::add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes,
-                       std::span<const uint8_t> data, bool good) {
+bool SectorPlacer::add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, bool hasData,
+                       bool good) {
   if (sectorBytes == 0 || (sectorBytes_ != 0 && sectorBytes != sectorBytes_)) return false;
-  if (!data.empty() && data.size() != sectorBytes) return false;
-  if (placed_.size() >= kMaxSectors || data_.size() + data.size() > kMaxUnpackedBytes) return false;
+  const uint64_t data = hasData ? sectorBytes : 0;
+  if (placed_.size() >= kMaxSectors || dataBytes_ + data > kMaxUnpackedBytes) return false;
   sectorBytes_ = sectorBytes;
-  placed_.push_back({cylinder, head, id, data.empty() ? SIZE_MAX : data_.size(), good && !data.empty()});
-  data_.insert(data_.end(), data.begin(), data.end());
+  dataBytes_ += data;
+  if (placed_.empty()) placed_.reserve(2880);  // a 1.44M diskette's sectors
+  placed_.push_back({cylinder, head, id, hasData, good && hasData});
   return true;
 }
 
-bool SectorPlacer::layOut(SectorImage& image) const {
+bool SectorPlacer::layOut(SectorImage& image, const Fill& fill) const {
   if (placed_.empty()) return false;
   uint32_t cylinders = 0, heads = 0, firstId = UINT32_MAX, lastId = 0;
   for (const Placed& p : placed_) {
@@ -31,14 +32,22 @@ bool SectorPlacer::layOut(SectorImage& image) const {
   image.sectorBytes = sectorBytes_;
   image.bytes.assign(sectors * sectorBytes_, 0);
   image.readable.assign(sectors, 0);
-  std::vector<uint8_t> taken(sectors, 0);
+  std::vector<uint8_t> taken(sectors, 0), aside;
+  size_t n = 0;
   for (const Placed& p : placed_) {
     const uint64_t at = (uint64_t{p.cylinder} * heads + p.head) * perTrack + (p.id - firstId);
-    if (taken[at] && (image.readable[at] || !p.good)) continue;  // the first good copy stays
-    taken[at] = 1;
-    image.readable[at] = p.good ? 1 : 0;
-    if (p.data != SIZE_MAX)
-      std::memcpy(image.bytes.data() + at * sectorBytes_, data_.data() + p.data, sectorBytes_);
+    const bool stays = !(taken[at] && (image.readable[at] || !p.good));  // else the first good copy stays
+    if (stays) {
+      taken[at] = 1;
+      image.readable[at] = p.good ? 1 : 0;
+    }
+    if (!p.hasData) continue;
+    std::span<uint8_t> out(image.bytes.data() + at * sectorBytes_, sectorBytes_);
+    if (!stays) {
+      aside.resize(sectorBytes_);
+      out = aside;
+    }
+    if (!fill(n++, out)) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // becomes once it is read. Such a diskette is never written: every write is
 // refused as to a write-protected diskette.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -30,27 +31,31 @@ struct SectorImage {
 // firstId). Collects the sectors of a file in any order, then lays them out.
 class SectorPlacer {
  public:
-  // Keeps a sector (`data` empty: it is missing); the first readable copy
-  // of a sector named twice wins. False when its size differs from the
-  // sectors kept before, or the sectors kept pass kMaxUnpackedBytes or
-  // kMaxSectors.
-  bool add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, std::span<const uint8_t> data,
-           bool good);
-  // Lays the sectors out; false when none was kept or the view would pass
-  // kMaxUnpackedBytes. Sectors no track holds are missing.
-  bool layOut(SectorImage& image) const;
+  // Keeps a sector (without `hasData` it is missing); the first readable
+  // copy of a sector named twice wins. Its data come when the sectors are
+  // laid out. False when its size differs from the sectors kept before, or
+  // the sectors kept pass kMaxUnpackedBytes or kMaxSectors.
+  bool add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, bool hasData, bool good);
+  // Writes a sector's data: `n` counts the sectors kept with data, in the
+  // order they were kept; `out` is the sector's place in the view (or a place
+  // of its own, when a copy kept earlier stays). False: the data are bad.
+  using Fill = std::function<bool(size_t n, std::span<uint8_t> out)>;
+  // Lays the sectors out in one view made once, each kept sector with data
+  // written through `fill` in turn; false when none was kept, the view would
+  // pass kMaxUnpackedBytes, or `fill` failed. Sectors no track holds are
+  // missing.
+  bool layOut(SectorImage& image, const Fill& fill) const;
 
   static constexpr size_t kMaxSectors = 65536;
 
  private:
   struct Placed {
     uint32_t cylinder, head, id;
-    size_t data;  // offset in data_
-    bool good;
+    bool hasData, good;
   };
   uint32_t sectorBytes_ = 0;
+  uint64_t dataBytes_ = 0;
   std::vector<Placed> placed_;
-  std::vector<uint8_t> data_;
 };
 
 class SectorImageMedium : public Medium {

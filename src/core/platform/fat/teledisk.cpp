@@ -1,6 +1,7 @@
 #include "platform/fat/teledisk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/fat/lzss_huffman.h"
@@ -46,18 +47,24 @@ class Reader {
   size_t at_ = 0;
 };
 
-// Expands one sector's data block into `out` (sectorBytes long); false when
-// the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes,
-                  std::vector<uint8_t>& out) {
-  out.resize(sectorBytes);
+// Expands one sector's data block into `out` (the sector's bytes); false
+// when the block does not make exactly one sector.
+bool expandSector(uint8_t method, std::span<const uint8_t> block, std::span<uint8_t> out) {
+  const size_t sectorBytes = out.size();
   Reader in(block);
   size_t made = 0;
-  // `bytes` repeated `times` times at `made`, where they fit.
+  // `bytes` repeated `times` times at `made`, where they fit: one copy, then
+  // what is there so far copied behind itself (a run of a 2-byte pattern
+  // takes a few copies, not one for each pair).
   auto repeat = [&](std::span<const uint8_t> bytes, size_t times) {
-    if (bytes.size() * times > sectorBytes - made) return false;
-    for (size_t i = 0; i < times; ++i, made += bytes.size())
-      std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(made));
+    const size_t total = bytes.size() * times;
+    if (total > sectorBytes - made) return false;
+    if (total == 0) return true;
+    uint8_t* at = out.data() + made;
+    std::memcpy(at, bytes.data(), bytes.size());
+    for (size_t done = bytes.size(); done < total; done *= 2)
+      std::memcpy(at + done, at, std::min(done, total - done));
+    made += total;
     return true;
   };
   switch (method) {
@@ -86,6 +93,12 @@ bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorB
   }
 }
 
+// A sector's data block as the file holds it.
+struct DataBlock {
+  uint8_t method;
+  std::span<const uint8_t> block;
+};
+
 bool readComment(Reader& in, std::string& comment) {
   std::span<const uint8_t> header, text;
   if (!in.take(kCommentHeaderBytes, header)) return false;
@@ -96,8 +109,12 @@ bool readComment(Reader& in, std::string& comment) {
   return true;
 }
 
-bool readTracks(Reader& in, SectorPlacer& placer) {
-  std::vector<uint8_t> data;
+// The sectors of the track list, each kept by `placer` and its data block
+// (in the order kept) in `blocks`: the data are expanded once, straight into
+// their place, when the sectors are laid out.
+bool readTracks(Reader& in, SectorPlacer& placer, std::vector<DataBlock>& blocks) {
+  std::vector<uint8_t> aside;
+  blocks.reserve(2880);  // a 1.44M diskette's sectors
   for (;;) {
     uint8_t count, cylinder, head, crc;
     if (!in.byte(count)) return false;  // truncated: no end of the track list
@@ -109,18 +126,23 @@ bool readTracks(Reader& in, SectorPlacer& placer) {
       const uint8_t idCylinder = h[0], idHead = h[1], id = h[2], sizeCode = h[3], flags = h[4];
       if (sizeCode > kMaxSizeCode) return false;
       const uint32_t sectorBytes = 128u << sizeCode;
-      data.clear();
-      if (!(flags & kNoData)) {
+      const bool hasData = !(flags & kNoData);
+      DataBlock data{};
+      if (hasData) {
         uint16_t blockBytes;
-        uint8_t method;
-        std::span<const uint8_t> block;
-        if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(method) || !in.take(blockBytes - 1u, block))
+        if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(data.method) ||
+            !in.take(blockBytes - 1u, data.block))
           return false;
-        if (!expandSector(method, block, sectorBytes, data)) return false;
       }
-      if (flags & kNoIdField) continue;  // data the drive found outside any sector
+      if (flags & kNoIdField) {
+        // Data the drive found outside any sector: checked, not kept.
+        aside.resize(sectorBytes);
+        if (hasData && !expandSector(data.method, data.block, aside)) return false;
+        continue;
+      }
       if (idHead > 1) return false;
-      if (!placer.add(idCylinder, idHead, id, sectorBytes, data, !(flags & kCrcError))) return false;
+      if (!placer.add(idCylinder, idHead, id, sectorBytes, hasData, !(flags & kCrcError))) return false;
+      if (hasData) blocks.push_back(data);
     }
   }
 }
@@ -147,6 +169,9 @@ TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
   std::span<const uint8_t> body = file.subspan(kHeaderBytes);
   std::vector<uint8_t> unpacked;
   if (file[0] == 't') {
+    // Address space only: the pages are touched as the bytes come, and the
+    // buffer never grows (nor is copied) on the way.
+    unpacked.reserve(kMaxUnpackedBytes);
     if (lzh::decode(body, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
       r.status = TeleDiskStatus::TooLarge;
       return r;
@@ -155,8 +180,13 @@ TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
   }
   Reader in(body);
   SectorPlacer placer;
+  std::vector<DataBlock> blocks;
   if ((file[7] & kCommentFlag) && !readComment(in, r.comment)) return r;
-  if (!readTracks(in, placer) || !placer.layOut(r.image)) return r;
+  if (!readTracks(in, placer, blocks)) return r;
+  const auto fill = [&blocks](size_t n, std::span<uint8_t> out) {
+    return expandSector(blocks[n].method, blocks[n].block, out);
+  };
+  if (!placer.layOut(r.image, fill)) return r;
   r.status = TeleDiskStatus::Ok;
   return r;
 }
