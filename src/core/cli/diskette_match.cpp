@@ -1,6 +1,7 @@
 #include "cli/diskette_match.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "cli/cli_text.h"
@@ -34,10 +35,7 @@ CatalogDiskettes::CatalogDiskettes(const std::vector<NumberedRecord>& counted) {
     }
   }
   if (!group.records.empty()) diskettes_.push_back(std::move(group));
-  for (size_t i = 0; i < diskettes_.size(); ++i) {
-    entries_ += diskettes_[i].records.size();
-    index(i);
-  }
+  for (const DisketteEntries& d : diskettes_) entries_ += d.records.size();
 }
 
 int CatalogDiskettes::lastRecordOf(size_t i) const {
@@ -72,39 +70,54 @@ void removeFrom(std::unordered_map<std::string, std::vector<size_t>>& index, con
 
 }  // namespace
 
+std::string CatalogDiskettes::keyOf(Key key, const DisketteEntries& d) {
+  switch (key) {
+    case Key::FilesAndLabel:
+      return fileEntriesKey(d) + d.label();
+    case Key::Files:
+      return fileEntriesKey(d);
+    case Key::Label:
+      break;
+  }
+  return d.label();
+}
+
+const CatalogDiskettes::Index& CatalogDiskettes::indexBy(Key key) const {
+  std::optional<Index>& index = indexes_[static_cast<size_t>(key)];
+  if (!index) {
+    index.emplace();
+    for (size_t i = 0; i < diskettes_.size(); ++i)
+      if (diskettes_[i].hasLabelRecord()) (*index)[keyOf(key, diskettes_[i])].push_back(i);
+  }
+  return *index;
+}
+
 void CatalogDiskettes::index(size_t i) {
-  const DisketteEntries& d = diskettes_[i];
-  if (!d.hasLabelRecord()) return;
-  const std::string files = fileEntriesKey(d);
-  const std::string label = d.label();
-  addTo(byFilesAndLabel_[files + label], i);
-  addTo(byFiles_[files], i);
-  addTo(byLabel_[label], i);
+  if (!diskettes_[i].hasLabelRecord()) return;
+  for (size_t k = 0; k < std::size(indexes_); ++k)
+    if (indexes_[k]) addTo((*indexes_[k])[keyOf(static_cast<Key>(k), diskettes_[i])], i);
 }
 
 void CatalogDiskettes::unindex(size_t i) {
-  const DisketteEntries& d = diskettes_[i];
-  if (!d.hasLabelRecord()) return;
-  const std::string files = fileEntriesKey(d);
-  const std::string label = d.label();
-  removeFrom(byFilesAndLabel_, files + label, i);
-  removeFrom(byFiles_, files, i);
-  removeFrom(byLabel_, label, i);
+  if (!diskettes_[i].hasLabelRecord()) return;
+  for (size_t k = 0; k < std::size(indexes_); ++k)
+    if (indexes_[k]) removeFrom(*indexes_[k], keyOf(static_cast<Key>(k), diskettes_[i]), i);
 }
 
 std::optional<size_t> CatalogDiskettes::findSame(const DisketteEntries& read,
                                                  std::string_view ownLabel) const {
   std::string key = fileEntriesKey(read);
-  const Index& index = ownLabel.empty() ? byFiles_ : byFilesAndLabel_;
   if (!ownLabel.empty()) key += ownLabel;
+  const Index& index = indexBy(ownLabel.empty() ? Key::Files : Key::FilesAndLabel);
   const auto it = index.find(key);
   if (it == index.end() || it->second.empty()) return std::nullopt;
   return it->second.front();
 }
 
 std::vector<size_t> CatalogDiskettes::withLabel(std::string_view label) const {
-  const auto it = byLabel_.find(std::string(label));
-  return it == byLabel_.end() ? std::vector<size_t>{} : it->second;
+  const Index& index = indexBy(Key::Label);
+  const auto it = index.find(std::string(label));
+  return it == index.end() ? std::vector<size_t>{} : it->second;
 }
 
 void CatalogDiskettes::append(DisketteEntries diskette) {

@@ -67,13 +67,17 @@ class CatalogDiskettes {
  private:
   // Each key's diskettes (with a label record), in record order.
   using Index = std::unordered_map<std::string, std::vector<size_t>>;
+  enum class Key { FilesAndLabel, Files, Label };
+  static std::string keyOf(Key key, const DisketteEntries& d);
+  // The index by `key`, made at its first use (a scan of labelled diskettes
+  // never needs the other two), then kept up to date.
+  const Index& indexBy(Key key) const;
   void index(size_t i);
   void unindex(size_t i);
 
   std::vector<DisketteEntries> diskettes_;
-  Index byFiles_;          // file entries key
-  Index byFilesAndLabel_;  // file entries key, then the label's 11 bytes
-  Index byLabel_;          // the label's 11 bytes
+  // By file entries key then the label's 11 bytes, by file entries key, by label.
+  mutable std::optional<Index> indexes_[3];
   size_t entries_ = 0;
 };
 

@@ -74,6 +74,9 @@ TEST(DisketteMatch, FileOrderDoesNotCount) {
 
 TEST(DisketteMatch, AppendAndReplaceKeepTheKeys) {
   CatalogDiskettes known = catalogOf({diskette({{"A", 1}}, "ONE"), diskette({{"A", 1}}, "TWO")});
+  // Each key in use before the changes, and one more made after them (below).
+  EXPECT_EQ(known.findSame(diskette({{"A", 1}}, ""), ""), 0u);
+  EXPECT_EQ(known.withLabel(label11("ONE")), std::vector<size_t>{0});
   known.append(diskette({{"A", 1}}, "THREE"));
   EXPECT_EQ(known.findSame(diskette({{"A", 1}}, "THREE"), label11("THREE")), 2u);
   EXPECT_EQ(known.withLabel(label11("THREE")), std::vector<size_t>{2});
