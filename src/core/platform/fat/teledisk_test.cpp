@@ -176,18 +176,23 @@ TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
   EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::TooLarge);
 }
 
-// FNV-1a over what a read gives: its status, the sector size, every byte,
-// which sectors are readable, and the comment.
-uint64_t fingerprint(const TeleDiskRead& r) {
+// FNV-1a over what a diskette read gives: its status, its size, the comment,
+// then each sector in turn, whether it reads, and its bytes when it does.
+uint64_t fingerprint(TeleDiskStatus status, Medium& medium, const std::string& comment,
+                     uint32_t sectorBytes) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   };
-  const uint32_t head[2] = {static_cast<uint32_t>(r.status), r.image.sectorBytes};
+  const uint64_t head[2] = {static_cast<uint64_t>(status), medium.size()};
   mix({reinterpret_cast<const uint8_t*>(head), sizeof head});
-  mix(r.image.bytes);
-  mix(r.image.readable);
-  mix({reinterpret_cast<const uint8_t*>(r.comment.data()), r.comment.size()});
+  mix({reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
+  std::vector<uint8_t> sector(sectorBytes);
+  for (uint64_t at = 0; at + sectorBytes <= medium.size(); at += sectorBytes) {
+    const uint8_t readable = medium.read(at, sector) ? 1 : 0;
+    mix({&readable, 1});
+    if (readable) mix(sector);
+  }
   return h;
 }
 
@@ -222,31 +227,33 @@ TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
     uint64_t fingerprint;
   } cases[] = {
       {"160K, methods mixed", *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false)),
-       0x8941dcdf344235full},
-      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0xf692875731335883ull},
+       0x2d6a530654aa5febull},
+      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0x8c35587bc88da481ull},
       {"360K, advanced, comment, interleave 3",
        *teleDiskTwin(sampleImage(DiskFormat::k360K), twin(true, -1, "Sample diskette\nfor the archive", 3)),
-       0x3cb4b31a287a2163ull},
+       0xab9aa4fb70ef5d56ull},
       {"720K, repeated patterns", *teleDiskTwin(sampleImage(DiskFormat::k720K), twin(false, 1)),
-       0x6f01c7da0ec619e4ull},
+       0xc0afd32a0c092109ull},
       {"1.2M, runs, comment", *teleDiskTwin(sampleImage(DiskFormat::k1200K), twin(false, 2, "x")),
-       0xf5cf7a9c318f59a0ull},
+       0xc728fe0f64616f5eull},
       {"1.44M, deleted, missing, bad and absent sectors",
        *teleDiskTwin(sampleImage(DiskFormat::k1440K),
                      twin(false, -1, "", 1, {{0, 0x04}, {5, 0x20}, {6, 0x02}, {7, 0x10}, {19, 0x04}})),
-       0x874a46d159189d0full},
+       0x97e4eedc9a0869b5ull},
       {"a track named twice, the first copy read with a CRC error", trackNamedTwice(0x02),
-       0x8941dcdf344235full},
-      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0x3a5b54f587c3b74ull},
+       0x2d6a530654aa5febull},
+      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0x50ece70f4934de16ull},
       {"a track named twice, the first copy without data", trackNamedTwice(0x20, false),
-       0x8941dcdf344235full},
+       0x2d6a530654aa5febull},
       {"a track named twice, the first copy without an ID field", trackNamedTwice(0x40),
-       0x8941dcdf344235full},
+       0x2d6a530654aa5febull},
   };
   for (const auto& c : cases) {
     const TeleDiskRead r = parseTeleDisk(c.file);
-    EXPECT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
-    EXPECT_EQ(fingerprint(r), c.fingerprint) << c.what << ": 0x" << std::hex << fingerprint(r);
+    ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
+    SectorImageMedium medium(r.image);
+    const uint64_t got = fingerprint(r.status, medium, r.comment, 512);
+    EXPECT_EQ(got, c.fingerprint) << c.what << ": 0x" << std::hex << got;
   }
 }
 
