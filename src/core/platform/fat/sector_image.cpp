@@ -17,7 +17,7 @@ bool SectorPlacer::add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t s
   return true;
 }
 
-bool SectorPlacer::layOut(SectorImage& image, const Fill& fill) const {
+bool SectorPlacer::layOut(SectorLayout& layout) const {
   if (placed_.empty()) return false;
   uint32_t cylinders = 0, heads = 0, firstId = UINT32_MAX, lastId = 0;
   for (const Placed& p : placed_) {
@@ -29,25 +29,17 @@ bool SectorPlacer::layOut(SectorImage& image, const Fill& fill) const {
   const uint64_t perTrack = uint64_t{lastId} - firstId + 1;
   const uint64_t sectors = uint64_t{cylinders} * heads * perTrack;
   if (sectors * sectorBytes_ > kMaxUnpackedBytes) return false;
-  image.sectorBytes = sectorBytes_;
-  image.bytes.assign(sectors * sectorBytes_, 0);
-  image.readable.assign(sectors, 0);
-  std::vector<uint8_t> taken(sectors, 0), aside;
-  size_t n = 0;
+  layout.sectorBytes = sectorBytes_;
+  layout.source.assign(sectors, SectorLayout::kMissing);
+  std::vector<uint8_t> taken(sectors, 0);
+  uint32_t n = 0;
   for (const Placed& p : placed_) {
     const uint64_t at = (uint64_t{p.cylinder} * heads + p.head) * perTrack + (p.id - firstId);
-    const bool stays = !(taken[at] && (image.readable[at] || !p.good));  // else the first good copy stays
-    if (stays) {
-      taken[at] = 1;
-      image.readable[at] = p.good ? 1 : 0;
-    }
-    if (!p.hasData) continue;
-    std::span<uint8_t> out(image.bytes.data() + at * sectorBytes_, sectorBytes_);
-    if (!stays) {
-      aside.resize(sectorBytes_);
-      out = aside;
-    }
-    if (!fill(n++, out)) return false;
+    const uint32_t data = p.hasData ? n++ : SectorLayout::kMissing;
+    // The first good copy stays; a later one takes the place of one read with an error.
+    if (taken[at] && (layout.source[at] != SectorLayout::kMissing || !p.good)) continue;
+    taken[at] = 1;
+    layout.source[at] = p.good ? data : SectorLayout::kMissing;
   }
   return true;
 }

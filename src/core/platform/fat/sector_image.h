@@ -4,7 +4,6 @@
 // becomes once it is read. Such a diskette is never written: every write is
 // refused as to a write-protected diskette.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -29,22 +28,27 @@ struct SectorImage {
 // Places sector (cylinder, head, id) of a diskette whose tracks hold the ids
 // firstId..lastId: ((cylinder * heads + head) * (lastId - firstId + 1) + id -
 // firstId). Collects the sectors of a file in any order, then lays them out.
+// Where each sector of the view reads from: the number of the sector kept
+// with data (counted in the order kept) whose bytes it holds, or kMissing
+// when it is missing or was read with an error.
+struct SectorLayout {
+  static constexpr uint32_t kMissing = UINT32_MAX;
+  uint32_t sectorBytes = 0;
+  std::vector<uint32_t> source;  // per sector, in logical order
+
+  uint64_t size() const { return uint64_t{sectorBytes} * source.size(); }
+};
+
 class SectorPlacer {
  public:
   // Keeps a sector (without `hasData` it is missing); the first readable
-  // copy of a sector named twice wins. Its data come when the sectors are
-  // laid out. False when its size differs from the sectors kept before, or
-  // the sectors kept pass kMaxUnpackedBytes or kMaxSectors.
+  // copy of a sector named twice wins. False when its size differs from the
+  // sectors kept before, or the sectors kept pass kMaxUnpackedBytes or
+  // kMaxSectors.
   bool add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, bool hasData, bool good);
-  // Writes a sector's data: `n` counts the sectors kept with data, in the
-  // order they were kept; `out` is the sector's place in the view (or a place
-  // of its own, when a copy kept earlier stays). False: the data are bad.
-  using Fill = std::function<bool(size_t n, std::span<uint8_t> out)>;
-  // Lays the sectors out in one view made once, each kept sector with data
-  // written through `fill` in turn; false when none was kept, the view would
-  // pass kMaxUnpackedBytes, or `fill` failed. Sectors no track holds are
-  // missing.
-  bool layOut(SectorImage& image, const Fill& fill) const;
+  // Lays the sectors out; false when none was kept or the view would pass
+  // kMaxUnpackedBytes. Sectors no track holds are missing.
+  bool layOut(SectorLayout& layout) const;
 
   static constexpr size_t kMaxSectors = 65536;
 

@@ -93,10 +93,49 @@ bool expandSector(uint8_t method, std::span<const uint8_t> block, std::span<uint
   }
 }
 
-// A sector's data block as the file holds it.
+// A sector's data block: its method and where its bytes stand in the bytes
+// the diskette keeps.
 struct DataBlock {
   uint8_t method;
-  std::span<const uint8_t> block;
+  size_t offset, length;
+};
+
+// The diskette: the bytes the blocks stand in, and which block each sector reads.
+class TeleDiskMedium : public Medium {
+ public:
+  TeleDiskMedium(std::vector<uint8_t> bytes, std::vector<DataBlock> blocks, SectorLayout layout)
+      : bytes_(std::move(bytes)), blocks_(std::move(blocks)), layout_(std::move(layout)) {}
+  uint64_t size() const override { return layout_.size(); }
+  bool read(uint64_t offset, std::span<uint8_t> out) override {
+    if (!insideMedium(offset, out.size(), size())) return false;
+    if (out.empty()) return true;
+    const uint64_t sectorBytes = layout_.sectorBytes;
+    const uint64_t first = offset / sectorBytes, last = (offset + out.size() - 1) / sectorBytes;
+    for (uint64_t s = first; s <= last; ++s)
+      if (layout_.source[s] == SectorLayout::kMissing) return false;
+    size_t done = 0;
+    for (uint64_t s = first; s <= last; ++s) {
+      const size_t from = s == first ? static_cast<size_t>(offset % sectorBytes) : 0;
+      const size_t n = std::min(static_cast<size_t>(sectorBytes) - from, out.size() - done);
+      const DataBlock& b = blocks_[layout_.source[s]];
+      const std::span<const uint8_t> block(bytes_.data() + b.offset, b.length);
+      if (from == 0 && n == sectorBytes) {
+        if (!expandSector(b.method, block, out.subspan(done, n))) return false;
+      } else {
+        sector_.resize(sectorBytes);
+        if (!expandSector(b.method, block, sector_)) return false;
+        std::memcpy(out.data() + done, sector_.data() + from, n);
+      }
+      done += n;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<DataBlock> blocks_;
+  SectorLayout layout_;
+  std::vector<uint8_t> sector_;  // a sector read in part
 };
 
 bool readComment(Reader& in, std::string& comment) {
@@ -109,11 +148,11 @@ bool readComment(Reader& in, std::string& comment) {
   return true;
 }
 
-// The sectors of the track list, each kept by `placer` and its data block
-// (in the order kept) in `blocks`: the data are expanded once, straight into
-// their place, when the sectors are laid out.
-bool readTracks(Reader& in, SectorPlacer& placer, std::vector<DataBlock>& blocks) {
-  std::vector<uint8_t> aside;
+// The sectors of the track list, each kept by `placer`, and its data block
+// (in the order kept) in `blocks`, as an offset from `base`. Every block is
+// expanded once here, to see that it makes one sector.
+bool readTracks(Reader& in, const uint8_t* base, SectorPlacer& placer, std::vector<DataBlock>& blocks) {
+  std::vector<uint8_t> sector;
   blocks.reserve(2880);  // a 1.44M diskette's sectors
   for (;;) {
     uint8_t count, cylinder, head, crc;
@@ -127,22 +166,19 @@ bool readTracks(Reader& in, SectorPlacer& placer, std::vector<DataBlock>& blocks
       if (sizeCode > kMaxSizeCode) return false;
       const uint32_t sectorBytes = 128u << sizeCode;
       const bool hasData = !(flags & kNoData);
-      DataBlock data{};
+      uint8_t method = 0;
+      std::span<const uint8_t> block;
       if (hasData) {
         uint16_t blockBytes;
-        if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(data.method) ||
-            !in.take(blockBytes - 1u, data.block))
+        if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(method) || !in.take(blockBytes - 1u, block))
           return false;
+        sector.resize(sectorBytes);
+        if (!expandSector(method, block, sector)) return false;
       }
-      if (flags & kNoIdField) {
-        // Data the drive found outside any sector: checked, not kept.
-        aside.resize(sectorBytes);
-        if (hasData && !expandSector(data.method, data.block, aside)) return false;
-        continue;
-      }
+      if (flags & kNoIdField) continue;  // data the drive found outside any sector
       if (idHead > 1) return false;
       if (!placer.add(idCylinder, idHead, id, sectorBytes, hasData, !(flags & kCrcError))) return false;
-      if (hasData) blocks.push_back(data);
+      if (hasData) blocks.push_back({method, static_cast<size_t>(block.data() - base), block.size()});
     }
   }
 }
@@ -163,30 +199,32 @@ bool looksLikeTeleDisk(std::span<const uint8_t> start) {
   return signature && teleDiskCrc(start.first(10)) == (start[10] | (start[11] << 8));
 }
 
-TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
+TeleDiskRead parseTeleDisk(std::vector<uint8_t> file) {
   TeleDiskRead r;
   if (!looksLikeTeleDisk(file)) return r;
-  std::span<const uint8_t> body = file.subspan(kHeaderBytes);
   std::vector<uint8_t> unpacked;
   if (file[0] == 't') {
-    // Address space only: the pages are touched as the bytes come, and the
-    // buffer never grows (nor is copied) on the way.
-    unpacked.reserve(kMaxUnpackedBytes);
-    if (lzh::decode(body, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
+    // Reserved at about the size an unpacked diskette has, so that the
+    // buffer seldom grows (and is copied) on the way.
+    unpacked.reserve(
+        std::min<size_t>(kMaxUnpackedBytes, std::max<size_t>(size_t{1} << 20, file.size() * 32)));
+    const std::span<const uint8_t> packed(file.data() + kHeaderBytes, file.size() - kHeaderBytes);
+    if (lzh::decode(packed, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
       r.status = TeleDiskStatus::TooLarge;
       return r;
     }
-    body = unpacked;
   }
-  Reader in(body);
+  const bool advanced = file[0] == 't';
+  const bool comment = (file[7] & kCommentFlag) != 0;
+  std::vector<uint8_t> kept = advanced ? std::move(unpacked) : std::move(file);
+  const size_t start = advanced ? 0 : kHeaderBytes;
+  Reader in(std::span<const uint8_t>(kept).subspan(start));
   SectorPlacer placer;
   std::vector<DataBlock> blocks;
-  if ((file[7] & kCommentFlag) && !readComment(in, r.comment)) return r;
-  if (!readTracks(in, placer, blocks)) return r;
-  const auto fill = [&blocks](size_t n, std::span<uint8_t> out) {
-    return expandSector(blocks[n].method, blocks[n].block, out);
-  };
-  if (!placer.layOut(r.image, fill)) return r;
+  SectorLayout layout;
+  if (comment && !readComment(in, r.comment)) return r;
+  if (!readTracks(in, kept.data(), placer, blocks) || !placer.layOut(layout)) return r;
+  r.medium = std::make_unique<TeleDiskMedium>(std::move(kept), std::move(blocks), std::move(layout));
   r.status = TeleDiskStatus::Ok;
   return r;
 }

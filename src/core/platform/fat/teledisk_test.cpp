@@ -101,8 +101,14 @@ TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
     const TeleDiskRead r = parseTeleDisk(td0);
     ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
     EXPECT_EQ(r.comment, c.options.comment) << c.what;
-    SectorImageMedium medium(r.image);
-    EXPECT_TRUE(readAllOf(medium) == raw) << c.what;
+    EXPECT_TRUE(readAllOf(*r.medium) == raw) << c.what;
+    // Reads that start and end inside a sector, and one sector at a time.
+    for (const auto& [at, n] : {std::pair<size_t, size_t>{300, 700}, {511, 2}, {1024, 512}, {100, 4000}}) {
+      std::vector<uint8_t> part(n);
+      ASSERT_TRUE(r.medium->read(at, part)) << c.what << " at " << at;
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), raw.begin() + static_cast<std::ptrdiff_t>(at)))
+          << c.what << " at " << at;
+    }
     if (c.options.advanced) {
       EXPECT_LT(td0.size(), raw.size() / 4) << c.what;
     }
@@ -115,7 +121,7 @@ TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
   o.flags = {{5, 0x20}, {6, 0x02}, {7, 0x10}};
   const TeleDiskRead r = parseTeleDisk(*teleDiskTwin(raw, o));
   ASSERT_EQ(r.status, TeleDiskStatus::Ok);
-  SectorImageMedium m(r.image);
+  Medium& m = *r.medium;
   std::vector<uint8_t> sector(512);
   for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
   std::vector<uint8_t> two(1024);
@@ -251,8 +257,7 @@ TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
   for (const auto& c : cases) {
     const TeleDiskRead r = parseTeleDisk(c.file);
     ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
-    SectorImageMedium medium(r.image);
-    const uint64_t got = fingerprint(r.status, medium, r.comment, 512);
+    const uint64_t got = fingerprint(r.status, *r.medium, r.comment, 512);
     EXPECT_EQ(got, c.fingerprint) << c.what << ": 0x" << std::hex << got;
   }
 }
