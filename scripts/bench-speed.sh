@@ -47,19 +47,21 @@ syncsOf() {
   case $n in '' | *[!0-9]*) echo 3 ;; *) echo "$n" ;; esac
 }
 
-# scanRow NAME PILE [--images]: a plain scan of PILE into a new catalog
-# beside the floor that reads the same images (with --images, only as many
-# as the program catalogued: the catalog fills first), writes the same
-# catalog bytes and makes as many syncs.
+# scanRow NAME PILE [--images [--each]]: a plain scan of PILE into a new
+# catalog beside the floor that reads the same images (with --images, only as
+# many as the program catalogued: the catalog fills first), writes the same
+# catalog bytes and makes as many syncs. --each names every image of PILE on
+# the command line instead of the folder.
 scanRow() {
-  local name=$1 pile=$2 cat=$fx/out/DKEEPFIL.SCN ref=$fx/out/DKEEPFIL.REF images="" syncs
+  local name=$1 pile=$2 cat=$fx/out/DKEEPFIL.SCN ref=$fx/out/DKEEPFIL.REF images="" syncs given="'$2'"
   rm -f "$cat" "$ref"
   "$prog" --data "$fx/data" scan "$ref" "$pile" >"$fx/out/summary" 2>&1
   [ -s "$ref" ] || { echo "$name: no catalog made"; return; }
   [ "${3:-}" = --images ] && images=$(awk '/^Catalogued/ {print $2}' "$fx/out/summary")
+  [ "${4:-}" = --each ] && given="'$pile'/*.img"
   rm -f "$cat"
-  syncs=$(syncsOf "$prog" --data "$fx/data" scan "$cat" "$pile")
-  pair "$name ($syncs syncs)" "rm -f '$cat'; '$prog' --data '$fx/data' scan '$cat' '$pile'" \
+  syncs=$(eval "syncsOf '$prog' --data '$fx/data' scan '$cat' $given")
+  pair "$name ($syncs syncs)" "rm -f '$cat'; '$prog' --data '$fx/data' scan '$cat' $given" \
     "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$ref' '$fx/out/floor.cat' $(((syncs - 1) / 2)) $images"
 }
 
@@ -121,7 +123,10 @@ for row in $rows; do
     scan-full)
       # One-file diskettes, each its own: the catalog is full at 4,943 (9,886
       # entries); the floor reads those 4,943.
-      for n in 5000 10000; do scanRow "scan: $n into a catalog full at 4,943" "$fx/scale/fill$n" --images; done ;;
+      for n in 5000 10000; do scanRow "scan: $n into a catalog full at 4,943" "$fx/scale/fill$n" --images; done
+      for n in 5000 10000; do
+        scanRow "scan: $n named, full at 4,943" "$fx/scale/fill$n" --images --each
+      done ;;
     teledisk)
       # 100 distinct diskettes as TeleDisk files (and with advanced
       # compression) beside the same 100 as raw images.
