@@ -36,6 +36,7 @@ TEST(DisketteMatch, SameFilesAreOnlyTheSameDisketteUnderTheSameLabel) {
   // Many diskettes with the one same file, each under a label of its own,
   // and a blank-labelled one; the label decides which is the same.
   std::vector<DisketteEntries> pile;
+  pile.reserve(302);
   for (int i = 0; i < 300; ++i) pile.push_back(diskette({{"README", 1985}}, "L" + std::to_string(1000 + i)));
   pile.push_back(diskette({{"README", 1985}}, ""));
   pile.push_back(diskette({{"README", 1985}}, "L1007"));  // a second copy of L1007
