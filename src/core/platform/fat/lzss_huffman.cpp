@@ -179,7 +179,9 @@ Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& 
     uint8_t* to = out.data() + at;
     const size_t period = distance + 1;
     const size_t fromRing = std::min(period, length);
-    for (size_t k = 0; k < fromRing; ++k) to[k] = ring[(from + k) % kRingBytes];
+    const size_t toRingEnd = std::min(fromRing, kRingBytes - from);
+    std::memcpy(to, ring.data() + from, toRingEnd);
+    std::memcpy(to + toRingEnd, ring.data(), fromRing - toRingEnd);
     for (size_t done = fromRing; done < length; done *= 2)
       std::memcpy(to + done, to, std::min(done, length - done));
     const size_t beforeEnd = std::min(length, kRingBytes - r);
