@@ -47,10 +47,10 @@ class Reader {
   size_t at_ = 0;
 };
 
-// Expands one sector's data block into `out` (the sector's bytes); false
-// when the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, std::span<uint8_t> out) {
-  const size_t sectorBytes = out.size();
+// Expands one sector's data block into `out` (sectorBytes long), or with
+// `out` null only sees whether it would; false when the block does not make
+// exactly one sector.
+bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes, uint8_t* out) {
   Reader in(block);
   size_t made = 0;
   // `bytes` repeated `times` times at `made`, where they fit: one copy, then
@@ -60,10 +60,12 @@ bool expandSector(uint8_t method, std::span<const uint8_t> block, std::span<uint
     const size_t total = bytes.size() * times;
     if (total > sectorBytes - made) return false;
     if (total == 0) return true;
-    uint8_t* at = out.data() + made;
-    std::memcpy(at, bytes.data(), bytes.size());
-    for (size_t done = bytes.size(); done < total; done *= 2)
-      std::memcpy(at + done, at, std::min(done, total - done));
+    if (out != nullptr) {
+      uint8_t* at = out + made;
+      std::memcpy(at, bytes.data(), bytes.size());
+      for (size_t done = bytes.size(); done < total; done *= 2)
+        std::memcpy(at + done, at, std::min(done, total - done));
+    }
     made += total;
     return true;
   };
@@ -120,10 +122,10 @@ class TeleDiskMedium : public Medium {
       const DataBlock& b = blocks_[layout_.source[s]];
       const std::span<const uint8_t> block(bytes_.data() + b.offset, b.length);
       if (from == 0 && n == sectorBytes) {
-        if (!expandSector(b.method, block, out.subspan(done, n))) return false;
+        if (!expandSector(b.method, block, n, out.data() + done)) return false;
       } else {
         sector_.resize(sectorBytes);
-        if (!expandSector(b.method, block, sector_)) return false;
+        if (!expandSector(b.method, block, sectorBytes, sector_.data())) return false;
         std::memcpy(out.data() + done, sector_.data() + from, n);
       }
       done += n;
@@ -150,9 +152,8 @@ bool readComment(Reader& in, std::string& comment) {
 
 // The sectors of the track list, each kept by `placer`, and its data block
 // (in the order kept) in `blocks`, as an offset from `base`. Every block is
-// expanded once here, to see that it makes one sector.
+// looked through once here, to see that it makes one sector.
 bool readTracks(Reader& in, const uint8_t* base, SectorPlacer& placer, std::vector<DataBlock>& blocks) {
-  std::vector<uint8_t> sector;
   blocks.reserve(2880);  // a 1.44M diskette's sectors
   for (;;) {
     uint8_t count, cylinder, head, crc;
@@ -172,8 +173,7 @@ bool readTracks(Reader& in, const uint8_t* base, SectorPlacer& placer, std::vect
         uint16_t blockBytes;
         if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(method) || !in.take(blockBytes - 1u, block))
           return false;
-        sector.resize(sectorBytes);
-        if (!expandSector(method, block, sector)) return false;
+        if (!expandSector(method, block, sectorBytes, nullptr)) return false;
       }
       if (flags & kNoIdField) continue;  // data the drive found outside any sector
       if (idHead > 1) return false;
