@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "archive_builder.h"
 #include "catalog/catalog.h"
 #include "catalog_invariants.h"
 #include "cli/cli_text.h"
@@ -387,6 +388,26 @@ TEST(Scan, AFullCatalogStopsBeforeTheImagesLeft) {
     EXPECT_NE(r.out.find("; " + std::to_string(6 - c.catalogued) + " not catalogued."), std::string::npos)
         << r.out;
   }
+}
+
+// The same inside an archive found where an image was named: its images
+// not reached count as not read, and so do the images named after it.
+TEST(Scan, AFullCatalogStopsInsideAnArchive) {
+  ScanMachine m;
+  spit(m.catalogPath(), catalogOf(9882));  // 9,883: room for two one-file diskettes
+  const std::vector<Diskette> disks = alike(4);
+  const std::vector<uint8_t> zip =
+      fat::packArchive(fat::ArchiveKind::Zip,
+                       {{"A.IMG", disks[0].bytes}, {"B.IMG", disks[1].bytes}, {"C.IMG", disks[2].bytes}});
+  const std::string folder = m.pileFolder({{"1-packed.img", zip, Diskette::Labelled}, disks[3]});
+  // A folder's file named like an image is looked into when it is read.
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), folder});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_EQ(r.err, "dirkeep scan: " + m.catalogPath() +
+                       " is full (9887 entries) - scan stopped, 2 images not read\n");
+  EXPECT_NE(r.out.find("1-packed.img:B.IMG: L, 1 file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Catalogued 2 diskettes (4 entries); 2 not catalogued."), std::string::npos) << r.out;
+  EXPECT_EQ(countsOf(slurp(m.catalogPath())).labelCount, 3);
 }
 
 // A diskette that does not fit, in a catalog that still takes a smaller one,
