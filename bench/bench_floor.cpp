@@ -5,6 +5,12 @@
 //     the images of FOLDER in name order, each opened, its boot sector and
 //     root directory read (pread) and closed; then OUT written with the bytes
 //     of CATALOG-BYTES (what dirkeep scan writes for FOLDER) and one fsync.
+//   bench_floor scan-synced FOLDER CATALOG-BYTES OUT GROUPS [IMAGES]
+//     the first IMAGES images of FOLDER (all when not given) read as scan
+//     reads them; then OUT written as dirkeep scan writes a new catalog:
+//     the header and end record, one fsync, and for each of GROUPS groups
+//     its share of the records (the end record behind them), one fsync, the
+//     header, one fsync. 1 + 2 x GROUPS syncs, the bytes of CATALOG-BYTES.
 //   bench_floor append CATALOG FOLDER
 //     for each image of FOLDER in name order: its boot sector and root
 //     directory read, one 87-byte record for each entry it holds and for its
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +91,43 @@ int scan(const std::string& folder, const std::string& bytesPath, const std::str
   return ::close(fd);
 }
 
+bool pwriteAll(int fd, const char* bytes, size_t n, size_t at) {
+  return ::pwrite(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+}
+
+int scanSynced(const std::string& folder, const std::string& bytesPath, const std::string& out, int groups,
+               long images) {
+  std::vector<uint8_t> root;
+  std::vector<std::string> names = imagesOf(folder);
+  if (images >= 0 && static_cast<size_t>(images) < names.size()) names.resize(static_cast<size_t>(images));
+  for (const std::string& image : names)
+    if (readRoot(image, root) < 0) return 1;
+  std::string bytes;
+  if (FILE* f = std::fopen(bytesPath.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  if (bytes.size() < 2 * kRecord || groups < 1) return 1;
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const char* end = bytes.data() + bytes.size() - kRecord;
+  if (fd < 0 || !pwriteAll(fd, bytes.data(), kRecord, 0) || !pwriteAll(fd, end, kRecord, kRecord) ||
+      ::fsync(fd) != 0)
+    return 1;
+  const size_t records = bytes.size() / kRecord - 2;
+  for (int g = 0; g < groups; ++g) {
+    const size_t from = records * static_cast<size_t>(g) / static_cast<size_t>(groups);
+    const size_t to = records * static_cast<size_t>(g + 1) / static_cast<size_t>(groups);
+    const size_t at = (1 + from) * kRecord;
+    if (!pwriteAll(fd, bytes.data() + at, (to - from) * kRecord, at) ||
+        !pwriteAll(fd, end, kRecord, (1 + to) * kRecord) || ::fsync(fd) != 0 ||
+        !pwriteAll(fd, bytes.data(), kRecord, 0) || ::fsync(fd) != 0)
+      return 1;
+  }
+  return ::close(fd);
+}
+
 // Writes the prompt and reads up to the end of the line typed.
 bool prompted() {
   static const char prompt[] = "Put a diskette in drive A and press Enter key\n";
@@ -122,11 +166,14 @@ int append(const std::string& catalog, const std::string& folder, bool twoSyncs,
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "scan" && argc == 5) return scan(argv[2], argv[3], argv[4]);
+  if (mode == "scan-synced" && (argc == 6 || argc == 7))
+    return scanSynced(argv[2], argv[3], argv[4], std::atoi(argv[5]), argc == 7 ? std::atol(argv[6]) : -1);
   if (mode == "append" && argc == 4) return append(argv[2], argv[3], false);
   if (mode == "append-synced-twice" && argc == 4) return append(argv[2], argv[3], true);
   if (mode == "prompted-append" && argc == 4) return append(argv[2], argv[3], true, true);
   std::fprintf(stderr,
-               "usage: bench_floor scan FOLDER CATALOG-BYTES OUT | append CATALOG FOLDER"
+               "usage: bench_floor scan FOLDER CATALOG-BYTES OUT"
+               " | scan-synced FOLDER CATALOG-BYTES OUT GROUPS [IMAGES] | append CATALOG FOLDER"
                " | append-synced-twice CATALOG FOLDER | prompted-append CATALOG FOLDER\n");
   return 2;
 }

@@ -9,9 +9,11 @@
 #   PROG=/path/to/dirkeep scripts/bench-speed.sh   times another dirkeep (an older one)
 #   ROWS="version list" scripts/bench-speed.sh     only those rows
 #
-# Rows: version list find-pattern find-text scan concatenate read-directories memory.
+# Rows: version list find-pattern find-text scan concatenate read-directories memory,
+# and the growth rows (not in the default set): scan-labels scan-full teledisk.
 # The fixtures (about 800 MB of images and catalogs) are made once in
-# BUILD/bench-fixtures by bench_fixtures.
+# BUILD/bench-fixtures by bench_fixtures, those of the growth rows (about
+# 300 MB, the one-file images sparse) in BUILD/bench-fixtures/scale.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -29,6 +31,39 @@ if [ ! -f "$fx/keys.txt" ]; then
   rm -rf "$fx" && mkdir -p "$fx/empty" && "$build/bench/bench_fixtures" "$fx" || exit 1
 fi
 mkdir -p "$fx/empty" "$fx/out"
+case " $rows " in
+  *" scan-labels "* | *" scan-full "* | *" teledisk "*)
+    [ -f "$fx/scale/td100/099-04-games.td0" ] ||
+      { rm -rf "$fx/scale" && "$build/bench/bench_fixtures" --scale "$fx/scale"; } || exit 1 ;;
+esac
+
+# The syncs a run of the program makes (perf's count of fsync calls), so
+# that a floor makes as many: 1 for the new catalog and 2 a group (scan
+# commits a group per 200 ms, so a slower program makes more). 3 when perf
+# cannot count them.
+syncsOf() {
+  local n
+  n=$(perf stat -e syscalls:sys_enter_fsync -x, "$@" 2>&1 >/dev/null | awk -F, '/sys_enter_fsync/ {print $1}')
+  case $n in '' | *[!0-9]*) echo 3 ;; *) echo "$n" ;; esac
+}
+
+# scanRow NAME PILE [--images [--each]]: a plain scan of PILE into a new
+# catalog beside the floor that reads the same images (with --images, only as
+# many as the program catalogued: the catalog fills first), writes the same
+# catalog bytes and makes as many syncs. --each names every image of PILE on
+# the command line instead of the folder.
+scanRow() {
+  local name=$1 pile=$2 cat=$fx/out/DKEEPFIL.SCN ref=$fx/out/DKEEPFIL.REF images="" syncs given="'$2'"
+  rm -f "$cat" "$ref"
+  "$prog" --data "$fx/data" scan "$ref" "$pile" >"$fx/out/summary" 2>&1
+  [ -s "$ref" ] || { echo "$name: no catalog made"; return; }
+  [ "${3:-}" = --images ] && images=$(awk '/^Catalogued/ {print $2}' "$fx/out/summary")
+  [ "${4:-}" = --each ] && given="'$pile'/*.img"
+  rm -f "$cat"
+  syncs=$(eval "syncsOf '$prog' --data '$fx/data' scan '$cat' $given")
+  pair "$name ($syncs syncs)" "rm -f '$cat'; '$prog' --data '$fx/data' scan '$cat' $given" \
+    "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$ref' '$fx/out/floor.cat' $(((syncs - 1) / 2)) $images"
+}
 
 # Seconds a run of the command took (a shell command line). Its output goes
 # to a file: grep stops at its first match when it writes to /dev/null.
@@ -68,7 +103,9 @@ for row in $rows; do
         "sort '$fx/keys.txt'" ;;
     find-pattern)
       pair "find '*.COM' (50 catalogs) | grep" "'$prog' --drive 'B=$fx/full' find '*.COM'" \
-        "grep -a -o -E ' [A-Z]+ *COM ' '$fx'/full/DKEEPFIL.*" ;;
+        "grep -a -o -E ' [A-Z]+ *COM ' '$fx'/full/DKEEPFIL.*"
+      pair "find '*.COM' (50 catalogs) | grep -F" "'$prog' --drive 'B=$fx/full' find '*.COM'" \
+        "grep -a -o -F 'COM ' '$fx'/full/DKEEPFIL.*" ;;
     find-text)
       pair "find --text (50 catalogs) | grep -F" "'$prog' --drive 'B=$fx/full' find --text 'tax 1985'" \
         "grep -a -o -i -F 'tax return 1985' '$fx'/full/DKEEPFIL.*" ;;
@@ -79,6 +116,25 @@ for row in $rows; do
       pair "scan of 1,000 images | floor" \
         "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan --again '$fx/out/DKEEPFIL.SCN' '$fx/pile'" \
         "rm -f '$fx/out/floor.cat'; '$floor' scan '$fx/pile' '$fx/DKEEPFIL.ALL' '$fx/out/floor.cat'" ;;
+    scan-labels)
+      # One-file diskettes, the same file under a label of its own on each:
+      # the duplicate check meets the same files every time.
+      for n in 1225 2450 4900; do scanRow "scan: $n one-file, own labels | floor" "$fx/scale/labels$n"; done ;;
+    scan-full)
+      # One-file diskettes, each its own: the catalog is full at 4,943 (9,886
+      # entries); the floor reads those 4,943.
+      for n in 5000 10000; do scanRow "scan: $n into a catalog full at 4,943" "$fx/scale/fill$n" --images; done
+      for n in 5000 10000; do
+        scanRow "scan: $n named, full at 4,943" "$fx/scale/fill$n" --images --each
+      done ;;
+    teledisk)
+      # 100 distinct diskettes as TeleDisk files (and with advanced
+      # compression) beside the same 100 as raw images.
+      for form in td100 tdadv100; do
+        pair "scan: 100 $form | the same raw" \
+          "rm -f '$fx/out/DKEEPFIL.TD'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/$form'" \
+          "rm -f '$fx/out/DKEEPFIL.TD'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/raw100'"
+      done ;;
     concatenate)
       pair "A into 9,998 in a pty | cat to a pty" \
         "$session '$here/bench/sessions/concatenate.txt' -- '$prog' --data '$fx/data' --drive 'B=$fx/join'" \

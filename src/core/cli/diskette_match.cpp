@@ -1,6 +1,7 @@
 #include "cli/diskette_match.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "cli/cli_text.h"
@@ -34,10 +35,7 @@ CatalogDiskettes::CatalogDiskettes(const std::vector<NumberedRecord>& counted) {
     }
   }
   if (!group.records.empty()) diskettes_.push_back(std::move(group));
-  for (size_t i = 0; i < diskettes_.size(); ++i) {
-    entries_ += diskettes_[i].records.size();
-    index(i);
-  }
+  for (const DisketteEntries& d : diskettes_) entries_ += d.records.size();
 }
 
 int CatalogDiskettes::lastRecordOf(size_t i) const {
@@ -54,37 +52,72 @@ std::vector<CatalogRecord> CatalogDiskettes::allEntries() const {
   return all;
 }
 
+namespace {
+
+void addTo(std::vector<size_t>& list, size_t i) {
+  list.insert(std::lower_bound(list.begin(), list.end(), i), i);
+}
+
+void removeFrom(std::unordered_map<std::string, std::vector<size_t>>& index, const std::string& key,
+                size_t i) {
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  std::vector<size_t>& list = it->second;
+  auto at = std::lower_bound(list.begin(), list.end(), i);
+  if (at != list.end() && *at == i) list.erase(at);
+  if (list.empty()) index.erase(it);
+}
+
+}  // namespace
+
+std::string CatalogDiskettes::keyOf(Key key, const DisketteEntries& d) {
+  switch (key) {
+    case Key::FilesAndLabel:
+      return fileEntriesKey(d) + d.label();
+    case Key::Files:
+      return fileEntriesKey(d);
+    case Key::Label:
+      break;
+  }
+  return d.label();
+}
+
+const CatalogDiskettes::Index& CatalogDiskettes::indexBy(Key key) const {
+  std::optional<Index>& index = indexes_[static_cast<size_t>(key)];
+  if (!index) {
+    index.emplace();
+    for (size_t i = 0; i < diskettes_.size(); ++i)
+      if (diskettes_[i].hasLabelRecord()) (*index)[keyOf(key, diskettes_[i])].push_back(i);
+  }
+  return *index;
+}
+
 void CatalogDiskettes::index(size_t i) {
-  if (diskettes_[i].hasLabelRecord()) byFiles_.emplace(fileEntriesKey(diskettes_[i]), i);
+  if (!diskettes_[i].hasLabelRecord()) return;
+  for (size_t k = 0; k < std::size(indexes_); ++k)
+    if (indexes_[k]) addTo((*indexes_[k])[keyOf(static_cast<Key>(k), diskettes_[i])], i);
 }
 
 void CatalogDiskettes::unindex(size_t i) {
-  auto [from, to] = byFiles_.equal_range(fileEntriesKey(diskettes_[i]));
-  for (auto it = from; it != to; ++it) {
-    if (it->second == i) {
-      byFiles_.erase(it);
-      return;
-    }
-  }
+  if (!diskettes_[i].hasLabelRecord()) return;
+  for (size_t k = 0; k < std::size(indexes_); ++k)
+    if (indexes_[k]) removeFrom(*indexes_[k], keyOf(static_cast<Key>(k), diskettes_[i]), i);
 }
 
 std::optional<size_t> CatalogDiskettes::findSame(const DisketteEntries& read,
                                                  std::string_view ownLabel) const {
-  auto [from, to] = byFiles_.equal_range(fileEntriesKey(read));
-  std::optional<size_t> first;
-  for (auto it = from; it != to; ++it) {
-    if (!ownLabel.empty() && diskettes_[it->second].label() != ownLabel) continue;
-    if (!first || it->second < *first) first = it->second;
-  }
-  return first;
+  std::string key = fileEntriesKey(read);
+  if (!ownLabel.empty()) key += ownLabel;
+  const Index& index = indexBy(ownLabel.empty() ? Key::Files : Key::FilesAndLabel);
+  const auto it = index.find(key);
+  if (it == index.end() || it->second.empty()) return std::nullopt;
+  return it->second.front();
 }
 
 std::vector<size_t> CatalogDiskettes::withLabel(std::string_view label) const {
-  std::vector<size_t> found;
-  for (size_t i = 0; i < diskettes_.size(); ++i)
-    if (diskettes_[i].hasLabelRecord() && diskettes_[i].records.back().view(field::volumeLabel) == label)
-      found.push_back(i);
-  return found;
+  const Index& index = indexBy(Key::Label);
+  const auto it = index.find(std::string(label));
+  return it == index.end() ? std::vector<size_t>{} : it->second;
 }
 
 void CatalogDiskettes::append(DisketteEntries diskette) {

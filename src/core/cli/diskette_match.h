@@ -50,8 +50,11 @@ class CatalogDiskettes {
   std::vector<CatalogRecord> allEntries() const;
   size_t entryCount() const { return entries_; }
 
-  // The diskette (with a label record) that is the same as `read`, whose own
-  // label is `ownLabel` (11 bytes, or "" when it has none); nullopt when none is.
+  // The first diskette (with a label record) that is the same as `read`,
+  // whose own label is `ownLabel` (11 bytes, or "" when it has none); nullopt
+  // when none is. Found through the keys, whatever the catalog holds: many
+  // diskettes with the same files under labels of their own cost no more
+  // than as many different ones.
   std::optional<size_t> findSame(const DisketteEntries& read, std::string_view ownLabel) const;
   // The diskettes whose label record carries `label` (11 bytes), in record order.
   std::vector<size_t> withLabel(std::string_view label) const;
@@ -62,11 +65,19 @@ class CatalogDiskettes {
   void replace(size_t i, DisketteEntries diskette);
 
  private:
+  // Each key's diskettes (with a label record), in record order.
+  using Index = std::unordered_map<std::string, std::vector<size_t>>;
+  enum class Key { FilesAndLabel, Files, Label };
+  static std::string keyOf(Key key, const DisketteEntries& d);
+  // The index by `key`, made at its first use (a scan of labelled diskettes
+  // never needs the other two), then kept up to date.
+  const Index& indexBy(Key key) const;
   void index(size_t i);
   void unindex(size_t i);
 
   std::vector<DisketteEntries> diskettes_;
-  std::unordered_multimap<std::string, size_t> byFiles_;  // file entries key -> diskette
+  // By file entries key then the label's 11 bytes, by file entries key, by label.
+  mutable std::optional<Index> indexes_[3];
   size_t entries_ = 0;
 };
 

@@ -34,13 +34,12 @@ class AppendWay : public ScanWay {
       : again_(again), known_(again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
 
   bool take(ScanRun& run, const std::string& image, ImageRead& read) override {
-    // A diskette already there is skipped even when the catalog is full.
+    // A diskette already there is skipped even when it would not fit.
     if (std::optional<size_t> same; !again_ && (same = known_.findSame(read.diskette, read.ownLabel))) {
       run.already(image, read, known_.lastRecordOf(*same));
       return true;
     }
-    const long total = run.catalog().counts().totalCount + static_cast<long>(pending_.size());
-    if (!roomFor(total, read.diskette.records.size())) {
+    if (!roomFor(total(run), read.diskette.records.size())) {
       run.imageProblem(image, limitProblem(run.shown()));
       return false;
     }
@@ -52,6 +51,11 @@ class AppendWay : public ScanWay {
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({run.holdLine(), describeRead(image, read), read.diskette.records.size()});
     return true;
+  }
+
+  bool full(ScanRun& run) const override { return catalogFull(total(run)); }
+  std::string fullProblem(ScanRun& run, size_t notRead) const override {
+    return dk::fullProblem(run.shown(), total(run), notRead);
   }
 
   bool writeDue() const override { return !pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow; }
@@ -74,6 +78,11 @@ class AppendWay : public ScanWay {
   }
 
  private:
+  // The entries in the catalog and waiting to be written.
+  long total(ScanRun& run) const {
+    return run.catalog().counts().totalCount + static_cast<long>(pending_.size());
+  }
+
   struct Read {
     size_t place;      // of its line
     std::string line;  // what standard output says of it once written

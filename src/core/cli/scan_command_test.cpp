@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "archive_builder.h"
 #include "catalog/catalog.h"
 #include "catalog_invariants.h"
 #include "cli/cli_text.h"
@@ -345,19 +346,21 @@ TEST(Scan, ACatalogItCannotExtendIsLeftAlone) {
 
 // The limit of a catalog, as the read-directories command keeps it: a total of
 // 9,886 takes no diskette, and none may carry it past 9,998.
+// A catalog of one diskette holding `filenames` files.
+std::string catalogOf(int filenames) {
+  std::string bytes;
+  const CatalogRecord h =
+      headerRecord({1, static_cast<int16_t>(filenames), static_cast<int16_t>(filenames + 1)});
+  const CatalogRecord f = fileRecord("OLD", "DAT", 1, 0, 0, "OLD");
+  const CatalogRecord v = volumeLabelRecord(1, 1, "OLD");
+  const CatalogRecord e = endRecord();
+  bytes.append(h.bytes.data(), 87);
+  for (int i = 0; i < filenames; ++i) bytes.append(f.bytes.data(), 87);
+  bytes.append(v.bytes.data(), 87);
+  return bytes.append(e.bytes.data(), 87);
+}
+
 TEST(Scan, TheEntryLimitStopsTheScan) {
-  auto catalogOf = [](int filenames) {
-    std::string bytes;
-    const CatalogRecord h =
-        headerRecord({1, static_cast<int16_t>(filenames), static_cast<int16_t>(filenames + 1)});
-    const CatalogRecord f = fileRecord("OLD", "DAT", 1, 0, 0, "OLD");
-    const CatalogRecord v = volumeLabelRecord(1, 1, "OLD");
-    const CatalogRecord e = endRecord();
-    bytes.append(h.bytes.data(), 87);
-    for (int i = 0; i < filenames; ++i) bytes.append(f.bytes.data(), 87);
-    bytes.append(v.bytes.data(), 87);
-    return bytes.append(e.bytes.data(), 87);
-  };
   ImageBuilder big(DiskFormat::k1440K);
   for (int i = 0; i < 112; ++i) big.file("F" + std::to_string(10000 + i) + ".DAT", 1, 0, 0);
   const Diskette one{"a.img", fat::mustBuild(ImageBuilder(DiskFormat::k360K).label("ONE").file("A", 1, 0, 0)),
@@ -383,6 +386,67 @@ TEST(Scan, TheEntryLimitStopsTheScan) {
     EXPECT_EQ(r.err.find("scan stopped") != std::string::npos, !all) << r.err;
     EXPECT_EQ(countsOf(slurp(m.catalogPath())).labelCount, 1 + c.catalogued);
   }
+}
+
+// Once no diskette fits any more, the images left are not opened: the scan
+// stops at once and says how many it did not read (here they could not have
+// been read at all: none of them is reported).
+TEST(Scan, AFullCatalogStopsBeforeTheImagesLeft) {
+  struct Case {
+    int filenames;  // the catalog holds these and one label record
+    int catalogued;
+    const char* said;
+  } cases[] = {{9879, 3, "is full (9886 entries) - scan stopped, 3 images not read"},
+               {9885, 0, "is full (9886 entries) - scan stopped, 6 images not read"},
+               {9877, 4, "is full (9886 entries) - scan stopped, 2 images not read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("total " + std::to_string(c.filenames + 1));
+    ScanMachine m;
+    spit(m.catalogPath(), catalogOf(c.filenames));
+    std::vector<Diskette> disks = alike(6);
+    for (size_t i = static_cast<size_t>(c.catalogued); i < disks.size(); ++i)
+      disks[i].bytes.assign(368640, 0xF6);  // reported as no diskette, were it read
+    const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder(disks)});
+    EXPECT_EQ(r.status, exitcode::kFailure);
+    EXPECT_EQ(r.err, "dirkeep scan: " + m.catalogPath() + " " + c.said + "\n");
+    EXPECT_EQ(countsOf(slurp(m.catalogPath())).labelCount, 1 + c.catalogued);
+    EXPECT_NE(r.out.find("Catalogued " + std::to_string(c.catalogued) + " diskette"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("; " + std::to_string(6 - c.catalogued) + " not catalogued."), std::string::npos)
+        << r.out;
+  }
+}
+
+// The same inside an archive found where an image was named: its images
+// not reached count as not read, and so do the images named after it.
+TEST(Scan, AFullCatalogStopsInsideAnArchive) {
+  ScanMachine m;
+  spit(m.catalogPath(), catalogOf(9882));  // 9,883: room for two one-file diskettes
+  const std::vector<Diskette> disks = alike(4);
+  const std::vector<uint8_t> zip =
+      fat::packArchive(fat::ArchiveKind::Zip,
+                       {{"A.IMG", disks[0].bytes}, {"B.IMG", disks[1].bytes}, {"C.IMG", disks[2].bytes}});
+  const std::string folder = m.pileFolder({{"1-packed.img", zip, Diskette::Labelled}, disks[3]});
+  // A folder's file named like an image is looked into when it is read.
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), folder});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_EQ(r.err, "dirkeep scan: " + m.catalogPath() +
+                       " is full (9887 entries) - scan stopped, 2 images not read\n");
+  EXPECT_NE(r.out.find("1-packed.img:B.IMG: L, 1 file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Catalogued 2 diskettes (4 entries); 2 not catalogued."), std::string::npos) << r.out;
+  EXPECT_EQ(countsOf(slurp(m.catalogPath())).labelCount, 3);
+}
+
+// A diskette that does not fit, in a catalog that still takes a smaller one,
+// stops the scan as before: it was read, and it is named.
+TEST(Scan, ADisketteThatDoesNotFitIsNamed) {
+  ScanMachine m;
+  spit(m.catalogPath(), catalogOf(9880));  // 9,881: a diskette of 117 entries or fewer fits
+  Diskette big = pile()[5];                // 151 entries
+  const CliRun r = m.cli.run("scan", {m.catalogPath(), m.pileFolder({big})});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_NE(r.err.find("06-full.img: another diskette could carry"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("is full"), std::string::npos) << r.err;
 }
 
 // Ctrl+C: what was read is committed, nothing more is read.

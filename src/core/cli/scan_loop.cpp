@@ -82,6 +82,8 @@ int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatal
   };
   steps.afterEach = [&run, &way] { return !way.writeDue() || writeWaiting(run, way); };
   steps.commit = [&run, &way] { return writeWaiting(run, way); };
+  steps.full = [&run, &way] { return way.full(run); };
+  steps.fullProblem = [&run, &way](size_t notRead) { return way.fullProblem(run, notRead); };
   int status = scanImages(run.ctx(), images, steps, run.progress(), run.tally());
   run.releaseLines();
   run.ctx().out.write(way.summaryHead(run.tally()) +

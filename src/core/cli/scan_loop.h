@@ -73,6 +73,13 @@ class ScanWay {
   virtual void written(ScanRun& run) = 0;
   // Forgets what waited (written or not).
   virtual void forget() = 0;
+  // Whether the catalog takes no diskette more: the images left are not
+  // read, and fullProblem (given how many they are) is reported once.
+  virtual bool full(ScanRun&) const { return false; }
+  virtual std::string fullProblem(ScanRun&, size_t notRead) const {
+    (void)notRead;
+    return {};
+  }
   // The summary's lines before the two that every scan writes ("" or lines ending in a newline).
   virtual std::string summaryHead(const ScanTally&) const { return {}; }
 };

@@ -48,6 +48,13 @@ std::string notCatalogued(size_t diskettes) {
          (diskettes == 1 ? " read was not catalogued" : " read were not catalogued");
 }
 
+bool catalogFull(long total) { return !roomFor(total, 2); }
+
+std::string fullProblem(const std::string& shownCatalog, long total, size_t notRead) {
+  return printableHostText(shownCatalog) + " is full (" + counted(total, "entry", "entries") +
+         ") - scan stopped, " + counted(static_cast<long>(notRead), "image", "images") + " not read";
+}
+
 std::string limitProblem(const std::string& shownCatalog) {
   return "another diskette could carry " + shownCatalog + " past " + std::to_string(kMaxTotalCount) +
          " entries - scan stopped";
@@ -94,16 +101,23 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 namespace {
 
-// One image as listed. False when the scan must stop.
+// One image as listed. False when the scan must stop; `full` then says
+// whether it stopped because the catalog is full (the images of an archive
+// not reached counted as not read).
 bool scanImage(CliContext& ctx, const std::string& image, const ImageSteps& steps, ScanProgress& progress,
-               ScanTally& tally) {
+               ScanTally& tally, bool& full) {
   ImageRead read = readImageForCatalog(image, steps.labelFromName, ctx.hostFiles());
   switch (read.outcome) {
     case ImageRead::Outcome::Read:
       return steps.catalogue(image, read);
     case ImageRead::Outcome::Archive:
       for (size_t i = 0; i < read.members.size(); ++i) {
-        if (!scanImage(ctx, read.members[i], steps, progress, tally)) {
+        if (steps.full()) {
+          full = true;
+          tally.notRead += read.members.size() - i;
+          return false;
+        }
+        if (!scanImage(ctx, read.members[i], steps, progress, tally, full)) {
           tally.notRead += read.members.size() - i - 1;
           return false;
         }
@@ -124,14 +138,21 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
                ScanProgress& progress, ScanTally& tally) {
   int status = exitcode::kOk;
   size_t done = 0;
+  bool full = false;
   for (; done < images.size(); ++done) {
     if (int signal = ctx.endSignal(); signal != 0) {
       status = 128 + signal;
       break;
     }
     if (!ctx.out.ok()) break;
-    if (!scanImage(ctx, images[done], steps, progress, tally)) {
+    if (steps.full()) {
+      full = true;
       status = exitcode::kFailure;
+      break;
+    }
+    if (!scanImage(ctx, images[done], steps, progress, tally, full)) {
+      status = exitcode::kFailure;
+      if (full) ++done;  // the archive's images not reached are counted
       break;
     }
     if (!steps.afterEach()) {
@@ -141,8 +162,12 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
     }
     progress.update(done + 1);
   }
-  if (!steps.commit()) status = exitcode::kFailure;
   tally.notRead += images.size() - std::min(done, images.size());
+  if (full) {
+    progress.clear();
+    reportProblem(ctx, "scan", steps.fullProblem(tally.notRead));
+  }
+  if (!steps.commit()) status = exitcode::kFailure;
   progress.update(done, true);
   progress.clear();
   return status;

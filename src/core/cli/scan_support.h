@@ -27,10 +27,15 @@ struct ScanOptions {
 // kRefuseDisketteAtTotal it takes none, and none may carry it past
 // kMaxTotalCount.
 bool roomFor(long total, size_t entries);
+// Whether a catalog holding `total` entries takes no diskette any more (the
+// smallest catalogued, a file and its label record, does not fit).
+bool catalogFull(long total);
 // "another diskette could carry CATALOG past 9998 entries - scan stopped".
 std::string limitProblem(const std::string& shownCatalog);
 // "3 diskettes read were not catalogued", "1 diskette read was not catalogued".
 std::string notCatalogued(size_t diskettes);
+// "CATALOG is full (9886 entries) - scan stopped, 12 images not read".
+std::string fullProblem(const std::string& shownCatalog, long total, size_t notRead);
 // "IMAGE: WORK, 4 files, 95312 bytes - already in CATALOG (record 12), not catalogued again".
 std::string alreadyLine(const std::string& image, const ImageRead& read, const std::string& shownCatalog,
                         int record);
@@ -81,13 +86,19 @@ struct ImageSteps {
   std::function<bool(const std::string& image, ImageRead& read)> catalogue;
   std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit
   std::function<bool()> commit;                           // writes what is still waiting
+  // The catalog takes no diskette any more: the images left are not read,
+  // and the problem (given how many they are) is reported once.
+  std::function<bool()> full = [] { return false; };
+  std::function<std::string(size_t notRead)> fullProblem;
 };
 
 // The loop every scan runs: the images in order, each read, then afterEach;
 // an end request stops it (128 + the signal), and so does standard output
 // gone (quietly) or a failed step (1). An image that cannot be read, or holds
 // no files, is reported and tallied here; an archive found where an image
-// was listed gives each of its images in turn. Then commit, the images not
+// was listed gives each of its images in turn. Once the catalog is full
+// (steps.full) no image more is opened: the scan stops (1) and says how many
+// images it did not read. Then commit, the images not
 // reached counted as not read, and the progress bar taken away. The exit
 // status before the summary.
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,

@@ -205,7 +205,9 @@ TEST(ScanDuplicates, TwoCopiesInOneBatchAreCataloguedOnce) {
 
 // A full catalog still says of a diskette it holds that it is there, instead
 // of stopping the scan at its limit.
-TEST(ScanDuplicates, AFullCatalogStillSaysADisketteIsThere) {
+// A catalog that takes no diskette any more is not read into: a scan stops
+// before its first image, and says how many it did not read.
+TEST(ScanDuplicates, AFullCatalogStopsTheScanBeforeAnyImage) {
   Machine m;
   const std::string game = m.image("games.img", games());
   std::string bytes;
@@ -217,14 +219,12 @@ TEST(ScanDuplicates, AFullCatalogStillSaysADisketteIsThere) {
   add(volumeLabelRecord(1, 60000, "GAMES 85"));
   add(endRecord());
   spit(m.dir.path() + "/B/DKEEPFIL.ABC", bytes);
-  const CliRun r = m.run("scan", {"B:ABC", game});
-  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("already in B:DKEEPFIL.ABC (record 9888)"), std::string::npos) << r.out;
+  const CliRun r = m.run("scan", {"B:ABC", game, m.image("work.img", workBefore())});
+  EXPECT_EQ(r.status, exitcode::kFailure);
+  EXPECT_EQ(r.err, "dirkeep scan: B:DKEEPFIL.ABC is full (9887 entries) - scan stopped, 2 images not read\n");
+  EXPECT_EQ(r.out.find("already"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Catalogued 0 diskettes (0 entries); 2 not catalogued."), std::string::npos) << r.out;
   EXPECT_EQ(m.catalog(), bytes);
-  const CliRun other = m.run("scan", {"B:ABC", m.image("work.img", workBefore())});
-  EXPECT_EQ(other.status, exitcode::kFailure);
-  EXPECT_NE(other.err.find("scan stopped"), std::string::npos) << other.err;
 }
 
 // --- scan --update -----------------------------------------------------------

@@ -26,6 +26,7 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/core/cli/catalog_reading_test.cpp
   src/core/cli/cli_text_test.cpp
+  src/core/cli/diskette_match_test.cpp
   src/core/cli/dos_pattern_test.cpp
   src/core/cli/dupes_command_test.cpp
   src/core/cli/entry_fields_test.cpp

@@ -1,6 +1,7 @@
 #include "platform/fat/lzss_huffman.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dk::fat::lzh {
 
@@ -170,7 +171,23 @@ Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& 
     const size_t from = (r + kRingBytes - distance - 1) % kRingBytes;
     const size_t length = static_cast<size_t>(symbol - 256) + kShortestCopy;
     if (out.size() - start + length > limit) return Decoded::TooLarge;
-    for (size_t k = 0; k < length; ++k) put(ring[(from + k) % kRingBytes]);
+    // Made as a byte at a time would make it: a copy from `distance + 1`
+    // back reads the ring as it was for its first distance + 1 bytes, and
+    // after them repeats what it made (a run of one byte, or of a few).
+    const size_t at = out.size();
+    out.resize(at + length);
+    uint8_t* to = out.data() + at;
+    const size_t period = distance + 1;
+    const size_t fromRing = std::min(period, length);
+    const size_t toRingEnd = std::min(fromRing, kRingBytes - from);
+    std::memcpy(to, ring.data() + from, toRingEnd);
+    std::memcpy(to + toRingEnd, ring.data(), fromRing - toRingEnd);
+    for (size_t done = fromRing; done < length; done *= 2)
+      std::memcpy(to + done, to, std::min(done, length - done));
+    const size_t beforeEnd = std::min(length, kRingBytes - r);
+    std::memcpy(ring.data() + r, to, beforeEnd);
+    std::memcpy(ring.data(), to + beforeEnd, length - beforeEnd);
+    r = (r + length) % kRingBytes;
   }
   return Decoded::Done;
 }

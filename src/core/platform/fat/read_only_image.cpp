@@ -48,10 +48,10 @@ ReadOnlyImage openImageBytes(std::vector<uint8_t> bytes) {
     return image ? opened(std::move(image)) : failed(ReadOnlyStatus::Malformed);
   }
   if (looksLikeTeleDisk(bytes)) {
-    TeleDiskRead td = parseTeleDisk(bytes);
+    TeleDiskRead td = parseTeleDisk(std::move(bytes));
     if (td.status == TeleDiskStatus::TooLarge) return failed(ReadOnlyStatus::TooLarge);
     if (td.status != TeleDiskStatus::Ok) return failed(ReadOnlyStatus::Malformed);
-    return opened(std::make_unique<SectorImageMedium>(std::move(td.image)));
+    return opened(std::move(td.medium));
   }
   if (looksLikeCopyQm(bytes)) {
     CopyQmRead cq = parseCopyQm(bytes);

@@ -5,18 +5,19 @@
 
 namespace dk::fat {
 
-bool SectorPlacer::add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes,
-                       std::span<const uint8_t> data, bool good) {
+bool SectorPlacer::add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, bool hasData,
+                       bool good) {
   if (sectorBytes == 0 || (sectorBytes_ != 0 && sectorBytes != sectorBytes_)) return false;
-  if (!data.empty() && data.size() != sectorBytes) return false;
-  if (placed_.size() >= kMaxSectors || data_.size() + data.size() > kMaxUnpackedBytes) return false;
+  const uint64_t data = hasData ? sectorBytes : 0;
+  if (placed_.size() >= kMaxSectors || dataBytes_ + data > kMaxUnpackedBytes) return false;
   sectorBytes_ = sectorBytes;
-  placed_.push_back({cylinder, head, id, data.empty() ? SIZE_MAX : data_.size(), good && !data.empty()});
-  data_.insert(data_.end(), data.begin(), data.end());
+  dataBytes_ += data;
+  if (placed_.empty()) placed_.reserve(2880);  // a 1.44M diskette's sectors
+  placed_.push_back({cylinder, head, id, hasData, good && hasData});
   return true;
 }
 
-bool SectorPlacer::layOut(SectorImage& image) const {
+bool SectorPlacer::layOut(SectorLayout& layout) const {
   if (placed_.empty()) return false;
   uint32_t cylinders = 0, heads = 0, firstId = UINT32_MAX, lastId = 0;
   for (const Placed& p : placed_) {
@@ -28,17 +29,17 @@ bool SectorPlacer::layOut(SectorImage& image) const {
   const uint64_t perTrack = uint64_t{lastId} - firstId + 1;
   const uint64_t sectors = uint64_t{cylinders} * heads * perTrack;
   if (sectors * sectorBytes_ > kMaxUnpackedBytes) return false;
-  image.sectorBytes = sectorBytes_;
-  image.bytes.assign(sectors * sectorBytes_, 0);
-  image.readable.assign(sectors, 0);
+  layout.sectorBytes = sectorBytes_;
+  layout.source.assign(sectors, SectorLayout::kMissing);
   std::vector<uint8_t> taken(sectors, 0);
+  uint32_t n = 0;
   for (const Placed& p : placed_) {
     const uint64_t at = (uint64_t{p.cylinder} * heads + p.head) * perTrack + (p.id - firstId);
-    if (taken[at] && (image.readable[at] || !p.good)) continue;  // the first good copy stays
+    const uint32_t data = p.hasData ? n++ : SectorLayout::kMissing;
+    // The first good copy stays; a later one takes the place of one read with an error.
+    if (taken[at] && (layout.source[at] != SectorLayout::kMissing || !p.good)) continue;
     taken[at] = 1;
-    image.readable[at] = p.good ? 1 : 0;
-    if (p.data != SIZE_MAX)
-      std::memcpy(image.bytes.data() + at * sectorBytes_, data_.data() + p.data, sectorBytes_);
+    layout.source[at] = p.good ? data : SectorLayout::kMissing;
   }
   return true;
 }

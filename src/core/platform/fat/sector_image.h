@@ -28,29 +28,38 @@ struct SectorImage {
 // Places sector (cylinder, head, id) of a diskette whose tracks hold the ids
 // firstId..lastId: ((cylinder * heads + head) * (lastId - firstId + 1) + id -
 // firstId). Collects the sectors of a file in any order, then lays them out.
+// Where each sector of the view reads from: the number of the sector kept
+// with data (counted in the order kept) whose bytes it holds, or kMissing
+// when it is missing or was read with an error.
+struct SectorLayout {
+  static constexpr uint32_t kMissing = UINT32_MAX;
+  uint32_t sectorBytes = 0;
+  std::vector<uint32_t> source;  // per sector, in logical order
+
+  uint64_t size() const { return uint64_t{sectorBytes} * source.size(); }
+};
+
 class SectorPlacer {
  public:
-  // Keeps a sector (`data` empty: it is missing); the first readable copy
-  // of a sector named twice wins. False when its size differs from the
+  // Keeps a sector (without `hasData` it is missing); the first readable
+  // copy of a sector named twice wins. False when its size differs from the
   // sectors kept before, or the sectors kept pass kMaxUnpackedBytes or
   // kMaxSectors.
-  bool add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, std::span<const uint8_t> data,
-           bool good);
+  bool add(uint32_t cylinder, uint32_t head, uint32_t id, uint32_t sectorBytes, bool hasData, bool good);
   // Lays the sectors out; false when none was kept or the view would pass
   // kMaxUnpackedBytes. Sectors no track holds are missing.
-  bool layOut(SectorImage& image) const;
+  bool layOut(SectorLayout& layout) const;
 
   static constexpr size_t kMaxSectors = 65536;
 
  private:
   struct Placed {
     uint32_t cylinder, head, id;
-    size_t data;  // offset in data_
-    bool good;
+    bool hasData, good;
   };
   uint32_t sectorBytes_ = 0;
+  uint64_t dataBytes_ = 0;
   std::vector<Placed> placed_;
-  std::vector<uint8_t> data_;
 };
 
 class SectorImageMedium : public Medium {

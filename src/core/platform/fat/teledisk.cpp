@@ -1,6 +1,7 @@
 #include "platform/fat/teledisk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/fat/lzss_huffman.h"
@@ -46,18 +47,26 @@ class Reader {
   size_t at_ = 0;
 };
 
-// Expands one sector's data block into `out` (sectorBytes long); false when
-// the block does not make exactly one sector.
-bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes,
-                  std::vector<uint8_t>& out) {
-  out.resize(sectorBytes);
+// Expands one sector's data block into `out` (sectorBytes long), or with
+// `out` null only sees whether it would; false when the block does not make
+// exactly one sector.
+bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorBytes, uint8_t* out) {
   Reader in(block);
   size_t made = 0;
-  // `bytes` repeated `times` times at `made`, where they fit.
+  // `bytes` repeated `times` times at `made`, where they fit: one copy, then
+  // what is there so far copied behind itself (a run of a 2-byte pattern
+  // takes a few copies, not one for each pair).
   auto repeat = [&](std::span<const uint8_t> bytes, size_t times) {
-    if (bytes.size() * times > sectorBytes - made) return false;
-    for (size_t i = 0; i < times; ++i, made += bytes.size())
-      std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(made));
+    const size_t total = bytes.size() * times;
+    if (total > sectorBytes - made) return false;
+    if (total == 0) return true;
+    if (out != nullptr) {
+      uint8_t* at = out + made;
+      std::memcpy(at, bytes.data(), bytes.size());
+      for (size_t done = bytes.size(); done < total; done *= 2)
+        std::memcpy(at + done, at, std::min(done, total - done));
+    }
+    made += total;
     return true;
   };
   switch (method) {
@@ -86,6 +95,51 @@ bool expandSector(uint8_t method, std::span<const uint8_t> block, size_t sectorB
   }
 }
 
+// A sector's data block: its method and where its bytes stand in the bytes
+// the diskette keeps.
+struct DataBlock {
+  uint8_t method;
+  size_t offset, length;
+};
+
+// The diskette: the bytes the blocks stand in, and which block each sector reads.
+class TeleDiskMedium : public Medium {
+ public:
+  TeleDiskMedium(std::vector<uint8_t> bytes, std::vector<DataBlock> blocks, SectorLayout layout)
+      : bytes_(std::move(bytes)), blocks_(std::move(blocks)), layout_(std::move(layout)) {}
+  uint64_t size() const override { return layout_.size(); }
+  bool read(uint64_t offset, std::span<uint8_t> out) override {
+    if (!insideMedium(offset, out.size(), size())) return false;
+    if (out.empty()) return true;
+    const uint64_t sectorBytes = layout_.sectorBytes;
+    const uint64_t first = offset / sectorBytes, last = (offset + out.size() - 1) / sectorBytes;
+    for (uint64_t s = first; s <= last; ++s)
+      if (layout_.source[s] == SectorLayout::kMissing) return false;
+    size_t done = 0;
+    for (uint64_t s = first; s <= last; ++s) {
+      const size_t from = s == first ? static_cast<size_t>(offset % sectorBytes) : 0;
+      const size_t n = std::min(static_cast<size_t>(sectorBytes) - from, out.size() - done);
+      const DataBlock& b = blocks_[layout_.source[s]];
+      const std::span<const uint8_t> block(bytes_.data() + b.offset, b.length);
+      if (from == 0 && n == sectorBytes) {
+        if (!expandSector(b.method, block, n, out.data() + done)) return false;
+      } else {
+        sector_.resize(sectorBytes);
+        if (!expandSector(b.method, block, sectorBytes, sector_.data())) return false;
+        std::memcpy(out.data() + done, sector_.data() + from, n);
+      }
+      done += n;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<DataBlock> blocks_;
+  SectorLayout layout_;
+  std::vector<uint8_t> sector_;  // a sector read in part
+};
+
 bool readComment(Reader& in, std::string& comment) {
   std::span<const uint8_t> header, text;
   if (!in.take(kCommentHeaderBytes, header)) return false;
@@ -96,8 +150,11 @@ bool readComment(Reader& in, std::string& comment) {
   return true;
 }
 
-bool readTracks(Reader& in, SectorPlacer& placer) {
-  std::vector<uint8_t> data;
+// The sectors of the track list, each kept by `placer`, and its data block
+// (in the order kept) in `blocks`, as an offset from `base`. Every block is
+// looked through once here, to see that it makes one sector.
+bool readTracks(Reader& in, const uint8_t* base, SectorPlacer& placer, std::vector<DataBlock>& blocks) {
+  blocks.reserve(2880);  // a 1.44M diskette's sectors
   for (;;) {
     uint8_t count, cylinder, head, crc;
     if (!in.byte(count)) return false;  // truncated: no end of the track list
@@ -109,18 +166,19 @@ bool readTracks(Reader& in, SectorPlacer& placer) {
       const uint8_t idCylinder = h[0], idHead = h[1], id = h[2], sizeCode = h[3], flags = h[4];
       if (sizeCode > kMaxSizeCode) return false;
       const uint32_t sectorBytes = 128u << sizeCode;
-      data.clear();
-      if (!(flags & kNoData)) {
+      const bool hasData = !(flags & kNoData);
+      uint8_t method = 0;
+      std::span<const uint8_t> block;
+      if (hasData) {
         uint16_t blockBytes;
-        uint8_t method;
-        std::span<const uint8_t> block;
         if (!in.word(blockBytes) || blockBytes == 0 || !in.byte(method) || !in.take(blockBytes - 1u, block))
           return false;
-        if (!expandSector(method, block, sectorBytes, data)) return false;
+        if (!expandSector(method, block, sectorBytes, nullptr)) return false;
       }
       if (flags & kNoIdField) continue;  // data the drive found outside any sector
       if (idHead > 1) return false;
-      if (!placer.add(idCylinder, idHead, id, sectorBytes, data, !(flags & kCrcError))) return false;
+      if (!placer.add(idCylinder, idHead, id, sectorBytes, hasData, !(flags & kCrcError))) return false;
+      if (hasData) blocks.push_back({method, static_cast<size_t>(block.data() - base), block.size()});
     }
   }
 }
@@ -141,22 +199,32 @@ bool looksLikeTeleDisk(std::span<const uint8_t> start) {
   return signature && teleDiskCrc(start.first(10)) == (start[10] | (start[11] << 8));
 }
 
-TeleDiskRead parseTeleDisk(std::span<const uint8_t> file) {
+TeleDiskRead parseTeleDisk(std::vector<uint8_t> file) {
   TeleDiskRead r;
   if (!looksLikeTeleDisk(file)) return r;
-  std::span<const uint8_t> body = file.subspan(kHeaderBytes);
   std::vector<uint8_t> unpacked;
   if (file[0] == 't') {
-    if (lzh::decode(body, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
+    // Reserved at about the size an unpacked diskette has, so that the
+    // buffer seldom grows (and is copied) on the way.
+    unpacked.reserve(
+        std::min<size_t>(kMaxUnpackedBytes, std::max<size_t>(size_t{1} << 20, file.size() * 32)));
+    const std::span<const uint8_t> packed(file.data() + kHeaderBytes, file.size() - kHeaderBytes);
+    if (lzh::decode(packed, kMaxUnpackedBytes, unpacked) == lzh::Decoded::TooLarge) {
       r.status = TeleDiskStatus::TooLarge;
       return r;
     }
-    body = unpacked;
   }
-  Reader in(body);
+  const bool advanced = file[0] == 't';
+  const bool comment = (file[7] & kCommentFlag) != 0;
+  std::vector<uint8_t> kept = advanced ? std::move(unpacked) : std::move(file);
+  const size_t start = advanced ? 0 : kHeaderBytes;
+  Reader in(std::span<const uint8_t>(kept).subspan(start));
   SectorPlacer placer;
-  if ((file[7] & kCommentFlag) && !readComment(in, r.comment)) return r;
-  if (!readTracks(in, placer) || !placer.layOut(r.image)) return r;
+  std::vector<DataBlock> blocks;
+  SectorLayout layout;
+  if (comment && !readComment(in, r.comment)) return r;
+  if (!readTracks(in, kept.data(), placer, blocks) || !placer.layOut(layout)) return r;
+  r.medium = std::make_unique<TeleDiskMedium>(std::move(kept), std::move(blocks), std::move(layout));
   r.status = TeleDiskStatus::Ok;
   return r;
 }

@@ -26,10 +26,15 @@
 // diskette (see SectorPlacer). A sector without data or read with a CRC
 // error reads as a disk error, as the drive reported it; a sector with
 // deleted data reads as its data; one without an ID field is passed over.
+// Every data block is checked when the file is read; the diskette keeps the
+// file (the unpacked stream of an advanced one) and expands a sector each
+// time it is read, so that reading its directory costs no whole view.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/fat/sector_image.h"
 
@@ -47,11 +52,11 @@ enum class TeleDiskStatus {
 
 struct TeleDiskRead {
   TeleDiskStatus status = TeleDiskStatus::Malformed;
-  SectorImage image;    // when kOk
-  std::string comment;  // the comment block's text, lines joined by '\n'
+  std::unique_ptr<Medium> medium;  // the diskette's sector view, when Ok (it refuses writes)
+  std::string comment;             // the comment block's text, lines joined by '\n'
 };
 
-TeleDiskRead parseTeleDisk(std::span<const uint8_t> file);
+TeleDiskRead parseTeleDisk(std::vector<uint8_t> file);
 
 // The CRC TeleDisk keeps of its headers: polynomial 0xA097, preset `crc`.
 uint16_t teleDiskCrc(std::span<const uint8_t> bytes, uint16_t crc = 0);

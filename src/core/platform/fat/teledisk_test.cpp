@@ -101,8 +101,14 @@ TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
     const TeleDiskRead r = parseTeleDisk(td0);
     ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
     EXPECT_EQ(r.comment, c.options.comment) << c.what;
-    SectorImageMedium medium(r.image);
-    EXPECT_TRUE(readAllOf(medium) == raw) << c.what;
+    EXPECT_TRUE(readAllOf(*r.medium) == raw) << c.what;
+    // Reads that start and end inside a sector, and one sector at a time.
+    for (const auto& [at, n] : {std::pair<size_t, size_t>{300, 700}, {511, 2}, {1024, 512}, {100, 4000}}) {
+      std::vector<uint8_t> part(n);
+      ASSERT_TRUE(r.medium->read(at, part)) << c.what << " at " << at;
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), raw.begin() + static_cast<std::ptrdiff_t>(at)))
+          << c.what << " at " << at;
+    }
     if (c.options.advanced) {
       EXPECT_LT(td0.size(), raw.size() / 4) << c.what;
     }
@@ -115,7 +121,7 @@ TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
   o.flags = {{5, 0x20}, {6, 0x02}, {7, 0x10}};
   const TeleDiskRead r = parseTeleDisk(*teleDiskTwin(raw, o));
   ASSERT_EQ(r.status, TeleDiskStatus::Ok);
-  SectorImageMedium m(r.image);
+  Medium& m = *r.medium;
   std::vector<uint8_t> sector(512);
   for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
   std::vector<uint8_t> two(1024);
@@ -174,6 +180,86 @@ TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
   file.insert(file.end(), bomb.begin(), bomb.end());
   EXPECT_EQ(parseTeleDisk(file).status, TeleDiskStatus::TooLarge);
   EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::TooLarge);
+}
+
+// FNV-1a over what a diskette read gives: its status, its size, the comment,
+// then each sector in turn, whether it reads, and its bytes when it does.
+uint64_t fingerprint(TeleDiskStatus status, Medium& medium, const std::string& comment,
+                     uint32_t sectorBytes) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  };
+  const uint64_t head[2] = {static_cast<uint64_t>(status), medium.size()};
+  mix({reinterpret_cast<const uint8_t*>(head), sizeof head});
+  mix({reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
+  std::vector<uint8_t> sector(sectorBytes);
+  for (uint64_t at = 0; at + sectorBytes <= medium.size(); at += sectorBytes) {
+    const uint8_t readable = medium.read(at, sector) ? 1 : 0;
+    mix({&readable, 1});
+    if (readable) mix(sector);
+  }
+  return h;
+}
+
+// A copy of track 0 of a 160K file of raw sectors (method 0) put before the
+// track itself, its sectors given `flags`, its data changed: every sector is
+// named twice, and which copy stands decides the bytes.
+std::vector<uint8_t> trackNamedTwice(uint8_t flags, bool dataInCopy = true) {
+  std::vector<uint8_t> file = *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false, 0));
+  constexpr size_t kTrack = 4 + 8 * (6 + 3 + 512);
+  std::vector<uint8_t> copy(file.begin() + 12, file.begin() + 12 + kTrack),
+      made(copy.begin(), copy.begin() + 4);
+  for (size_t s = 0, at = 4; s < 8; ++s, at += 6 + 3 + 512) {
+    std::vector<uint8_t> h(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                           copy.begin() + static_cast<std::ptrdiff_t>(at + 6));
+    h[4] = flags;
+    made.insert(made.end(), h.begin(), h.end());
+    if (!dataInCopy) continue;
+    made.insert(made.end(), copy.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                copy.begin() + static_cast<std::ptrdiff_t>(at + 9));
+    made.insert(made.end(), 512, static_cast<uint8_t>(0xA0 + s));
+  }
+  file.insert(file.begin() + 12, made.begin(), made.end());
+  return file;
+}
+
+// What each form reads as, byte for byte, as the reader gave it before it
+// was made to lay the sectors out in one pass.
+TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"160K, methods mixed", *teleDiskTwin(sampleImage(DiskFormat::k160K), twin(false)),
+       0x2d6a530654aa5febull},
+      {"180K, advanced", *teleDiskTwin(sampleImage(DiskFormat::k180K), twin(true)), 0x8c35587bc88da481ull},
+      {"360K, advanced, comment, interleave 3",
+       *teleDiskTwin(sampleImage(DiskFormat::k360K), twin(true, -1, "Sample diskette\nfor the archive", 3)),
+       0xab9aa4fb70ef5d56ull},
+      {"720K, repeated patterns", *teleDiskTwin(sampleImage(DiskFormat::k720K), twin(false, 1)),
+       0xc0afd32a0c092109ull},
+      {"1.2M, runs, comment", *teleDiskTwin(sampleImage(DiskFormat::k1200K), twin(false, 2, "x")),
+       0xc728fe0f64616f5eull},
+      {"1.44M, deleted, missing, bad and absent sectors",
+       *teleDiskTwin(sampleImage(DiskFormat::k1440K),
+                     twin(false, -1, "", 1, {{0, 0x04}, {5, 0x20}, {6, 0x02}, {7, 0x10}, {19, 0x04}})),
+       0x97e4eedc9a0869b5ull},
+      {"a track named twice, the first copy read with a CRC error", trackNamedTwice(0x02),
+       0x2d6a530654aa5febull},
+      {"a track named twice, the first copy good", trackNamedTwice(0x00), 0x50ece70f4934de16ull},
+      {"a track named twice, the first copy without data", trackNamedTwice(0x20, false),
+       0x2d6a530654aa5febull},
+      {"a track named twice, the first copy without an ID field", trackNamedTwice(0x40),
+       0x2d6a530654aa5febull},
+  };
+  for (const auto& c : cases) {
+    const TeleDiskRead r = parseTeleDisk(c.file);
+    ASSERT_EQ(r.status, TeleDiskStatus::Ok) << c.what;
+    const uint64_t got = fingerprint(r.status, *r.medium, r.comment, 512);
+    EXPECT_EQ(got, c.fingerprint) << c.what << ": 0x" << std::hex << got;
+  }
 }
 
 TEST(TeleDisk, TheMediumRefusesEveryWrite) {
