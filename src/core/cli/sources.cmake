@@ -1,5 +1,7 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/core/cli/tree_command.cpp
+  src/core/cli/tree_text.cpp
   src/core/cli/catalog_argument.cpp
   src/core/cli/catalog_reading.cpp
   src/core/cli/cli_args.cpp

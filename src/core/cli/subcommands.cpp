@@ -8,6 +8,7 @@
 #include "cli/find_command.h"
 #include "cli/list_command.h"
 #include "cli/scan_command.h"
+#include "cli/tree_command.h"
 #include "cli/verify_command.h"
 
 namespace dk {
@@ -24,6 +25,9 @@ constexpr std::array kTable = {
     Subcommand{"verify", "Whether diskette images still hold what the catalog says of them", runVerify},
     Subcommand{"find", "Find entries by DOS file name pattern, or by words in the user fields", runFind},
     Subcommand{"list", "List a catalog by file name or by label, as text, CSV or JSON", runList},
+    Subcommand{"tree",
+               "One diskette's whole tree: subdirectories, long names, true sizes, where it came from",
+               runTree},
     Subcommand{"dupes", "Files on more than one diskette, and labels more than one diskette carries",
                runDupes},
     Subcommand{"export", "Every entry with every field, as CSV or JSON, or the catalog as a web page",

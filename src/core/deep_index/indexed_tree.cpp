@@ -1,5 +1,7 @@
 #include "deep_index/indexed_tree.h"
 
+#include <cstdio>
+
 #include "text/cp437.h"
 #include "text/text.h"
 
@@ -9,6 +11,49 @@ std::string cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
+namespace {
+
+template <typename NameOf>
+std::string pathOf(const IndexedDiskette& d, size_t i, NameOf nameOf) {
+  std::vector<size_t> chain;
+  for (int32_t at = static_cast<int32_t>(i);
+       at >= 0 && static_cast<size_t>(at) < d.entries.size() && chain.size() <= d.entries.size();
+       at = d.entries[static_cast<size_t>(at)].parent)
+    chain.push_back(static_cast<size_t>(at));
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    out += '\\';
+    out += nameOf(d.entries[*it]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string shortPathOf(const IndexedDiskette& d, size_t i) {
+  return pathOf(d, i, [](const IndexedEntry& e) -> const std::string& { return e.name; });
+}
+
+std::string longPathOf(const IndexedDiskette& d, size_t i) {
+  return pathOf(d, i, [](const IndexedEntry& e) -> const std::string& {
+    return e.longName.empty() ? e.name : e.longName;
+  });
+}
+
+std::string isoDateOfWord(uint16_t date) {
+  if (date == 0) return "";
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d", 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+  return out;
+}
+
+std::string clockTimeOfWord(uint16_t time) {
+  if (time == 0) return "";
+  char out[8];
+  std::snprintf(out, sizeof out, "%02d:%02d", (time >> 11) & 0x1F, (time >> 5) & 0x3F);
   return out;
 }
 

@@ -20,6 +20,16 @@ struct DisketteSource {
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
                                 const DisketteSource& source, std::string_view label, std::string readAt);
 
+// The path of entry `i` from the root, a backslash before each name:
+// "\\SAVES\\SLOT1.DAT" by 8.3 names, "\\My Letters\\letter to grandma.txt" by
+// long names (the 8.3 name where there is none).
+std::string shortPathOf(const IndexedDiskette& d, size_t i);
+std::string longPathOf(const IndexedDiskette& d, size_t i);
+
+// DOS date and time words as "1994-05-06" and "10:20" ("" for a zero word).
+std::string isoDateOfWord(uint16_t date);
+std::string clockTimeOfWord(uint16_t time);
+
 // Bytes of the PC's character set as UTF-8.
 std::string cp437ToUtf8(std::string_view bytes);
 
