@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,7 +29,17 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr int kEscapeDelayMs = 25;
+void signalEvent(int fd) {
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
+void drainEvent(int fd) {
+  if (fd < 0) return;
+  uint64_t count = 0;
+  [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
+}
 
 // Asked for at start and undone at the end: xterm's modifyOtherKeys and the
 // kitty keyboard protocol report Shift+Enter and friends; the title is saved
@@ -125,7 +136,8 @@ std::string titleText(std::string_view title) {
   return clean;
 }
 
-std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, TerminalStreams streams) {
+std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, TerminalStreams streams,
+                                                          KeyClock keyClock) {
   if (!isatty(streams.in) || !isatty(streams.out)) {
     error = "standard input and output must be a terminal";
     return nullptr;
@@ -133,44 +145,54 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::start(std::string& error, Te
   if (process::wakeDescriptor() < 0) process::installPolicy();
   std::unique_ptr<TerminalPlatform> t(new TerminalPlatform());
   t->streams_ = streams;
+  t->keyClock_ = std::move(keyClock);
+  const int in = t->streams_.in, out = t->streams_.out;
   t->charset_ = chooseLocale();
-  t->haveSavedMode_ = tcgetattr(streams.in, &t->savedMode_) == 0;
+  t->haveSavedMode_ = tcgetattr(in, &t->savedMode_) == 0;
 
-  int outCopy = fcntl(streams.out, F_DUPFD_CLOEXEC, 3);
-  int inCopy = fcntl(streams.in, F_DUPFD_CLOEXEC, 3);
+  int outCopy = fcntl(out, F_DUPFD_CLOEXEC, 3);
+  int inCopy = fcntl(in, F_DUPFD_CLOEXEC, 3);
   t->out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
   t->in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
-  if (t->out_ == nullptr || t->in_ == nullptr) {
+  t->typedEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  t->quitKeyboard_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (t->out_ == nullptr || t->in_ == nullptr || t->typedEvent_ < 0 || t->quitKeyboard_ < 0) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
-    if (t->out_ != nullptr) std::fclose(t->out_);
-    if (t->in_ != nullptr) std::fclose(t->in_);
     if (t->out_ == nullptr && outCopy >= 0) close(outCopy);
     if (t->in_ == nullptr && inCopy >= 0) close(inCopy);
-    t->out_ = t->in_ = nullptr;
     return nullptr;
   }
-  t->screen_ = CursesScreen::open(streams.term, t->out_, t->in_, t->charset_, error);
+  t->screen_ = CursesScreen::open(t->streams_.term, t->out_, t->in_, t->charset_, error);
   if (!t->screen_) return nullptr;
   t->active_ = true;
+  t->haveProgramMode_ = tcgetattr(in, &t->programMode_) == 0;
 
-  std::string emergency(kEndSequences);
-  emergency += CursesScreen::capability("sgr0");
-  emergency += CursesScreen::capability("cnorm");
-  emergency += CursesScreen::capability("rmcup");
+  t->giveBack_ = kEndSequences;
+  t->giveBack_ += CursesScreen::capability("sgr0");
+  t->giveBack_ += CursesScreen::capability("cnorm");
+  t->giveBack_ += CursesScreen::capability("rmcup");
   // After a stop: the program's screen, keyboard reports and hidden cursor
-  // again; the screen itself is redrawn at the next safe point or draw.
-  std::string resume = CursesScreen::capability("smcup");
-  resume += kStartSequences;
-  resume += CursesScreen::capability("civis");
-  process::setTerminalRestore(emergency, t->haveSavedMode_ ? &t->savedMode_ : nullptr, resume);
+  // again; the screen itself is drawn afresh.
+  t->takeBack_ = CursesScreen::capability("smcup");
+  t->takeBack_ += kStartSequences;
+  t->takeBack_ += CursesScreen::capability("civis");
 
   t->writeAll(kStartSequences);
   // The drawing thread takes no signals: they stay with the program's thread.
-  sigset_t all, before;
+  // The keyboard thread takes only the terminal's stops for a process in the
+  // background (SIGTTIN, SIGTTOU), so that reading there stops the process
+  // as it would stop the program's thread.
+  sigset_t all, before, keyboard;
   sigfillset(&all);
+  keyboard = all;
+  sigdelset(&keyboard, SIGTTIN);
+  sigdelset(&keyboard, SIGTTOU);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   t->drawer_ = std::thread([p = t.get()] { p->drawWhenDue(); });
+  pthread_sigmask(SIG_SETMASK, &keyboard, nullptr);
+  t->keyboard_ = std::thread([p = t.get()] { p->watchKeyboard(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  process::watchTerminal(true);
   return t;
 }
 
@@ -178,6 +200,8 @@ TerminalPlatform::~TerminalPlatform() {
   restore();
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
+  if (typedEvent_ >= 0) close(typedEvent_);
+  if (quitKeyboard_ >= 0) close(quitKeyboard_);
 }
 
 void TerminalPlatform::stopDrawing() {
@@ -190,13 +214,20 @@ void TerminalPlatform::stopDrawing() {
   drawer_.join();
 }
 
+void TerminalPlatform::stopKeyboard() {
+  if (!keyboard_.joinable()) return;
+  signalEvent(quitKeyboard_);
+  keyboard_.join();
+}
+
 void TerminalPlatform::restore() {
+  if (active_) process::watchTerminal(false);  // a stop from here on is the default one
+  stopKeyboard();
   stopDrawing();
   std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
   if (undrawn_) drawLast();
   active_ = false;
-  process::clearTerminalRestore();
   writeAll(kEndSequences);
   screen_->end();
   screen_.reset();
@@ -245,22 +276,13 @@ void TerminalPlatform::drawWhenDue() {
 // Draws the screen presented last, at the window's size now. Requires: drawing_ held.
 void TerminalPlatform::drawLast() {
   applyResize();
-  takeBackAfterStop();
   screen_->draw(last_);
   drawnAt_ = steady_clock::now();
   undrawn_ = false;
 }
 
-// After a stop and a continue the terminal's screen is whatever the shell
-// left: everything is drawn afresh, the title too.
-bool TerminalPlatform::takeBackAfterStop() {
-  if (!active_ || !process::takeRedraw()) return false;
-  screen_->forgetDrawn();
-  if (!title_.empty()) sendTitle();
-  return true;
-}
-
 // True when the window size changed since last asked; the screen then knows the new size.
+// Requires: drawing_ held.
 bool TerminalPlatform::applyResize() {
   if (!active_ || !process::takeResize()) return false;
   struct winsize ws;
@@ -306,20 +328,132 @@ void TerminalPlatform::checkSignals() {
   std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
   const bool resized = applyResize();
-  const bool takenBack = takeBackAfterStop();
-  if (undrawn_ || ((takenBack || resized) && haveLast_)) drawLast();
+  if (undrawn_ || (resized && haveLast_)) drawLast();
 }
 
 int TerminalPlatform::interruptRequested() { return process::endRequest(); }
 
+// --- The keyboard thread -----------------------------------------------------
+
+// Reads the terminal as bytes arrive and takes the signals left to the
+// terminal watcher, until restore().
+void TerminalPlatform::watchKeyboard() {
+  bool reading = true;
+  for (;;) {
+    struct pollfd p[3] = {{quitKeyboard_, POLLIN, 0},
+                          {process::watchDescriptor(), POLLIN, 0},
+                          {reading ? streams_.in : -1, POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0) continue;  // EINTR: a stop and continue of the process
+    if (p[1].revents & POLLIN) {
+      process::drainWatch();
+      handleWatch();
+    }
+    if (p[0].revents & POLLIN) return;
+    if (p[2].revents != 0 && readTyped() == Read::Gone) reading = false;
+  }
+}
+
+// Takes one piece of what the terminal has sent, if anything, without
+// waiting. Any thread.
+TerminalPlatform::Read TerminalPlatform::readTyped() {
+  std::lock_guard<std::mutex> hold(input_);
+  if (gone_) return Read::Gone;
+  struct pollfd p = {streams_.in, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return Read::Nothing;
+  if ((p.revents & POLLIN) == 0) {
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return Read::Nothing;
+    markGone();
+    return Read::Gone;
+  }
+  char buf[256];
+  const ssize_t n = read(streams_.in, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::Nothing;
+  if (n <= 0) {
+    markGone();
+    return Read::Gone;
+  }
+  Typed typed{std::string(buf, static_cast<size_t>(n)), keyNow(), false};
+  {
+    std::lock_guard<std::mutex> screen(drawing_);
+    if (applyResize() && haveLast_) drawLast();  // the size the keys were typed at
+    typed.hidden = active_ && screen_->tooSmall();
+  }
+  typed_.push_back(std::move(typed));
+  bytesRead_.fetch_add(static_cast<size_t>(n), std::memory_order_release);
+  signalEvent(typedEvent_);
+  return Read::Some;
+}
+
+// Requires: input_ held.
+void TerminalPlatform::markGone() {
+  gone_ = true;
+  signalEvent(typedEvent_);
+}
+
+// What the signal handlers noted for the watcher.
+void TerminalPlatform::handleWatch() {
+  if (int s = process::insistedEnd(); s != 0) {
+    std::lock_guard<std::mutex> hold(drawing_);
+    giveBackAndEnd(s);
+  }
+  if (process::takeStopRequest()) stopProcess();
+  if (process::takeContinued()) {
+    std::lock_guard<std::mutex> hold(drawing_);
+    takeTerminalAgain();
+  }
+}
+
+// A stop from outside: the terminal as it was while the process is stopped,
+// the program's again once it is continued. The drawing lock is held from
+// before the terminal is given back until it is taken again.
+void TerminalPlatform::stopProcess() {
+  std::lock_guard<std::mutex> hold(drawing_);
+  if (active_) {
+    haveProgramMode_ = tcgetattr(streams_.in, &programMode_) == 0;
+    writeAll(giveBack_);
+    if (haveSavedMode_) tcsetattr(streams_.in, TCSADRAIN, &savedMode_);
+  }
+  process::takeContinued();  // only a continue from here on counts
+  kill(getpid(), SIGSTOP);   // stops even where a SIGTSTP would be dropped (an orphaned process group)
+  // Running again once SIGCONT came; its handler notes it.
+  while (!process::takeContinued()) {
+    if (int s = process::insistedEnd(); s != 0) giveBackAndEnd(s);
+    struct pollfd p = {process::watchDescriptor(), POLLIN, 0};
+    ::poll(&p, 1, -1);
+    process::drainWatch();
+  }
+  takeTerminalAgain();
+}
+
+// After a continue the terminal's screen and mode are whatever the shell
+// left: the program's mode and screen again, everything drawn afresh, the
+// title too. Requires: drawing_ held.
+void TerminalPlatform::takeTerminalAgain() {
+  if (!active_) return;
+  if (haveProgramMode_) tcsetattr(streams_.in, TCSADRAIN, &programMode_);
+  writeAll(takeBack_);
+  screen_->forgetDrawn();
+  if (!title_.empty()) sendTitle();
+  if (haveLast_) drawLast();
+}
+
+// A second end request: the user insists. The terminal is given back between
+// two frames and the process ends. Requires: drawing_ held.
+void TerminalPlatform::giveBackAndEnd(int signo) {
+  if (active_) {
+    writeAll(giveBack_);
+    if (haveSavedMode_) tcsetattr(streams_.in, TCSANOW, &savedMode_);
+  }
+  _exit(process::exitStatusFor(signo));
+}
+
 // --- KeySource ---------------------------------------------------------------
 
-void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys) {
-  bool hidden = false;
-  {
-    std::lock_guard<std::mutex> hold(drawing_);
-    hidden = active_ && screen_->tooSmall();
-  }
+TerminalPlatform::Time TerminalPlatform::keyNow() const {
+  return keyClock_ ? keyClock_() : steady_clock::now();
+}
+
+void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys, bool hidden) {
   for (const PcKey& k : keys) {
     switch (routeKey(k)) {
       case KeyRoute::Interrupt:
@@ -334,72 +468,62 @@ void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys) {
   }
 }
 
-void TerminalPlatform::readBytes() {
-  char buf[256];
-  ssize_t n = read(streams_.in, buf, sizeof buf);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) throw Interrupted{SIGHUP};  // the terminal is gone
-  std::vector<PcKey> out;
-  decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), out);
-  lastByte_ = steady_clock::now();
+// Decodes every byte read so far, each with the time it came, and flushes
+// held bytes whose delay is over.
+void TerminalPlatform::takeTyped() {
+  while (readTyped() == Read::Some) {  // what the terminal has sent, read now rather than later
+  }
+  drainEvent(typedEvent_);
+  std::deque<Typed> typed;
   {
-    std::lock_guard<std::mutex> hold(drawing_);
-    if (applyResize() && haveLast_) drawLast();  // the size the keys were typed at
+    std::lock_guard<std::mutex> hold(input_);
+    typed.swap(typed_);
+    goneSeen_ = gone_;
   }
-  takeKeys(out);
-}
-
-// Takes every byte the terminal has sent so far, without waiting.
-void TerminalPlatform::readAvailable() {
-  for (;;) {
-    struct pollfd p = {streams_.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
-    if ((p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) throw Interrupted{SIGHUP};
-    readBytes();
+  std::vector<PcKey> out;
+  for (const Typed& t : typed) {
+    out.clear();
+    decoder_.feed(t.bytes, t.at, out);
+    takeKeys(out, t.hidden);
+    lastHidden_ = t.hidden;
   }
+  out.clear();
+  decoder_.expire(keyNow(), out);
+  takeKeys(out, lastHidden_);
 }
 
 int TerminalPlatform::escapeWaitLeftMs() const {
-  auto waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - lastByte_).count();
-  return static_cast<int>(std::max<long long>(0, kEscapeDelayMs - waited));
+  const auto left = std::chrono::ceil<milliseconds>(decoder_.due() - keyNow()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, KeyDecoder::kEscDelay.count()));
 }
 
-void TerminalPlatform::flushIfStale() {
-  if (decoder_.pending() && escapeWaitLeftMs() == 0) {
-    std::vector<PcKey> out;
-    decoder_.flush(out);
-    takeKeys(out);
-  }
-}
-
-// Held bytes (a lone ESC, most often) wait out the rest of their short delay
-// here, at most 25 ms: a poll then sees an Esc that has arrived, even when it
-// came in the same read as the key before it and the caller (a sort that
-// takes microseconds) polls only a few times. Bytes that arrive meanwhile
-// complete the sequence as usual.
-void TerminalPlatform::settleHeldBytes() {
-  while (decoder_.pending()) {
-    const int left = escapeWaitLeftMs();
-    if (left == 0) break;
-    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
-    const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (p[1].fd >= 0 && (p[1].revents & POLLIN))) break;  // the time is up, or a signal
-    if (p[0].revents & POLLIN) {
-      readBytes();
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      throw Interrupted{SIGHUP};
-    }
-  }
-  flushIfStale();
+// Waits until bytes come, a signal wakes the program or `timeoutMs` is over
+// (-1: no limit). True when bytes came (or the terminal went).
+bool TerminalPlatform::waitForTyped(int timeoutMs) {
+  struct pollfd p[2] = {{typedEvent_, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
+  const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
+  return n > 0 && (p[0].revents & POLLIN) && !(p[1].revents & POLLIN);
 }
 
 std::optional<PcKey> TerminalPlatform::poll() {
   checkSignals();
-  readAvailable();
-  settleHeldBytes();
+  takeTyped();
+  // Held bytes (a lone ESC, most often) wait out the rest of their short
+  // delay here, at most 25 ms: a poll then sees an Esc that has arrived, even
+  // when it came in the same read as the key before it and the caller (a
+  // sort that takes microseconds) polls only a few times. Bytes that arrive
+  // meanwhile complete the sequence as usual.
+  while (decoder_.pending() && keys_.empty()) {
+    const int left = escapeWaitLeftMs();
+    if (left == 0 || !waitForTyped(left)) break;
+    takeTyped();
+  }
+  takeTyped();
   checkSignals();  // a Ctrl+C among the bytes just read
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty()) {
+    if (goneSeen_) throw Interrupted{SIGHUP};  // the terminal is gone
+    return std::nullopt;
+  }
   PcKey k = keys_.front();
   keys_.pop_front();
   return k;
@@ -408,29 +532,25 @@ std::optional<PcKey> TerminalPlatform::poll() {
 PcKey TerminalPlatform::wait() {
   for (;;) {
     checkSignals();
-    flushIfStale();
+    takeTyped();
     if (int s = process::endRequest(); s != 0) throw Interrupted{s};
     if (!keys_.empty()) {
       PcKey k = keys_.front();
       keys_.pop_front();
       return k;
     }
-    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
-    int timeout = decoder_.pending() ? escapeWaitLeftMs() : -1;
-    int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-    if (n <= 0) continue;
-    if (p[0].revents & POLLIN) {
-      readBytes();
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      throw Interrupted{SIGHUP};
-    }
+    if (goneSeen_) throw Interrupted{SIGHUP};  // the terminal is gone
+    waitForTyped(decoder_.pending() ? escapeWaitLeftMs() : -1);
   }
 }
 
 void TerminalPlatform::discardTypedAhead() {
-  readAvailable();
-  tcflush(streams_.in, TCIFLUSH);
+  {
+    std::lock_guard<std::mutex> hold(input_);
+    tcflush(streams_.in, TCIFLUSH);
+    typed_.clear();
+  }
+  drainEvent(typedEvent_);
   decoder_.reset();
   keys_.clear();
 }
@@ -459,7 +579,8 @@ void TerminalPlatform::pauseTicks(int ticks) {
     checkSignals();
     auto left = std::chrono::duration_cast<milliseconds>(end - steady_clock::now()).count();
     if (left <= 0) return;
-    // Only the wake pipe: keys typed meanwhile stay with the terminal for later.
+    // Only the wake pipe: keys typed meanwhile are kept, with the times they
+    // came, for later.
     struct pollfd p = {process::wakeDescriptor(), POLLIN, 0};
     ::poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(left));
   }

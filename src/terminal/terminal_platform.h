@@ -8,21 +8,33 @@
 // as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
 // the terminal sends) follow the process policy (process_policy.h): the key
 // wait, the poll and the pause throw Interrupted, and main gives the terminal
-// back and ends with 128 + the signal number. A stop from outside (SIGTSTP)
-// gives the terminal back while stopped; once continued, the screen is drawn
-// afresh at the next key wait, poll, pause or draw.
+// back and ends with 128 + the signal number.
+//
+// Three threads: the program's; a drawing thread, which draws a presented
+// screen once its frame is over; and a keyboard thread, which reads the
+// terminal's bytes as they arrive, whatever the program is doing, and keeps
+// them with the time they came (the BIOS keyboard buffer of this machine). The
+// keyboard thread also takes the signals the process policy leaves to a
+// terminal watcher: a stop from outside (SIGTSTP) gives the terminal back and
+// stops the process; once continued (SIGCONT) the terminal is taken again and
+// the screen drawn afresh; a second end request gives the terminal back and
+// ends the process. All that work is done holding the drawing lock, so its
+// escape sequences never land inside a frame.
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "curses_screen.h"
 #include "key_decoder.h"
@@ -60,13 +72,18 @@ struct TerminalStreams {
   const char* term = nullptr;  // nullptr: $TERM
 };
 
+// The clock the keys' arrival times are read from: the Esc delay is measured
+// on it. The steady clock unless a test sets its own.
+using KeyClock = std::function<std::chrono::steady_clock::time_point()>;
+
 class TerminalPlatform : public Presenter, public KeySource, public Clock, public MachineInfo {
  public:
   // Takes over the terminal. On failure (no terminal, an unknown terminal
   // type, or one that cannot place the cursor) returns nothing, the terminal
   // untouched, and `error` says why.
   // Requires: process::installPolicy() was called (it is called here otherwise).
-  static std::unique_ptr<TerminalPlatform> start(std::string& error, TerminalStreams streams = {});
+  static std::unique_ptr<TerminalPlatform> start(std::string& error, TerminalStreams streams = {},
+                                                 KeyClock keyClock = nullptr);
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -90,12 +107,15 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // from 0x80 up is '?' as well.
   void setTitle(const std::string& title) override;
 
-  // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
-  // once no further byte came within 25 ms (a poll that finds one held waits
-  // out the rest of that time, so it never misses an Esc that has arrived).
-  // Keys typed while the window is
-  // too small to show the screen are dropped. Throw Interrupted on an end
-  // request, and when the terminal is gone (as SIGHUP).
+  // --- KeySource: keys from the terminal's bytes, decoded with the times
+  // they were read: a lone ESC is the Esc key once no further byte came
+  // within 25 ms of it, even when the program takes both later (after a pause
+  // or a long piece of work). A poll takes every byte the terminal has sent so
+  // far; one that finds an ESC held waits out the rest of its 25 ms, so it
+  // never misses an Esc that has arrived. Keys typed while the window is too
+  // small to show the screen are dropped. Throw Interrupted on an end
+  // request, and when the terminal is gone (as SIGHUP). Discarding drops the
+  // keys typed ahead and the bytes the terminal has sent so far.
   std::optional<PcKey> poll() override;
   PcKey wait() override;
   void discardTypedAhead() override;
@@ -114,27 +134,50 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   uint32_t freeMemory() override;
   int osMajorVersion() override { return 3; }
 
+  // How many bytes were read from the terminal so far: a test waits on it to
+  // know that the keys it typed were taken.
+  size_t bytesRead() const { return bytesRead_.load(std::memory_order_acquire); }
+
   bool colour() const { return screen_ && screen_->colour(); }
   CursesScreen::Charset charset() const { return charset_; }
 
  private:
+  using Time = std::chrono::steady_clock::time_point;
+  // Bytes read from the terminal in one go, with the time they came and
+  // whether the window was too small to show the screen then.
+  struct Typed {
+    std::string bytes;
+    Time at;
+    bool hidden = false;
+  };
+
   TerminalPlatform() = default;
   bool applyResize();
   void drawLast();
   void drawWhenDue();
   void stopDrawing();
-  bool takeBackAfterStop();
   void sendTitle();
   void checkSignals();
-  void readAvailable();
-  void readBytes();
-  void flushIfStale();
-  void settleHeldBytes();
-  void takeKeys(const std::vector<PcKey>& keys);
+  // The keyboard thread.
+  void watchKeyboard();
+  void stopKeyboard();
+  enum class Read { Nothing, Some, Gone };
+  Read readTyped();
+  void markGone();
+  void handleWatch();
+  void stopProcess();
+  void takeTerminalAgain();
+  [[noreturn]] void giveBackAndEnd(int signo);
+  // The program's side of the keyboard.
+  void takeTyped();
+  void takeKeys(const std::vector<PcKey>& keys, bool hidden);
   int escapeWaitLeftMs() const;
+  bool waitForTyped(int timeoutMs);
+  Time keyNow() const;
   void writeAll(std::string_view bytes) const;
 
   TerminalStreams streams_;
+  KeyClock keyClock_;
   FILE* out_ = nullptr;  // the library's streams on copies of the descriptors
   FILE* in_ = nullptr;
   std::unique_ptr<CursesScreen> screen_;
@@ -142,20 +185,37 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   bool active_ = false;
   bool haveSavedMode_ = false;
   termios savedMode_{};
+  bool haveProgramMode_ = false;
+  termios programMode_{};  // the program's mode, put back after a stop
+  std::string giveBack_;   // the bytes that give the terminal back, and those that take it again
+  std::string takeBack_;
   ScreenBuffer last_;
   bool haveLast_ = false;
   bool undrawn_ = false;  // last_ was presented but not drawn yet
   std::chrono::steady_clock::time_point drawnAt_{};
   // The drawing thread draws last_ once its frame is over. `drawing_` is held
-  // for every use of the screen and of the terminal's output, and for last_.
+  // for every use of the screen and of the terminal's output, for last_, and
+  // for the terminal's mode.
   std::mutex drawing_;
   std::condition_variable presented_;
   bool stopDrawer_ = false;
   std::thread drawer_;
   std::string title_;  // the title last set, sent again after a stop
+  // The keyboard thread appends to typed_; `input_` is held for typed_ and
+  // gone_ and for every read of the terminal. typedEvent_ (an eventfd) is
+  // written when bytes came or the terminal went; quitKeyboard_ ends the thread.
+  std::mutex input_;
+  std::deque<Typed> typed_;
+  bool gone_ = false;
+  std::atomic<size_t> bytesRead_{0};
+  int typedEvent_ = -1;
+  int quitKeyboard_ = -1;
+  std::thread keyboard_;
+  // The program's thread alone.
   KeyDecoder decoder_;
+  bool lastHidden_ = false;
+  bool goneSeen_ = false;
   std::deque<PcKey> keys_;
-  std::chrono::steady_clock::time_point lastByte_{};
   int pausePercent_ = 100;
 };
 
