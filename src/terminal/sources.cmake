@@ -22,5 +22,6 @@ list(APPEND DK_TEST_SOURCES
   src/terminal/printer_test.cpp
   src/terminal/dot_matrix_paper_test.cpp
   src/terminal/pdf_printer_test.cpp
+  src/terminal/process_policy_test.cpp
   src/terminal/terminal_platform_test.cpp
 )

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -132,6 +133,22 @@ class PtyTerminal : public ::testing::Test {
     drain();
   }
 
+  // The platform started with a key clock the test moves (milliseconds).
+  void startWithClock() {
+    std::string error;
+    terminal_ = TerminalPlatform::start(error, {slave_, slave_, "xterm"}, [this] {
+      return std::chrono::steady_clock::time_point{std::chrono::milliseconds(clockMs_.load())};
+    });
+    ASSERT_TRUE(terminal_) << error;
+  }
+
+  // The terminal sends `bytes`; returns once the platform has read them.
+  void typeAndWaitUntilRead(const std::string& bytes) {
+    const size_t before = terminal_->bytesRead();
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    while (terminal_->bytesRead() < before + bytes.size()) std::this_thread::yield();
+  }
+
   void drain() {
     char buf[4096];
     while (read(master_, buf, sizeof buf) > 0) {
@@ -140,6 +157,7 @@ class PtyTerminal : public ::testing::Test {
 
   int master_ = -1, slave_ = -1;
   std::unique_ptr<TerminalPlatform> terminal_;
+  std::atomic<long long> clockMs_{1000};
   termios modeBefore_{};
 
  private:
@@ -209,6 +227,87 @@ TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
   ASSERT_EQ(write(master_, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
   EXPECT_EQ(terminal_->wait(), charKey('x'));
   EXPECT_EQ(terminal_->poll(), extKey(63)) << "F5 split by the poll";
+}
+
+// Keys typed while the program reads none (a pause, a paused listing, a
+// long piece of work) are read as they come and keep that time: an Esc typed
+// more than the Esc delay before the next key is the Esc key, and the key
+// after it is kept; both within the delay are Alt+key, as when typed at a wait.
+TEST_F(PtyTerminal, AnEscTypedAheadIsAnEscWhenTheNextKeyCameAfterTheDelay) {
+  startWithClock();
+  typeAndWaitUntilRead("\x1b");
+  clockMs_ += 30;
+  typeAndWaitUntilRead("x");
+  EXPECT_EQ(terminal_->poll(), charKey(27)) << "the Esc typed ahead was lost";
+  EXPECT_EQ(terminal_->poll(), charKey('x')) << "the key after the Esc was lost";
+
+  typeAndWaitUntilRead("\x1b");
+  clockMs_ += 5;
+  typeAndWaitUntilRead("x");
+  clockMs_ += 30;
+  EXPECT_EQ(terminal_->poll(), std::nullopt) << "Alt+x was taken for keys";
+
+  typeAndWaitUntilRead("\x1b");  // a lone Esc typed ahead is the Esc key once its delay is over
+  clockMs_ += 25;
+  EXPECT_EQ(terminal_->wait(), charKey(27));
+}
+
+// Discarding drops what was typed ahead, read by the platform already or not.
+TEST_F(PtyTerminal, DiscardingDropsTheKeysTypedAhead) {
+  startWithClock();
+  typeAndWaitUntilRead("ab\x1b");
+  ASSERT_EQ(write(master_, "c", 1), 1);
+  terminal_->discardTypedAhead();
+  typeAndWaitUntilRead("d");
+  EXPECT_EQ(terminal_->wait(), charKey('d'));
+}
+
+// A second end request while the program is not at a safe point: the
+// terminal is given back at once and the process ends with 128 + the first
+// request's signal number. The program runs in a child process on the pseudo-terminal,
+// held in a read of a pipe the test never writes.
+TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
+  int ready[2], hold[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    process::installPolicy();
+    std::string error;
+    std::unique_ptr<TerminalPlatform> t = TerminalPlatform::start(error, {0, 1, "xterm"});
+    if (!t) _exit(3);
+    t->present(ScreenBuffer{});
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    char b = 0;
+    n = read(hold[0], &b, 1);  // no safe point: only the second request ends it
+    _exit(5);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+  // Two different signals, so that the second is never merged into the first
+  // while that is pending. Both pending at once, either handler may run first.
+  kill(child, SIGHUP);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(hold[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(WEXITSTATUS(status) == 128 + SIGHUP || WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  const size_t end = got.rfind("\x1b[?1049l");
+  EXPECT_NE(end, std::string::npos) << "the screen was not given back";
+  EXPECT_NE(got.find("\x1b[<u"), std::string::npos) << "the keyboard reports were not undone";
+  termios mode{};
+  ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag, modeBefore_.c_lflag) << "the terminal's mode was not given back";
 }
 
 // A stop from outside (kill -TSTP) gives the terminal back as it was while
