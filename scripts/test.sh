@@ -62,4 +62,12 @@ stage "the suite under the sanitizers"
 # The package test builds and checks its own release package, as the first suite did.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -E '^e2e\.batch\.package$'
+
+stage "ThreadSanitizer: the terminal's threads and signals (clang)"
+# Its own build of the terminal tests alone (pseudo-terminals, stops, signals).
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON \
+  -DDIRKEEP_TSAN=ON -DDIRKEEP_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
+cmake --build build-tsan -j "$jobs" --target dirkeep_terminal_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/dirkeep_terminal_tests --gtest_brief=1
+
 stage "done"

@@ -25,3 +25,10 @@ list(APPEND DK_TEST_SOURCES
   src/terminal/process_policy_test.cpp
   src/terminal/terminal_platform_test.cpp
 )
+# The tests of the terminal's threads and signals, built on their own too for
+# the ThreadSanitizer stage (dirkeep_terminal_tests).
+list(APPEND DK_THREAD_TEST_SOURCES
+  src/terminal/key_decoder_test.cpp
+  src/terminal/process_policy_test.cpp
+  src/terminal/terminal_platform_test.cpp
+)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -265,7 +266,7 @@ TEST_F(PtyTerminal, DiscardingDropsTheKeysTypedAhead) {
 // A second end request while the program is not at a safe point: the
 // terminal is given back at once and the process ends with 128 + the first
 // request's signal number. The program runs in a child process on the pseudo-terminal,
-// held in a read of a pipe the test never writes.
+// held in a wait on a pipe the test never writes.
 TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
   int ready[2], hold[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -281,8 +282,11 @@ TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
     if (!t) _exit(3);
     t->present(ScreenBuffer{});
     [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
-    char b = 0;
-    n = read(hold[0], &b, 1);  // no safe point: only the second request ends it
+    // No safe point: only the second request ends it. (A poll, where
+    // ThreadSanitizer's build runs a handler at once, as the kernel does.)
+    struct pollfd p = {hold[0], POLLIN, 0};
+    while (::poll(&p, 1, -1) <= 0) {
+    }
     _exit(5);
   }
   close(ready[1]);
