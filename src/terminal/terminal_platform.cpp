@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -335,59 +336,112 @@ int TerminalPlatform::interruptRequested() { return process::endRequest(); }
 
 // --- The keyboard thread -----------------------------------------------------
 
-// Reads the terminal as bytes arrive and takes the signals left to the
-// terminal watcher, until restore().
+// Notes when bytes arrive from the terminal and takes the signals left to
+// the terminal watcher, until restore(). The bytes themselves stay in the
+// terminal until the program reads them, so that keys typed as it ends go to
+// the shell; while some wait unread they are looked at every couple of
+// milliseconds, since the terminal then stays readable.
 void TerminalPlatform::watchKeyboard() {
-  bool reading = true;
+  constexpr int kUnreadLookMs = 2;
+  Seen seen = Seen::Nothing;
   for (;;) {
+    const bool waitForBytes = seen == Seen::Nothing;
     struct pollfd p[3] = {{quitKeyboard_, POLLIN, 0},
                           {process::watchDescriptor(), POLLIN, 0},
-                          {reading ? streams_.in : -1, POLLIN, 0}};
-    if (::poll(p, 3, -1) < 0) continue;  // EINTR: a stop and continue of the process
+                          {waitForBytes ? streams_.in : -1, POLLIN, 0}};
+    const int n = ::poll(p, 3, seen == Seen::Unread ? kUnreadLookMs : -1);
+    if (n < 0) continue;  // EINTR: a stop and continue of the process
     if (p[1].revents & POLLIN) {
       process::drainWatch();
       handleWatch();
     }
     if (p[0].revents & POLLIN) return;
-    if (p[2].revents != 0 && readTyped() == Read::Gone) reading = false;
+    if (seen == Seen::Gone) continue;
+    seen = noteArrivals(p[2].revents);
   }
 }
 
-// Takes one piece of what the terminal has sent, if anything, without
-// waiting. Any thread.
-TerminalPlatform::Read TerminalPlatform::readTyped() {
+// Notes the bytes that came since last looked, with the time now and whether
+// the window was too small to show the screen then. `revents`: what a poll
+// of the terminal said. Any thread.
+TerminalPlatform::Seen TerminalPlatform::noteArrivals(short revents) {
   std::lock_guard<std::mutex> hold(input_);
-  if (gone_) return Read::Gone;
-  struct pollfd p = {streams_.in, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return Read::Nothing;
-  if ((p.revents & POLLIN) == 0) {
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return Read::Nothing;
+  if (gone_) return Seen::Gone;
+  int unread = 0;
+  if (ioctl(streams_.in, FIONREAD, &unread) != 0) unread = 0;
+  if (unread == 0 && (revents & POLLIN) == 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
     markGone();
-    return Read::Gone;
+    return Seen::Gone;
   }
-  char buf[256];
-  const ssize_t n = read(streams_.in, buf, sizeof buf);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::Nothing;
-  if (n <= 0) {
-    markGone();
-    return Read::Gone;
+  const uint64_t total = consumed_ + static_cast<uint64_t>(std::max(unread, 0));
+  if (total > seen_) {
+    arrivals_.push_back({total, keyNow(), hiddenNow()});
+    seen_ = total;
+    bytesSeen_.store(total, std::memory_order_release);
+    signalEvent(typedEvent_);
   }
-  Typed typed{std::string(buf, static_cast<size_t>(n)), keyNow(), false};
-  {
-    std::lock_guard<std::mutex> screen(drawing_);
-    if (applyResize() && haveLast_) drawLast();  // the size the keys were typed at
-    typed.hidden = active_ && screen_->tooSmall();
-  }
-  typed_.push_back(std::move(typed));
-  bytesRead_.fetch_add(static_cast<size_t>(n), std::memory_order_release);
-  signalEvent(typedEvent_);
-  return Read::Some;
+  // Readable with nothing counted: the program's read finds out what it is.
+  return unread > 0 || (revents & POLLIN) ? Seen::Unread : Seen::Nothing;
+}
+
+// Whether keys typed now are typed blind (the window too small to show the
+// screen); a resize is taken first, so the keys answer the screen the user
+// sees. Requires: input_ held (never drawing_).
+bool TerminalPlatform::hiddenNow() {
+  std::lock_guard<std::mutex> screen(drawing_);
+  if (applyResize() && haveLast_) drawLast();
+  return active_ && screen_->tooSmall();
 }
 
 // Requires: input_ held.
 void TerminalPlatform::markGone() {
   gone_ = true;
   signalEvent(typedEvent_);
+}
+
+// Reads every byte the terminal has sent so far, without waiting, each with
+// the time it was seen to arrive (now, for bytes not seen yet); appended to
+// `into` unless that is null (the bytes are dropped). Requires: input_ held.
+void TerminalPlatform::readArrived(std::vector<Typed>* into) {
+  std::optional<bool> hiddenAtRead;
+  while (!gone_) {
+    struct pollfd p = {streams_.in, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    if ((p.revents & POLLIN) == 0) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) markGone();
+      break;
+    }
+    char buf[256];
+    const ssize_t n = read(streams_.in, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (n <= 0) {
+      markGone();
+      break;
+    }
+    for (ssize_t i = 0; i < n && into != nullptr; ++i) {
+      const uint64_t offset = consumed_ + static_cast<uint64_t>(i);
+      while (!arrivals_.empty() && arrivals_.front().total <= offset) arrivals_.pop_front();
+      Time at{};
+      bool hidden = false;
+      if (!arrivals_.empty()) {
+        at = arrivals_.front().at;
+        hidden = arrivals_.front().hidden;
+      } else {
+        if (!hiddenAtRead) hiddenAtRead = hiddenNow();
+        at = keyNow();
+        hidden = *hiddenAtRead;
+      }
+      if (into->empty() || into->back().at != at || into->back().hidden != hidden)
+        into->push_back({"", at, hidden});
+      into->back().bytes += buf[i];
+    }
+    consumed_ += static_cast<uint64_t>(n);
+  }
+  while (!arrivals_.empty() && arrivals_.front().total <= consumed_) arrivals_.pop_front();
+  if (seen_ < consumed_) {
+    seen_ = consumed_;
+    bytesSeen_.store(seen_, std::memory_order_release);
+  }
 }
 
 // What the signal handlers noted for the watcher.
@@ -468,16 +522,14 @@ void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys, bool hidden) {
   }
 }
 
-// Decodes every byte read so far, each with the time it came, and flushes
-// held bytes whose delay is over.
+// Decodes every byte the terminal has sent so far, each with the time it
+// came, and flushes held bytes whose delay is over.
 void TerminalPlatform::takeTyped() {
-  while (readTyped() == Read::Some) {  // what the terminal has sent, read now rather than later
-  }
   drainEvent(typedEvent_);
-  std::deque<Typed> typed;
+  std::vector<Typed> typed;
   {
     std::lock_guard<std::mutex> hold(input_);
-    typed.swap(typed_);
+    readArrived(&typed);
     goneSeen_ = gone_;
   }
   std::vector<PcKey> out;
@@ -547,8 +599,7 @@ PcKey TerminalPlatform::wait() {
 void TerminalPlatform::discardTypedAhead() {
   {
     std::lock_guard<std::mutex> hold(input_);
-    tcflush(streams_.in, TCIFLUSH);
-    typed_.clear();
+    readArrived(nullptr);
   }
   drainEvent(typedEvent_);
   decoder_.reset();

@@ -11,10 +11,11 @@
 // back and ends with 128 + the signal number.
 //
 // Three threads: the program's; a drawing thread, which draws a presented
-// screen once its frame is over; and a keyboard thread, which reads the
-// terminal's bytes as they arrive, whatever the program is doing, and keeps
-// them with the time they came (the BIOS keyboard buffer of this machine). The
-// keyboard thread also takes the signals the process policy leaves to a
+// screen once its frame is over; and a keyboard thread, which notes when the
+// terminal's bytes arrive, whatever the program is doing, so that each key is
+// decoded with the time it was typed however late the program reads it. The
+// bytes stay in the terminal until read: keys typed as the program ends go to
+// the shell. The keyboard thread also takes the signals the process policy leaves to a
 // terminal watcher: a stop from outside (SIGTSTP) gives the terminal back and
 // stops the process; once continued (SIGCONT) the terminal is taken again and
 // the screen drawn afresh; a second end request gives the terminal back and
@@ -134,19 +135,26 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   uint32_t freeMemory() override;
   int osMajorVersion() override { return 3; }
 
-  // How many bytes were read from the terminal so far: a test waits on it to
-  // know that the keys it typed were taken.
-  size_t bytesRead() const { return bytesRead_.load(std::memory_order_acquire); }
+  // How many bytes the terminal has sent so far, as far as their arrival was
+  // noted: a test waits on it to know that the time of the keys it typed is
+  // kept.
+  uint64_t bytesSeen() const { return bytesSeen_.load(std::memory_order_acquire); }
 
   bool colour() const { return screen_ && screen_->colour(); }
   CursesScreen::Charset charset() const { return charset_; }
 
  private:
   using Time = std::chrono::steady_clock::time_point;
-  // Bytes read from the terminal in one go, with the time they came and
-  // whether the window was too small to show the screen then.
+  // Bytes read from the terminal, with the time they came and whether the
+  // window was too small to show the screen then.
   struct Typed {
     std::string bytes;
+    Time at;
+    bool hidden = false;
+  };
+  // The terminal had sent `total` bytes in all by `at`.
+  struct Arrival {
+    uint64_t total = 0;
     Time at;
     bool hidden = false;
   };
@@ -161,9 +169,11 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // The keyboard thread.
   void watchKeyboard();
   void stopKeyboard();
-  enum class Read { Nothing, Some, Gone };
-  Read readTyped();
+  enum class Seen { Nothing, Unread, Gone };
+  Seen noteArrivals(short revents);
+  bool hiddenNow();
   void markGone();
+  void readArrived(std::vector<Typed>* into);
   void handleWatch();
   void stopProcess();
   void takeTerminalAgain();
@@ -201,13 +211,16 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   bool stopDrawer_ = false;
   std::thread drawer_;
   std::string title_;  // the title last set, sent again after a stop
-  // The keyboard thread appends to typed_; `input_` is held for typed_ and
-  // gone_ and for every read of the terminal. typedEvent_ (an eventfd) is
-  // written when bytes came or the terminal went; quitKeyboard_ ends the thread.
+  // The keyboard thread notes arrivals_; `input_` is held for them, the
+  // counts and gone_, and for every read of the terminal. typedEvent_ (an
+  // eventfd) is written when bytes came or the terminal went; quitKeyboard_
+  // ends the thread.
   std::mutex input_;
-  std::deque<Typed> typed_;
+  std::deque<Arrival> arrivals_;
+  uint64_t consumed_ = 0;  // bytes read (or dropped) from the terminal
+  uint64_t seen_ = 0;      // bytes whose arrival was noted
   bool gone_ = false;
-  std::atomic<size_t> bytesRead_{0};
+  std::atomic<uint64_t> bytesSeen_{0};
   int typedEvent_ = -1;
   int quitKeyboard_ = -1;
   std::thread keyboard_;

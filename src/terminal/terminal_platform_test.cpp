@@ -143,11 +143,11 @@ class PtyTerminal : public ::testing::Test {
     ASSERT_TRUE(terminal_) << error;
   }
 
-  // The terminal sends `bytes`; returns once the platform has read them.
-  void typeAndWaitUntilRead(const std::string& bytes) {
-    const size_t before = terminal_->bytesRead();
+  // The terminal sends `bytes`; returns once the platform has noted their arrival.
+  void typeAndWaitUntilSeen(const std::string& bytes) {
+    const uint64_t before = terminal_->bytesSeen();
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    while (terminal_->bytesRead() < before + bytes.size()) std::this_thread::yield();
+    while (terminal_->bytesSeen() < before + bytes.size()) std::this_thread::yield();
   }
 
   void drain() {
@@ -231,36 +231,48 @@ TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
 }
 
 // Keys typed while the program reads none (a pause, a paused listing, a
-// long piece of work) are read as they come and keep that time: an Esc typed
+// long piece of work) are noted as they come and keep that time: an Esc typed
 // more than the Esc delay before the next key is the Esc key, and the key
 // after it is kept; both within the delay are Alt+key, as when typed at a wait.
 TEST_F(PtyTerminal, AnEscTypedAheadIsAnEscWhenTheNextKeyCameAfterTheDelay) {
   startWithClock();
-  typeAndWaitUntilRead("\x1b");
+  typeAndWaitUntilSeen("\x1b");
   clockMs_ += 30;
-  typeAndWaitUntilRead("x");
+  typeAndWaitUntilSeen("x");
   EXPECT_EQ(terminal_->poll(), charKey(27)) << "the Esc typed ahead was lost";
   EXPECT_EQ(terminal_->poll(), charKey('x')) << "the key after the Esc was lost";
 
-  typeAndWaitUntilRead("\x1b");
+  typeAndWaitUntilSeen("\x1b");
   clockMs_ += 5;
-  typeAndWaitUntilRead("x");
+  typeAndWaitUntilSeen("x");
   clockMs_ += 30;
   EXPECT_EQ(terminal_->poll(), std::nullopt) << "Alt+x was taken for keys";
 
-  typeAndWaitUntilRead("\x1b");  // a lone Esc typed ahead is the Esc key once its delay is over
+  typeAndWaitUntilSeen("\x1b");  // a lone Esc typed ahead is the Esc key once its delay is over
   clockMs_ += 25;
   EXPECT_EQ(terminal_->wait(), charKey(27));
 }
 
-// Discarding drops what was typed ahead, read by the platform already or not.
+// Discarding drops what was typed ahead, noted by the platform already or not.
 TEST_F(PtyTerminal, DiscardingDropsTheKeysTypedAhead) {
   startWithClock();
-  typeAndWaitUntilRead("ab\x1b");
+  typeAndWaitUntilSeen("ab\x1b");
   ASSERT_EQ(write(master_, "c", 1), 1);
   terminal_->discardTypedAhead();
-  typeAndWaitUntilRead("d");
+  typeAndWaitUntilSeen("d");
   EXPECT_EQ(terminal_->wait(), charKey('d'));
+}
+
+// The keyboard thread only notes when bytes arrive: keys typed ahead as the
+// program ends stay in the terminal for the shell.
+TEST_F(PtyTerminal, KeysTypedAheadAsTheProgramEndsStayForTheShell) {
+  startWithClock();
+  typeAndWaitUntilSeen("ls");
+  terminal_->restore();
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+  char buf[16];
+  const ssize_t n = read(slave_, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0))), "ls");
 }
 
 // A second end request while the program is not at a safe point: the
