@@ -222,8 +222,11 @@ void TerminalPlatform::stopKeyboard() {
 }
 
 void TerminalPlatform::restore() {
-  if (active_) process::watchTerminal(false);  // a stop from here on is the default one
+  // The watcher first: a stop or a second end request that comes meanwhile
+  // is noted and goes unanswered while the terminal is being given back
+  // anyway (a third request still ends the process).
   stopKeyboard();
+  if (active_) process::watchTerminal(false);  // a stop from here on is the default one
   stopDrawing();
   std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
