@@ -21,10 +21,15 @@ bool readable(int fd) {
 
 // Runs `body` in a child process and gives its wait status; a child that
 // stopped instead of ending is killed and reported as stopped. The body's
-// checks end it with 1 when they fail, 0 when they hold.
+// checks end it with 1 when they fail, 0 when they hold. The child has a
+// process group of its own, which is never orphaned (the kernel drops the
+// default stop of an orphaned one), whoever started the tests.
 int inChild(const std::function<bool()>& body) {
   const pid_t child = fork();
-  if (child == 0) _exit(body() ? 0 : 1);
+  if (child == 0) {
+    setpgid(0, 0);
+    _exit(body() ? 0 : 1);
+  }
   int status = 0;
   waitpid(child, &status, WUNTRACED);
   if (WIFSTOPPED(status)) {

@@ -286,6 +286,7 @@ TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setpgid(0, 0);  // a group of its own, never orphaned: its stops are kept and no SIGHUP comes with them
     dup2(slave_, 0);
     dup2(slave_, 1);
     process::installPolicy();
@@ -336,6 +337,7 @@ TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setpgid(0, 0);  // a group of its own, never orphaned: its stops are kept and no SIGHUP comes with them
     dup2(slave_, 0);
     dup2(slave_, 1);
     process::installPolicy();
