@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 namespace dk {
@@ -25,6 +26,7 @@ bool readable(int fd) {
 // process group of its own, which is never orphaned (the kernel drops the
 // default stop of an orphaned one), whoever started the tests.
 int inChild(const std::function<bool()>& body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -283,6 +284,7 @@ TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
   int ready[2], hold[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(hold), 0);
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -334,6 +336,7 @@ TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
 TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
