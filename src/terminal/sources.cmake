@@ -5,6 +5,7 @@ list(APPEND DK_TERMINAL_SOURCES
   src/terminal/key_decoder.cpp
   src/terminal/printer.cpp
   src/terminal/process_policy.cpp
+  src/terminal/terminal_keyboard.cpp
   src/terminal/terminal_platform.cpp
 )
 # The paper a printer stream lands on (pure), used by the printer and the PDF helper.
