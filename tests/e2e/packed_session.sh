@@ -64,7 +64,7 @@ if [ -f "$work/catalog-before" ]; then
   cmp -s "$work/data/B/DKEEPFIL.PAK" "$work/catalog-before" || fail "the catalog changed with the refused label"
 fi
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 echo "1 passed, 0 failed"
