@@ -89,25 +89,10 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 namespace {
 
-// One image as listed. False when the scan must stop.
-bool scanImage(CliContext& ctx, const std::string& image, const ImageSteps& steps, ScanProgress& progress,
-               ScanTally& tally) {
-  ImageRead read = readImageForCatalog(image, steps.labelFromName, ctx.hostFiles());
-  switch (read.outcome) {
-    case ImageRead::Outcome::Read:
-      return steps.catalogue(image, read);
-    case ImageRead::Outcome::Archive:
-      for (size_t i = 0; i < read.members.size(); ++i) {
-        if (!scanImage(ctx, read.members[i], steps, progress, tally)) {
-          tally.notRead += read.members.size() - i - 1;
-          return false;
-        }
-      }
-      return true;
-    case ImageRead::Outcome::Failed:
-    case ImageRead::Outcome::Bypassed:
-      break;
-  }
+// One diskette read. False when the scan must stop.
+bool scanImage(CliContext& ctx, const std::string& image, ImageRead& read, const ImageSteps& steps,
+               ScanProgress& progress, ScanTally& tally) {
+  if (read.outcome == ImageRead::Outcome::Read) return steps.catalogue(image, read);
   reportImageProblem(ctx, progress, image, read.problem);
   ++(read.outcome == ImageRead::Outcome::Failed ? tally.failed : tally.bypassed);
   return true;
@@ -119,18 +104,33 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
                ScanProgress& progress, ScanTally& tally) {
   int status = exitcode::kOk;
   size_t done = 0;
+  // Each diskette of each file in turn: an end request or a failed step
+  // stops the scan before the next one.
+  auto each = [&](const std::string& image, ImageRead& read) {
+    if (int signal = ctx.endSignal(); signal != 0) {
+      status = 128 + signal;
+      return NextImage::StopBefore;
+    }
+    if (!ctx.out.ok()) return NextImage::StopBefore;  // quietly
+    if (!scanImage(ctx, image, read, steps, progress, tally)) {
+      status = exitcode::kFailure;
+      return NextImage::StopBefore;
+    }
+    if (!steps.afterEach()) {
+      status = exitcode::kFailure;
+      return NextImage::StopAfter;
+    }
+    return NextImage::Go;
+  };
   for (; done < images.size(); ++done) {
     if (int signal = ctx.endSignal(); signal != 0) {
       status = 128 + signal;
       break;
     }
     if (!ctx.out.ok()) break;
-    if (!scanImage(ctx, images[done], steps, progress, tally)) {
-      status = exitcode::kFailure;
-      break;
-    }
-    if (!steps.afterEach()) {
-      status = exitcode::kFailure;
+    const ImagesRead read = readImagesIn(images[done], steps.labelFromName, ctx.hostFiles(), each);
+    if (read.stopped) {
+      tally.notRead += read.notReached;
       ++done;
       break;
     }

@@ -74,20 +74,20 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 // What a scan does with its images.
 struct ImageSteps {
-  bool labelFromName = false;  // as readImageForCatalog takes it
+  bool labelFromName = false;  // as readImagesIn takes it
   // A diskette read (ImageRead::Outcome::Read); false: a failure that stops the scan.
   std::function<bool(const std::string& image, ImageRead& read)> catalogue;
   std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit
   std::function<bool()> commit;                           // writes what is still waiting
 };
 
-// The loop every scan runs: the images in order, each read, then afterEach;
-// an end request stops it (128 + the signal), and so does standard output
-// gone (quietly) or a failed step (1). An image that cannot be read, or holds
-// no files, is reported and tallied here; an archive found where an image
-// was listed gives each of its images in turn. Then commit, the images not
-// reached counted as not read, and the progress bar taken away. The exit
-// status before the summary.
+// The loop every scan runs: the files in order, each diskette of each (an
+// archive's images in the order it holds them, see readImagesIn) read, then
+// afterEach; an end request stops it (128 + the signal), and so does
+// standard output gone (quietly) or a failed step (1). A diskette that cannot
+// be read, or holds no files, is reported and tallied here. Then commit, the
+// diskettes not reached counted as not read (a file not opened as one), and
+// the progress bar taken away. The exit status before the summary.
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
                ScanProgress& progress, ScanTally& tally);
 

@@ -1,5 +1,5 @@
 // TeleDisk, CopyQM and packed diskettes in the drives: a folder mixes them
-// with loose images, an archive gives its images one per read in member name
+// with loose images, an archive gives its images one per read in member
 // order, the title names the archive and the member, a bomb is a drive that
 // is not ready, and a label is never written into any of them.
 #include <gtest/gtest.h>
@@ -68,8 +68,8 @@ TEST(PackedDiskettes, AFolderMixesArchivesWithLooseImagesInNameOrder) {
   fat::writeFile(pile + "/g.7z",
                  fat::packArchive(ArchiveKind::SevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
   DisketteDrives drives(driveA(pile));
-  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ",
-                                                        "b.zip:Y.IMG ZIP Y      ", "c.img.gz GZ C       ",
+  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:Y.IMG ZIP Y      ",
+                                                        "b.zip:SUB/X.IMG ZIP SUB X  ", "c.img.gz GZ C       ",
                                                         "e.td0 TELE E     ", "f.CQM QM F       ",
                                                         "g.7z:1.TD0 7Z ONE     ", "-", "a.img LOOSE A    "}));
 }
@@ -81,8 +81,8 @@ TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
       zip, fat::packArchive(ArchiveKind::Zip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
   DisketteDrives drives(driveA(zip));
   EXPECT_EQ(takes(drives, 4),
-            (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ", "games.zip:DISK2.IMG TWO        ",
-                                      "-", "games.zip:DISK1.IMG ONE        "}));
+            (std::vector<std::string>{"games.zip:DISK2.IMG TWO        ", "games.zip:DISK1.IMG ONE        ",
+                                      "-", "games.zip:DISK2.IMG TWO        "}));
   // A .gz holds one image, read every time as an image file is.
   const std::string gz = dir.path() + "/one.img.gz";
   fat::writeFile(gz, fat::packArchive(ArchiveKind::Gzip, {{"one.img", disk("GZ")}}));
