@@ -79,8 +79,9 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
 namespace {
 
 // What the user is told of a failure to read an image or member, without
-// its name: the system's words where a call on the file failed.
-std::string problemOf(const Status& s, const std::string& path) {
+// its name: the system's words where a call on the file failed (`opening`:
+// while it was opened and its first bytes read).
+std::string problemOf(const Status& s, const std::string& path, bool opening = false) {
   switch (s.code()) {
     case Status::Code::NotFat:
       return "not a FAT12/FAT16 diskette image";
@@ -95,7 +96,7 @@ std::string problemOf(const Status& s, const std::string& path) {
   const int err = s.errnoValue();
   const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
   return !fs::exists(path, ec)                           ? "no such file"
-         : s.fileError() == FileError::DeviceIo ? "read error" + said
+         : s.fileError() == FileError::DeviceIo && !opening ? "read error" + said
          : !said.empty()                        ? "cannot be read" + said
                                                 : "not a FAT12/FAT16 diskette image";
 }
@@ -163,7 +164,7 @@ ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& 
   }
   if (!file.archive) {
     const bool packed = file.status.code() == Status::Code::NoLibrary || file.status.code() == Status::Code::Damaged;
-    (void)give(path, failedRead(packed ? archiveProblem(file.status, false) : problemOf(file.status, path)));
+    (void)give(path, failedRead(packed ? archiveProblem(file.status, false) : problemOf(file.status, path, true)));
     return result;
   }
   fat::PackedReader& archive = *file.archive;

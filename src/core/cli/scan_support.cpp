@@ -104,14 +104,17 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
                ScanProgress& progress, ScanTally& tally) {
   int status = exitcode::kOk;
   size_t done = 0;
+  size_t inFile = 0;  // diskettes of the file handed over so far
   // Each diskette of each file in turn: an end request or a failed step
-  // stops the scan before the next one.
+  // stops the scan before the next one (the loop asks before each file).
   auto each = [&](const std::string& image, ImageRead& read) {
-    if (int signal = ctx.endSignal(); signal != 0) {
-      status = 128 + signal;
-      return NextImage::StopBefore;
+    if (inFile++ > 0) {
+      if (int signal = ctx.endSignal(); signal != 0) {
+        status = 128 + signal;
+        return NextImage::StopBefore;
+      }
+      if (!ctx.out.ok()) return NextImage::StopBefore;  // quietly
     }
-    if (!ctx.out.ok()) return NextImage::StopBefore;  // quietly
     if (!scanImage(ctx, image, read, steps, progress, tally)) {
       status = exitcode::kFailure;
       return NextImage::StopBefore;
@@ -128,6 +131,7 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
       break;
     }
     if (!ctx.out.ok()) break;
+    inFile = 0;
     const ImagesRead read = readImagesIn(images[done], steps.labelFromName, ctx.hostFiles(), each);
     if (read.stopped) {
       tally.notRead += read.notReached;

@@ -1,6 +1,7 @@
 #include "cli/verify_command.h"
 
 #include <optional>
+#include <utility>
 
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
@@ -61,12 +62,15 @@ class Verify {
   // Every diskette of the file `path`, in turn; the signal that ended it, or 0.
   int file(const std::string& path) {
     int ended = 0;
+    bool first = true;  // the caller asked before the file
     (void)readImagesIn(path, labelFromName_, ctx_.hostFiles(), [&](const std::string& image, ImageRead& read) {
-      if (const int signal = ctx_.endSignal(); signal != 0) {
-        ended = signal;
-        return NextImage::StopBefore;
+      if (!std::exchange(first, false)) {
+        if (const int signal = ctx_.endSignal(); signal != 0) {
+          ended = signal;
+          return NextImage::StopBefore;
+        }
+        if (!ctx_.out.ok()) return NextImage::StopBefore;
       }
-      if (!ctx_.out.ok()) return NextImage::StopBefore;
       one(image, read);
       return NextImage::Go;
     });
