@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/fat/fat_volume.h"
 #include "fixture_support.h"
+#include "platform/fat/fat_volume.h"
 #include "platform/fat/root_directory.h"
 #include "test_paths.h"
 

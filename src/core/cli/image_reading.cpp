@@ -95,10 +95,10 @@ std::string problemOf(const Status& s, const std::string& path, bool opening = f
   std::error_code ec;
   const int err = s.errnoValue();
   const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
-  return !fs::exists(path, ec)                           ? "no such file"
+  return !fs::exists(path, ec)                              ? "no such file"
          : s.fileError() == FileError::DeviceIo && !opening ? "read error" + said
-         : !said.empty()                        ? "cannot be read" + said
-                                                : "not a FAT12/FAT16 diskette image";
+         : !said.empty()                                    ? "cannot be read" + said
+                                                            : "not a FAT12/FAT16 diskette image";
 }
 
 ImageRead failedRead(std::string problem) {
@@ -159,19 +159,24 @@ ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& 
   };
   fat::ImageFile file = fat::openImageFile(path, host);
   if (file.medium) {
-    (void)give(path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind), labelFromName, path, ""));
+    (void)give(
+        path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind), labelFromName, path, ""));
     return result;
   }
   if (!file.archive) {
-    const bool packed = file.status.code() == Status::Code::NoLibrary || file.status.code() == Status::Code::Damaged;
-    (void)give(path, failedRead(packed ? archiveProblem(file.status, false) : problemOf(file.status, path, true)));
+    const bool packed =
+        file.status.code() == Status::Code::NoLibrary || file.status.code() == Status::Code::Damaged;
+    (void)give(path,
+               failedRead(packed ? archiveProblem(file.status, false) : problemOf(file.status, path, true)));
     return result;
   }
   fat::PackedReader& archive = *file.archive;
   size_t members = 0;
   fat::PackedMember member;
+  std::string lastDamage;  // libarchive's words for the member read last, when it was damaged
   while (archive.next(member)) {
     ++members;
+    lastDamage = member.status.code() == Status::Code::Damaged ? member.status.message() : "";
     std::string image = path;
     if (!member.name.empty()) image.append(1, '\0').append(member.name);
     const std::string name = member.name;
@@ -183,7 +188,9 @@ ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& 
       return result;
     }
   }
-  if (!archive.end().isOk())
+  // A damaged member that ends the archive is told once, as the member.
+  if (!archive.end().isOk() &&
+      !(archive.end().code() == Status::Code::Damaged && archive.end().message() == lastDamage))
     (void)give(path, failedRead(archiveProblem(archive.end(), members > 0)));
   else if (members == 0)
     (void)give(path, failedRead("no diskette images in this archive"));

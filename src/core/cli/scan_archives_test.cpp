@@ -61,7 +61,7 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   fat::writeFile(packed + "/f-seven.tgz", fat::packArchive(ArchiveKind::TarGz, {{"SEVEN.IMG", seven}}));
   // The same diskettes loose, named as their members are, given in the same order.
   const std::pair<const char*, const std::vector<uint8_t>*> twins[] = {
-      {"DISK1.IMG", &one}, {"DISK2.IMG", &two},  {"DEEP.IMG", &four}, {"THREE.IMG", &three},
+      {"DISK1.IMG", &one}, {"DISK2.IMG", &two},  {"DEEP.IMG", &four},  {"THREE.IMG", &three},
       {"FIVE.IMG", &five}, {"EDISK6.IMG", &six}, {"SEVEN.IMG", &seven}};
   std::vector<std::string> looseArgs = {dir.path() + "/DKEEPFIL.RAW"};
   for (const auto& [name, bytes] : twins) {
@@ -78,14 +78,14 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
             "dirkeep scan: " + packed + "/a-games.zip:DISK0.IMG: damaged in the archive ");
   EXPECT_NE(p.err.find("(ZIP bad CRC: "), std::string::npos) << p.err;
   EXPECT_EQ(p.err.substr(p.err.find('\n') + 1),
-                       "dirkeep scan: " + packed + "/c-bomb.img.gz: unpacks to more than 16 MB - not read\n");
+            "dirkeep scan: " + packed + "/c-bomb.img.gz: unpacks to more than 16 MB - not read\n");
   EXPECT_EQ(p.out,
             packed + "/a-games.zip:DISK1.IMG: ONE, 2 files, 1000 bytes\n" +  //
                 packed +
                 "/a-games.zip:GAMES/DISK2.TD0: DISK2, 2 files, 2000 bytes (label from the file name)\n" +
                 packed + "/b-more.7z:X/Y/DEEP.CQM: DEEP, 2 files, 4000 bytes (label from the file name)\n" +
                 packed + "/b-more.7z:THREE.td0: THREE, 2 files, 3000 bytes\n" +  //
-                packed + "/d-old.tar:FIVE.IMD: FIVE, 2 files, 5000 bytes\n" +  //
+                packed + "/d-old.tar:FIVE.IMD: FIVE, 2 files, 5000 bytes\n" +    //
                 packed + "/e-disk6.img.gz: EDISK6, 2 files, 6000 bytes (label from the file name)\n" +
                 packed + "/f-seven.tgz:SEVEN.IMG: SEVEN, 2 files, 7000 bytes\n" +
                 "Catalogued 7 diskettes (21 entries); 2 failed.\n" + dir.path() +

@@ -63,17 +63,18 @@ class Verify {
   int file(const std::string& path) {
     int ended = 0;
     bool first = true;  // the caller asked before the file
-    (void)readImagesIn(path, labelFromName_, ctx_.hostFiles(), [&](const std::string& image, ImageRead& read) {
-      if (!std::exchange(first, false)) {
-        if (const int signal = ctx_.endSignal(); signal != 0) {
-          ended = signal;
-          return NextImage::StopBefore;
-        }
-        if (!ctx_.out.ok()) return NextImage::StopBefore;
-      }
-      one(image, read);
-      return NextImage::Go;
-    });
+    (void)readImagesIn(path, labelFromName_, ctx_.hostFiles(),
+                       [&](const std::string& image, ImageRead& read) {
+                         if (!std::exchange(first, false)) {
+                           if (const int signal = ctx_.endSignal(); signal != 0) {
+                             ended = signal;
+                             return NextImage::StopBefore;
+                           }
+                           if (!ctx_.out.ok()) return NextImage::StopBefore;
+                         }
+                         one(image, read);
+                         return NextImage::Go;
+                       });
     return ended;
   }
 

@@ -67,7 +67,8 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
   } else if (v.code() == Status::Code::NotFat) {
     r.status = v.withMessage(named + " is not a FAT12/FAT16 diskette image");
   } else {
-    r.status = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named, v.errnoValue());
+    r.status =
+        Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named, v.errnoValue());
   }
   return r;
 }
@@ -116,7 +117,8 @@ bool DisketteDrives::startArchive(const std::string& path, int drive, DisketteRe
     if (!file.medium) {
       read.image = path;
       const Status& s = file.status;
-      read.status = s.code() == Status::Code::NoLibrary ? s.withMessage(path + " is packed, and " + s.message())
+      read.status = s.code() == Status::Code::NoLibrary
+                        ? s.withMessage(path + " is packed, and " + s.message())
                     : s.code() == Status::Code::Damaged ? s.withMessage(path + ": " + s.message())
                                                         : notReadyUnlessRefused(s);
     }
@@ -295,9 +297,9 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
   }
   const DisketteRead v = readDisketteMedium(*open.medium, image, currentMember(letter), open.writeProtected);
   if (!v.status.isOk()) {
-    disk.status_ = v.status.withMessage(
-        v.status.code() == Status::Code::NotFat ? disk.name_ + " is not a FAT12/FAT16 diskette image"
-                                                : "cannot read the directory of " + disk.name_);
+    disk.status_ = v.status.withMessage(v.status.code() == Status::Code::NotFat
+                                            ? disk.name_ + " is not a FAT12/FAT16 diskette image"
+                                            : "cannot read the directory of " + disk.name_);
     return disk;
   }
   disk.volume_ = std::move(v.volume);

@@ -46,10 +46,10 @@ class Status {
     CatalogFull,     // the entries would pass the limit of a catalog; nothing was written
     InUse,           // another program holds the catalog
     // Why a diskette image was not read (the message names it):
-    NotFat,          // it holds no FAT12/FAT16 volume
-    ImageTooLarge,   // it unpacks past the most a diskette may hold
-    NoLibrary,       // it is packed, and libarchive cannot be loaded
-    Damaged,         // its archive is damaged; the message gives libarchive's reason
+    NotFat,         // it holds no FAT12/FAT16 volume
+    ImageTooLarge,  // it unpacks past the most a diskette may hold
+    NoLibrary,      // it is packed, and libarchive cannot be loaded
+    Damaged,        // its archive is damaged; the message gives libarchive's reason
   };
 
   Status() = default;  // success
@@ -78,7 +78,9 @@ class Status {
   }
   static Status inUse(std::string message) { return {Code::InUse, FileError::None, std::move(message), 0}; }
   // An image refused for one of the reasons NotFat..Damaged.
-  static Status refused(Code code, std::string message) { return {code, FileError::None, std::move(message), 0}; }
+  static Status refused(Code code, std::string message) {
+    return {code, FileError::None, std::move(message), 0};
+  }
 
   bool isOk() const { return code_ == Code::Ok; }
   Code code() const { return code_; }

@@ -68,7 +68,8 @@ class RawFileMedium : public Medium {
       return Status::ok();
     }
     const int err = readAll(fd_, offset, out.data(), out.size());
-    return err == 0 ? Status::ok() : Status::fileFailure(FileError::DeviceIo, "cannot read the diskette", err);
+    return err == 0 ? Status::ok()
+                    : Status::fileFailure(FileError::DeviceIo, "cannot read the diskette", err);
   }
 
   Status canWrite(uint64_t offset, uint64_t length) const override {
@@ -289,8 +290,9 @@ Status mediumOf(HostFd fd, const HostFileInfo& st, uint64_t size, std::vector<ui
     if (!image.status.isOk()) {
       const Status& s = image.status;
       // A failure keeps its code and errno, and names the image.
-      const std::string message =
-          s.code() == Status::Code::NoLibrary ? named + " is packed, and " + s.message() : named + ": " + s.message();
+      const std::string message = s.code() == Status::Code::NoLibrary
+                                      ? named + " is packed, and " + s.message()
+                                      : named + ": " + s.message();
       return s.withMessage(message);
     }
     result.writeProtected = true;
@@ -298,7 +300,8 @@ Status mediumOf(HostFd fd, const HostFileInfo& st, uint64_t size, std::vector<ui
     return Status::ok();
   }
   if (imageDisk) {
-    const Status malformed = Status::refused(Status::Code::NotFat, path + " is no ImageDisk file that adds up");
+    const Status malformed =
+        Status::refused(Status::Code::NotFat, path + " is no ImageDisk file that adds up");
     if (!st.isRegular() || size > kMaxImageDiskFile) return malformed;
     std::vector<uint8_t> file(size);
     if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0)

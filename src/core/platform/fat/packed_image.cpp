@@ -157,7 +157,8 @@ struct PackedReader::State {
   Status failure() const {
     if (!source.failure.isOk()) return source.failure;
     const char* why = la().error_string(archive.get());
-    return Status::refused(Status::Code::Damaged, why != nullptr && *why != '\0' ? why : "damaged");
+    return Status::refused(Status::Code::Damaged,
+                           why != nullptr && *why != '\0' ? why : "libarchive gives no reason");
   }
 
   int nextHeader(struct archive_entry*& entry) {
@@ -178,8 +179,8 @@ struct PackedReader::State {
   // what is walked.
   bool walk(struct archive_entry* entry, Status& end) {
     if (++members > kMaxMembers) {
-      end = Status::refused(Status::Code::ImageTooLarge,
-                            "holds more than " + std::to_string(kMaxMembers) + " members - the rest not read");
+      end = Status::refused(Status::Code::ImageTooLarge, "holds more than " + std::to_string(kMaxMembers) +
+                                                             " members - the rest not read");
       return false;
     }
     walked += std::max<int64_t>(0, la().entry_size(entry));

@@ -97,7 +97,8 @@ TEST(PackedImage, EveryArchiveKindGivesItsImagesInMemberOrder) {
       ReadOnlyImage image = openMemberBytes(w.members[i].bytes);
       ASSERT_TRUE(image.status.isOk()) << k.what << ":" << name;
       EXPECT_TRUE(readWhole(*image.medium) == raw) << k.what << ":" << name;
-      EXPECT_EQ(image.medium->canWrite(0, 512).fileError(), FileError::WriteProtected) << k.what << ":" << name;
+      EXPECT_EQ(image.medium->canWrite(0, 512).fileError(), FileError::WriteProtected)
+          << k.what << ":" << name;
     }
     // One member by its name, as a drive reads the diskette it holds again.
     MemoryMedium medium(archive);
@@ -164,7 +165,8 @@ TEST(PackedImage, ATruncatedArchiveIsDamaged) {
                                       [](const Status& s) { return s.code() == Status::Code::Damaged; });
     ASSERT_NE(damaged, said.end()) << static_cast<int>(kind);
     EXPECT_FALSE(damaged->message().empty());
-    EXPECT_TRUE(w.members.size() < 2 || !w.members[1].status.isOk() || !w.end.isOk()) << static_cast<int>(kind);
+    EXPECT_TRUE(w.members.size() < 2 || !w.members[1].status.isOk() || !w.end.isOk())
+        << static_cast<int>(kind);
   }
 }
 
@@ -174,7 +176,8 @@ TEST(PackedImage, ABombIsTooLargeAndNeverUnpackedWhole) {
   zeros.resize(kMaxUnpackedBytes + 1, 0);
   for (ArchiveKind kind : {ArchiveKind::Gzip, ArchiveKind::Bzip2, ArchiveKind::Xz, ArchiveKind::Zip,
                            ArchiveKind::TarGz, ArchiveKind::SevenZip}) {
-    const std::vector<uint8_t> bomb = packArchive(kind, {{"BOMB.IMG", zeros}, {"NEXT.IMG", disk(DiskFormat::k360K, "N")}});
+    const std::vector<uint8_t> bomb =
+        packArchive(kind, {{"BOMB.IMG", zeros}, {"NEXT.IMG", disk(DiskFormat::k360K, "N")}});
     EXPECT_LT(bomb.size(), 100000u);
     const Walk w = walk(bomb);
     ASSERT_FALSE(w.members.empty()) << static_cast<int>(kind);
@@ -199,8 +202,10 @@ TEST(PackedImage, LinksAndDevicesNamedAsImagesAreSkippedAndSaidSo) {
   const Walk w = walk(tar);
   EXPECT_TRUE(w.end.isOk()) << w.end.toString();
   std::vector<std::string> said;
-  for (const PackedMember& m : w.members) said.push_back(m.name + ": " + (m.status.isOk() ? "read" : m.status.message()));
-  EXPECT_EQ(said, (std::vector<std::string>{"REAL.IMG: read", "LINK.IMG: a symbolic link, not a diskette image - skipped",
+  for (const PackedMember& m : w.members)
+    said.push_back(m.name + ": " + (m.status.isOk() ? "read" : m.status.message()));
+  EXPECT_EQ(said, (std::vector<std::string>{"REAL.IMG: read",
+                                            "LINK.IMG: a symbolic link, not a diskette image - skipped",
                                             "HARD.IMG: a hard link, not a diskette image - skipped",
                                             "PIPE.IMG: a FIFO, not a diskette image - skipped",
                                             "TTY.IMG: a character device, not a diskette image - skipped"}));
@@ -217,7 +222,8 @@ TEST(PackedImage, WhatIsNoArchiveOfImages) {
       packArchive(ArchiveKind::Zip, {{"INNER.IMG", packArchive(ArchiveKind::Gzip, {{"A.IMG", c.a}})}});
   const Walk inner = walk(nested);
   ASSERT_EQ(inner.members.size(), 1u);
-  EXPECT_EQ(openMemberBytes(inner.members[0].bytes).status.code(), Status::Code::NotFat) << "an archive in an archive";
+  EXPECT_EQ(openMemberBytes(inner.members[0].bytes).status.code(), Status::Code::NotFat)
+      << "an archive in an archive";
   EXPECT_FALSE(looksPacked(c.a));
   EXPECT_EQ(walk(c.a).opened.code(), Status::Code::Damaged) << "a raw image is no archive";
   const Walk none = walk(packArchive(ArchiveKind::Zip, {{"README.TXT", {'r'}}}));

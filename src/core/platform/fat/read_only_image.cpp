@@ -36,7 +36,9 @@ ReadOnlyImage failed(Status status) {
   return r;
 }
 
-ReadOnlyImage malformed() { return failed(Status::refused(Status::Code::NotFat, "no diskette image that adds up")); }
+ReadOnlyImage malformed() {
+  return failed(Status::refused(Status::Code::NotFat, "no diskette image that adds up"));
+}
 
 ReadOnlyImage tooLarge() {
   return failed(Status::refused(Status::Code::ImageTooLarge, "unpacks to more than 16 MB - not read"));
