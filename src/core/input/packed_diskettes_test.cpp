@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive_builder.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -88,6 +89,54 @@ TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
   fat::writeFile(gz, fat::packArchive(ArchiveKind::Gzip, {{"one.img", disk("GZ")}}));
   DisketteDrives single(driveA(gz));
   EXPECT_EQ(takes(single, 2), (std::vector<std::string>{"one.img.gz GZ         ", "one.img.gz GZ         "}));
+}
+
+// A solid archive as a drive is opened once for the whole pile: each read
+// takes the next member from where the last one ended.
+TEST(PackedDiskettes, AnArchiveIsOpenedOnceForItsWholePile) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i) {
+    const std::string label = "DISK" + std::to_string(i);
+    members.emplace_back(label + ".IMG", disk(label));
+    expected.push_back("pile.7z:" + label + ".IMG " + label + std::string(11 - label.size(), ' '));
+  }
+  fat::writeFile(dir.path() + "/pile.7z", fat::packArchive(ArchiveKind::SevenZip, members));
+  FaultyHostFiles host;
+  DisketteDrives drives(driveA(dir.path() + "/pile.7z"), host);
+  EXPECT_EQ(takes(drives, 30), expected);
+  EXPECT_EQ(host.count(HostOp::Open), 1);
+  EXPECT_EQ(takes(drives, 2), (std::vector<std::string>{"-", expected[0]})) << "then the pile starts again";
+}
+
+// A damaged member, or a link named as an image, is a drive not ready with
+// its reason, and the next read takes the member after it.
+TEST(PackedDiskettes, AMemberThatCannotBeReadIsPassedOverAfterOneNotReady) {
+  TempDir dir;
+  const std::string pile = dir.path() + "/pile";
+  std::filesystem::create_directories(pile);
+  std::vector<uint8_t> zip = fat::packArchive(
+      ArchiveKind::Zip, {{"1.IMG", disk("ONE")}, {"2.IMG", disk("TWO")}, {"3.IMG", disk("THREE")}}, true);
+  const std::string mark = "TWO        ";
+  std::search(zip.begin(), zip.end(), mark.begin(), mark.end())[0] ^= 1;  // 2.IMG's CRC no longer matches
+  fat::writeFile(pile + "/a.zip", zip);
+  fat::writeFile(pile + "/b.tar", fat::packTar({{"4.IMG", disk("FOUR")}},
+                                               {{"5.IMG", fat::SpecialMember::Kind::SymbolicLink}}));
+  DisketteDrives drives(driveA(pile));
+  std::vector<std::string> seen;
+  for (int i = 0; i < 6; ++i) {
+    const DisketteRead r = drives.takeNext('A');
+    const std::string& why = r.status.message();
+    seen.push_back(r.status.isOk() ? disketteName(r.image, r.member)
+                                   : why.substr(std::min(why.size(), pile.size() + 1)));
+  }
+  EXPECT_EQ(seen[0], "a.zip:1.IMG");
+  EXPECT_EQ(seen[1].substr(0, 28), "a.zip:2.IMG: ZIP bad CRC: 0x");
+  EXPECT_EQ(seen[2], "a.zip:3.IMG");
+  EXPECT_EQ(seen[3], "b.tar:4.IMG");
+  EXPECT_EQ(seen[4], "b.tar:5.IMG: a symbolic link, not a diskette image - skipped");
+  EXPECT_EQ(seen[5], "") << "the pile is used up";
 }
 
 TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {
