@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Times scan over archives of distinct diskettes beside the tool that unpacks
+# the same archive to nowhere, in pairs (A B A B ...), at several sizes, so
+# that the growth shows: a .zip of 1,000, 2,000 and 4,000 members against
+# `unzip -p`, a solid .7z of 100 against `7z x -so`; and the peak memory of a
+# scan at two sizes. Prints for each row the median of each and the median of
+# the ratios pair by pair.
+#
+#   bench/archive_scan.sh [PROG [RUNS]]   PROG: a dirkeep (default build/dirkeep)
+#   OLD=/path/to/older/dirkeep bench/archive_scan.sh   also times an older one
+#
+# Needs zip, unzip and 7z (Debian's zip, unzip, p7zip-full) and python3.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+prog=$(realpath "${1:-$here/build/dirkeep}")
+runs=${2:-5}
+old=${OLD:-}
+work=$(mktemp -d /tmp/dirkeep-archive-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+for tool in zip unzip 7z python3; do
+  command -v "$tool" >/dev/null || { echo "no $tool: install it (apt-get install zip unzip p7zip-full)"; exit 1; }
+done
+
+# COUNT distinct 160K diskettes (label Dnnnnn, one file) into FOLDER.
+make_pile() {
+  python3 - "$1" "$2" <<'PY'
+import os, struct, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder, exist_ok=True)
+def image(label):
+    b = bytearray(320 * 512)
+    b[0:3] = b"\xEB\x3C\x90"
+    b[3:11] = b"BENCH   "
+    # 512 bytes a sector, 1 a cluster, 1 reserved, 2 FATs, 64 root entries,
+    # 320 sectors, media FE, 1 sector a FAT.
+    b[11:24] = struct.pack("<HBHBHHBH", 512, 1, 1, 2, 64, 320, 0xFE, 1)
+    for fat in (512, 1024):
+        b[fat:fat + 6] = b"\xFE\xFF\xFF\xFF\x0F\x00"
+    root = 1536
+    b[root:root + 11] = label.ljust(11).encode()
+    b[root + 11] = 0x08
+    e = root + 32
+    b[e:e + 11] = b"README  TXT"
+    b[e + 26:e + 32] = struct.pack("<HI", 2, 100)
+    return bytes(b)
+for i in range(count):
+    label = "D%05d" % i
+    with open(os.path.join(folder, label + ".IMG"), "wb") as f:
+        f.write(image(label))
+PY
+}
+
+# Seconds a command line took.
+timed() {
+  local start=$EPOCHREALTIME
+  eval "$1" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}
+
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# row NAME A B: RUNS pairs, the medians and the median of the ratios.
+row() {
+  local name=$1 a=$2 b=$3 ta tb i as="" bs="" rs=""
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$work"/DKEEPFIL.*
+    ta=$(timed "$a")
+    tb=$(timed "$b")
+    as+="$ta"$'\n'
+    bs+="$tb"$'\n'
+    rs+="$(echo "$ta / $tb" | bc -l)"$'\n'
+  done
+  printf '%-34s %9.3f s %9.3f s   ratio %6.2f\n' "$name" "$(median <<<"${as%$'\n'}")" \
+    "$(median <<<"${bs%$'\n'}")" "$(median <<<"${rs%$'\n'}")"
+}
+
+# Peak memory (KB) of a scan of PATH.
+peak() {
+  rm -f "$work"/DKEEPFIL.*
+  /usr/bin/time -f %M "$prog" --data "$work/data" scan "$work/DKEEPFIL.MEM" "$1" 2>&1 >/dev/null | tail -1
+}
+
+make_pile "$work/pile" 4000
+(cd "$work/pile" && ls | head -1000 | zip -q -@ "$work/z1000.zip" && ls | head -2000 | zip -q -@ "$work/z2000.zip" &&
+  zip -q -r "$work/z4000.zip" . && ls | head -100 | xargs 7z a -t7z "$work/s100.7z" >/dev/null)
+
+echo "row                                   program      peer          (median of $runs pairs)"
+for n in 1000 2000 4000; do
+  row "scan zip of $n / unzip -p" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/z$n.zip'" \
+    "unzip -p '$work/z$n.zip'"
+done
+row "scan solid 7z of 100 / 7z x -so" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/s100.7z'" \
+  "7z x -so '$work/s100.7z'"
+if [ -n "$old" ]; then
+  for n in 1000 2000; do
+    row "older: scan zip of $n / unzip -p" "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/z$n.zip'" \
+      "unzip -p '$work/z$n.zip'"
+  done
+  row "older: scan 7z of 100 / 7z x -so" "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/s100.7z'" \
+    "7z x -so '$work/s100.7z'"
+fi
+echo "peak memory: zip of 1000 $(peak "$work/z1000.zip") KB, of 4000 $(peak "$work/z4000.zip") KB;" \
+  "solid 7z of 100 $(peak "$work/s100.7z") KB; folder of 1000 images" \
+  "$(mkdir -p "$work/p1000" && cp "$work"/pile/D00*.IMG "$work/p1000"/ && peak "$work/p1000") KB, of 4000 $(peak "$work/pile") KB"
