@@ -26,7 +26,7 @@ void ScanProgress::update(size_t done, bool force) {
   constexpr size_t kWidth = 40;
   const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
   std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                     std::to_string(done) + " of " + std::to_string(total_) + " images";
+                     std::to_string(done) + " of " + std::to_string(total_) + " files";
   out_.write(line);
   out_.flush();
   visible_ = true;

@@ -1,8 +1,8 @@
 #pragma once
 // What the two ways of scan (appending, and --update) share: their options,
 // the catalog's limit, the bar on a terminal for a long batch ("scan
-// [#####.....]  123 of 1000 images", redrawn in place), the tally the summary
-// line reports and the lines it writes.
+// [#####.....]  123 of 1000 files", redrawn in place; an archive is one
+// file), the tally the summary line reports and the lines it writes.
 #include <chrono>
 #include <cstddef>
 #include <functional>
