@@ -22,11 +22,13 @@ for tool in zip unzip 7z python3; do
   command -v "$tool" >/dev/null || { echo "no $tool: install it (apt-get install zip unzip p7zip-full)"; exit 1; }
 done
 
-# COUNT distinct 160K diskettes (label Dnnnnn, one file) into FOLDER.
+# COUNT distinct 160K diskettes (label Dnnnnn, one file) into FOLDER; with
+# a third argument their data sectors hold random bytes, as real ones hold
+# what packs badly.
 make_pile() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$@" <<'PY'
 import os, struct, sys
-folder, count = sys.argv[1], int(sys.argv[2])
+folder, count, noisy = sys.argv[1], int(sys.argv[2]), len(sys.argv) > 3
 os.makedirs(folder, exist_ok=True)
 def image(label):
     b = bytearray(320 * 512)
@@ -43,6 +45,8 @@ def image(label):
     e = root + 32
     b[e:e + 11] = b"README  TXT"
     b[e + 26:e + 32] = struct.pack("<HI", 2, 100)
+    if noisy:
+        b[7 * 512:] = os.urandom(len(b) - 7 * 512)
     return bytes(b)
 for i in range(count):
     label = "D%05d" % i
@@ -83,8 +87,10 @@ peak() {
 }
 
 make_pile "$work/pile" 4000
+make_pile "$work/noisy" 100 noisy
 (cd "$work/pile" && ls | head -1000 | zip -q -@ "$work/z1000.zip" && ls | head -2000 | zip -q -@ "$work/z2000.zip" &&
-  zip -q -r "$work/z4000.zip" . && ls | head -100 | xargs 7z a -t7z "$work/s100.7z" >/dev/null)
+  zip -q -r "$work/z4000.zip" .) && (cd "$work/noisy" && 7z a -t7z "$work/s100.7z" . >/dev/null)
+mkdir -p "$work/p1000" && cp "$work"/pile/D00*.IMG "$work/p1000"/
 
 echo "row                                   program      peer          (median of $runs pairs)"
 for n in 1000 2000 4000; do
@@ -100,7 +106,9 @@ if [ -n "$old" ]; then
   done
   row "older: scan 7z of 100 / 7z x -so" "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/s100.7z'" \
     "7z x -so '$work/s100.7z'"
+  row "scan folder of 1000 / older scan" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/p1000'" \
+    "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/p1000'"
 fi
 echo "peak memory: zip of 1000 $(peak "$work/z1000.zip") KB, of 4000 $(peak "$work/z4000.zip") KB;" \
   "solid 7z of 100 $(peak "$work/s100.7z") KB; folder of 1000 images" \
-  "$(mkdir -p "$work/p1000" && cp "$work"/pile/D00*.IMG "$work/p1000"/ && peak "$work/p1000") KB, of 4000 $(peak "$work/pile") KB"
+  "$(peak "$work/p1000") KB, of 4000 $(peak "$work/pile") KB"
