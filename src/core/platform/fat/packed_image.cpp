@@ -191,6 +191,18 @@ struct PackedReader::State {
     return true;
   }
 
+  // Passes over the current member's data. Where that costs unpacking it
+  // anyway (a solid or compressed archive) it is unpacked here and dropped:
+  // libarchive's own skip inside a solid .7z block can leave the next member
+  // unreadable ("Truncated 7-Zip file body"). A damage found here is found
+  // again by the next header. The rest of a file packed alone is never
+  // unpacked: nothing follows it.
+  void passOver() {
+    if (!walkUnpacks() || single) return;  // next_header seeks past it
+    while (la().read_data(archive.get(), chunk.data(), chunk.size()) > 0) {
+    }
+  }
+
   // Unpacks the current member's data into `m`.
   void readData(struct archive_entry* entry, PackedMember& m) {
     m.bytes.clear();
@@ -198,6 +210,7 @@ struct PackedReader::State {
       const int64_t size = la().entry_size(entry);
       if (size > static_cast<int64_t>(kMaxUnpackedBytes)) {
         m.status = tooLargeMember();
+        passOver();  // at most what walk() lets through
         return;
       }
       m.bytes.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)));
@@ -213,6 +226,7 @@ struct PackedReader::State {
       if (m.bytes.size() + static_cast<size_t>(n) > kMaxUnpackedBytes) {
         m.bytes = {};
         m.status = tooLargeMember();
+        passOver();
         return;
       }
       m.bytes.insert(m.bytes.end(), chunk.begin(), chunk.begin() + n);
@@ -289,8 +303,10 @@ bool PackedReader::next(PackedMember& member) {
     }
     if (!s.walk(entry, end_)) break;
     member.name = nameOf(entry);
-    if (!hasImageExtension(member.name)) continue;
-    if (s.only != nullptr && member.name != *s.only) continue;
+    if (!hasImageExtension(member.name) || (s.only != nullptr && member.name != *s.only)) {
+      s.passOver();
+      continue;
+    }
     if (!isFile(entry) || la().entry_hardlink(entry) != nullptr) {
       const std::string kind = notAFileKind(entry);
       if (kind.empty()) continue;  // a folder
@@ -313,6 +329,7 @@ size_t PackedReader::countRest() {
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN || s.single) break;
     if (!s.walk(entry, end_)) break;
     if (isFile(entry) && la().entry_hardlink(entry) == nullptr && hasImageExtension(nameOf(entry))) ++rest;
+    s.passOver();
   }
   s.done = true;
   return rest;

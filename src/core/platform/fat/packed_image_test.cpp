@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 
 #include "archive_builder.h"
 #include "fixture_support.h"
@@ -15,6 +17,7 @@
 #include "platform/fat/read_only_image.h"
 #include "platform/fat/sector_image.h"
 #include "teledisk_builder.h"
+#include "test_support.h"
 
 namespace dk::fat {
 namespace {
@@ -229,6 +232,38 @@ TEST(PackedImage, WhatIsNoArchiveOfImages) {
   const Walk none = walk(packArchive(ArchiveKind::Zip, {{"README.TXT", {'r'}}}));
   EXPECT_TRUE(none.members.empty());
   EXPECT_TRUE(none.end.isOk());
+}
+
+// Each member of a solid .7z read by its name, as a drive reads the diskette
+// it holds again: the members passed over before it are unpacked and
+// dropped, never skipped inside the solid block (which left every second
+// member unreadable).
+TEST(PackedImage, EveryMemberOfASolidSevenZipReadsByItsName) {
+  std::mt19937 noise(1985);
+  Members members;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<uint8_t> image = disk(DiskFormat::k160K, "N" + std::to_string(i));
+    for (size_t at = 8 * 512; at < image.size(); ++at) image[at] = static_cast<uint8_t>(noise());
+    members.emplace_back("N" + std::to_string(i) + ".IMG", std::move(image));
+    if (i == 2)
+      members.emplace_back("NOISE.TXT",
+                           std::vector<uint8_t>(members.back().second.begin(), members.back().second.end()));
+  }
+  std::vector<std::vector<uint8_t>> archives = {packArchive(ArchiveKind::SevenZip, members)};
+  // 7z's own solid block, where the fault showed, where 7z is installed.
+  TempDir dir;
+  for (const auto& [name, bytes] : members) writeFile(dir.path() + "/" + name, bytes);
+  if (std::system(("cd '" + dir.path() + "' && 7z a -t7z pile.7z . >/dev/null 2>&1").c_str()) == 0)
+    archives.push_back(readFile(dir.path() + "/pile.7z"));
+  for (const std::vector<uint8_t>& archive : archives) {
+    MemoryMedium medium(archive);
+    for (const auto& [name, bytes] : members) {
+      if (name == "NOISE.TXT") continue;
+      ReadOnlyImage image = openReadOnlyFile(medium, name);
+      ASSERT_TRUE(image.status.isOk()) << name << ": " << image.status.toString();
+      EXPECT_TRUE(readWhole(*image.medium) == bytes) << name;
+    }
+  }
 }
 
 // A member past the walk is counted, not unpacked, when a scan stops early.
