@@ -8,6 +8,7 @@
 #
 #   bench/archive_scan.sh [PROG [RUNS]]   PROG: a dirkeep (default build/dirkeep)
 #   OLD=/path/to/older/dirkeep bench/archive_scan.sh   also times an older one
+#   ROWS="zip 7z" bench/archive_scan.sh                only those rows (zip 7z folder memory)
 #
 # Needs zip, unzip and 7z (Debian's zip, unzip, p7zip-full) and python3.
 set -u
@@ -15,6 +16,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 prog=$(realpath "${1:-$here/build/dirkeep}")
 runs=${2:-5}
 old=${OLD:-}
+rows=" ${ROWS:-zip 7z folder memory} "
 work=$(mktemp -d /tmp/dirkeep-archive-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -65,6 +67,9 @@ timed() {
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
+# A scan of PATH by PROGRAM into a catalog made afresh.
+scan() { echo "rm -f '$work'/DKEEPFIL.BEN; '$1' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$2'"; }
+
 # row NAME A B: RUNS pairs, the medians and the median of the ratios.
 row() {
   local name=$1 a=$2 b=$3 ta tb i as="" bs="" rs=""
@@ -93,22 +98,27 @@ make_pile "$work/noisy" 100 noisy
 mkdir -p "$work/p1000" && cp "$work"/pile/D00*.IMG "$work/p1000"/
 
 echo "row                                   program      peer          (median of $runs pairs)"
-for n in 1000 2000 4000; do
-  row "scan zip of $n / unzip -p" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/z$n.zip'" \
-    "unzip -p '$work/z$n.zip'"
-done
-row "scan solid 7z of 100 / 7z x -so" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/s100.7z'" \
-  "7z x -so '$work/s100.7z'"
-if [ -n "$old" ]; then
-  for n in 1000 2000; do
-    row "older: scan zip of $n / unzip -p" "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/z$n.zip'" \
-      "unzip -p '$work/z$n.zip'"
+if [[ $rows == *" zip "* ]]; then
+  for n in 1000 2000 4000; do
+    row "scan zip of $n / unzip -p" "$(scan "$prog" "$work/z$n.zip")" "unzip -p '$work/z$n.zip'"
   done
-  row "older: scan 7z of 100 / 7z x -so" "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/s100.7z'" \
-    "7z x -so '$work/s100.7z'"
-  row "scan folder of 1000 / older scan" "'$prog' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/p1000'" \
-    "'$old' --data '$work/data' scan '$work/DKEEPFIL.BEN' '$work/p1000'"
+  if [ -n "$old" ]; then
+    for n in 1000 2000; do
+      row "older: scan zip of $n / unzip -p" "$(scan "$old" "$work/z$n.zip")" "unzip -p '$work/z$n.zip'"
+    done
+  fi
 fi
-echo "peak memory: zip of 1000 $(peak "$work/z1000.zip") KB, of 4000 $(peak "$work/z4000.zip") KB;" \
-  "solid 7z of 100 $(peak "$work/s100.7z") KB; folder of 1000 images" \
-  "$(peak "$work/p1000") KB, of 4000 $(peak "$work/pile") KB"
+if [[ $rows == *" 7z "* ]]; then
+  row "scan solid 7z of 100 / 7z x -so" "$(scan "$prog" "$work/s100.7z")" "7z x -so '$work/s100.7z'"
+  [ -n "$old" ] && row "older: scan 7z of 100 / 7z x -so" "$(scan "$old" "$work/s100.7z")" "7z x -so '$work/s100.7z'"
+fi
+if [[ $rows == *" folder "* ]] && [ -n "$old" ]; then
+  # Images named one by one as arguments (a shell's *.IMG): each is opened once.
+  row "scan 1000 images named / older scan" "$(scan "$prog" "$work/p1000")/*.IMG" "$(scan "$old" "$work/p1000")/*.IMG"
+  row "scan folder of 1000 / older scan" "$(scan "$prog" "$work/p1000")" "$(scan "$old" "$work/p1000")"
+fi
+if [[ $rows == *" memory "* ]]; then
+  echo "peak memory: zip of 1000 $(peak "$work/z1000.zip") KB, of 4000 $(peak "$work/z4000.zip") KB;" \
+    "solid 7z of 100 $(peak "$work/s100.7z") KB; folder of 1000 images $(peak "$work/p1000") KB," \
+    "of 4000 $(peak "$work/pile") KB"
+fi

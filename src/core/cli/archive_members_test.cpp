@@ -35,7 +35,7 @@ std::vector<uint8_t> tinyDisk(const std::string& label) {
   std::vector<uint8_t> bytes = disk(label);
   bytes[0x13] = 8;  // total sectors
   bytes[0x14] = 0;
-  bytes.resize(8 * 512);
+  bytes.resize(size_t{8} * 512);
   return bytes;
 }
 
@@ -95,8 +95,9 @@ TEST(ArchiveMembers, SevenZipsOwnSolidArchivesAreCataloguedWhole) {
   for (const char* solid : {"", "-ms=e"}) {
     SCOPED_TRACE(solid);
     const std::string archive = dir.path() + "/pile" + solid + ".7z";
-    const std::string pack =
-        "cd '" + loose + "' && 7z a -t7z " + solid + " '" + archive + "' . >/dev/null 2>&1";
+    std::string pack = "cd '" + loose + "' && 7z a -t7z ";
+    pack += solid;
+    pack += " '" + archive + "' . >/dev/null 2>&1";
     ASSERT_EQ(std::system(pack.c_str()), 0);
     CliRunner cli;
     const CliRun r = cli.run("scan", {dir.path() + "/DKEEPFIL.S" + std::to_string(*solid ? 2 : 1), archive});

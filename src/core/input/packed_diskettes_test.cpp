@@ -100,7 +100,10 @@ TEST(PackedDiskettes, AnArchiveIsOpenedOnceForItsWholePile) {
   for (int i = 0; i < 30; ++i) {
     const std::string label = "DISK" + std::to_string(i);
     members.emplace_back(label + ".IMG", disk(label));
-    expected.push_back("pile.7z:" + label + ".IMG " + label + std::string(11 - label.size(), ' '));
+    std::string line = "pile.7z:" + label;
+    line += ".IMG " + label;
+    line += std::string(11 - label.size(), ' ');
+    expected.push_back(line);
   }
   fat::writeFile(dir.path() + "/pile.7z", fat::packArchive(ArchiveKind::SevenZip, members));
   FaultyHostFiles host;

@@ -295,7 +295,7 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;
   }
-  const DisketteRead v = readDisketteMedium(*open.medium, image, currentMember(letter), open.writeProtected);
+  DisketteRead v = readDisketteMedium(*open.medium, image, currentMember(letter), open.writeProtected);
   if (!v.status.isOk()) {
     disk.status_ = v.status.withMessage(v.status.code() == Status::Code::NotFat
                                             ? disk.name_ + " is not a FAT12/FAT16 diskette image"

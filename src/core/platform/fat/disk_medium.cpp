@@ -300,8 +300,7 @@ Status mediumOf(HostFd fd, const HostFileInfo& st, uint64_t size, std::vector<ui
     return Status::ok();
   }
   if (imageDisk) {
-    const Status malformed =
-        Status::refused(Status::Code::NotFat, path + " is no ImageDisk file that adds up");
+    Status malformed = Status::refused(Status::Code::NotFat, path + " is no ImageDisk file that adds up");
     if (!st.isRegular() || size > kMaxImageDiskFile) return malformed;
     std::vector<uint8_t> file(size);
     if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0)

@@ -243,7 +243,7 @@ TEST(PackedImage, EveryMemberOfASolidSevenZipReadsByItsName) {
   Members members;
   for (int i = 0; i < 12; ++i) {
     std::vector<uint8_t> image = disk(DiskFormat::k160K, "N" + std::to_string(i));
-    for (size_t at = 8 * 512; at < image.size(); ++at) image[at] = static_cast<uint8_t>(noise());
+    for (size_t at = size_t{8} * 512; at < image.size(); ++at) image[at] = static_cast<uint8_t>(noise());
     members.emplace_back("N" + std::to_string(i) + ".IMG", std::move(image));
     if (i == 2)
       members.emplace_back("NOISE.TXT",
