@@ -1,7 +1,8 @@
 #pragma once
-// Diskette images as the batch commands read them: the images a list of
-// files and folders names, and one image read into the catalog entries the
-// read-directories command would write for it.
+// Diskette images as the batch commands read them: the files a list of
+// files and folders names, and the diskettes of one file (an image, or each
+// image of an archive) read into the catalog entries the read-directories
+// command would write for them.
 #include <cstdint>
 #include <functional>
 #include <string>
