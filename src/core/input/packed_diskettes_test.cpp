@@ -113,6 +113,23 @@ TEST(PackedDiskettes, AnArchiveIsOpenedOnceForItsWholePile) {
   EXPECT_EQ(takes(drives, 2), (std::vector<std::string>{"-", expected[0]})) << "then the pile starts again";
 }
 
+// An archive replaced while the drive takes from it is opened again, and the
+// drive goes on from as many diskettes in as it had got to.
+TEST(PackedDiskettes, AnArchiveReplacedInThePileIsReadOnFromWhereTheDriveWas) {
+  TempDir dir;
+  const std::string zip = dir.path() + "/games.zip";
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::Zip, {{"A.IMG", disk("A")}, {"B.IMG", disk("B")}}));
+  DisketteDrives drives(driveA(zip));
+  EXPECT_EQ(takes(drives, 1), std::vector<std::string>{"games.zip:A.IMG A          "});
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::Zip, {{"A.IMG", disk("A")},
+                                                          {"NEW.IMG", disk("NEW")},
+                                                          {"B.IMG", disk("B")},
+                                                          {"MORE.IMG", disk("MORE")}}));
+  EXPECT_EQ(takes(drives, 4),
+            (std::vector<std::string>{"games.zip:NEW.IMG NEW        ", "games.zip:B.IMG B          ",
+                                      "games.zip:MORE.IMG MORE       ", "-"}));
+}
+
 // A damaged member, or a link named as an image, is a drive not ready with
 // its reason, and the next read takes the member after it.
 TEST(PackedDiskettes, AMemberThatCannotBeReadIsPassedOverAfterOneNotReady) {
