@@ -15,6 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
+  p7zip-full zip unzip  # archives made by other tools than libarchive's writer
   chromium sqlite3
 )
 
