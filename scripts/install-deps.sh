@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build make pkg-config
-  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev
+  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev zlib1g-dev nettle-dev
   libcairo2-dev fonts-dejavu-core
   dpkg-dev  # make package: dpkg-buildflags (the hardening flags), dpkg-shlibdeps
 )
@@ -15,7 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian strace
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
-  chromium sqlite3
+  chromium sqlite3 rhash
 )
 
 packages=("${run_packages[@]}")

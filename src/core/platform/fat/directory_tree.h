@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fat/fat_table.h"
 #include "platform/fat/fat_volume.h"
 
 namespace dk::fat {
@@ -81,9 +82,6 @@ struct TreeLimits {
   uint32_t maxEntries = 1u << 17;  // entries kept in all (131,072)
   bool freeSpace = false;          // read the FAT even without a subdirectory, to count free clusters
 };
-
-// Reads `length` bytes at `offset` of the medium; false on a read error.
-using ReadAt = std::function<bool(uint64_t offset, std::span<uint8_t> out)>;
 
 // The tree of `volume`, whose boot sector and root are already read: the
 // FAT and the subdirectories' clusters are read through `read`, and only
