@@ -31,4 +31,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/long_name_test.cpp
   src/core/platform/fat/directory_tree_peer_test.cpp
   src/core/platform/fat/file_contents_test.cpp
+  src/core/platform/fat/image_hashes_test.cpp
+  src/core/platform/fat/content_hash_peer_test.cpp
 )
