@@ -81,8 +81,9 @@ bool isDotEntry(const uint8_t* e) {
 
 class TreeWalker {
  public:
-  TreeWalker(const Volume& volume, const ReadAt& read, const TreeLimits& limits, DirectoryTree& tree)
-      : g_(volume.geometry), read_(read), limits_(limits), tree_(tree) {}
+  TreeWalker(const Volume& volume, const ReadAt& read, const TreeLimits& limits, const FatTable* fat,
+             DirectoryTree& tree)
+      : g_(volume.geometry), read_(read), limits_(limits), tree_(tree), fat_(fat) {}
 
   void walkRoot(std::span<const uint8_t> root) {
     if (limits_.freeSpace && loadFat()) countFree();
@@ -196,13 +197,16 @@ class TreeWalker {
     }
   }
 
-  // Reads the first FAT once, when the first subdirectory needs it.
+  // Reads the first FAT once, when the first subdirectory needs it (unless given).
   bool loadFat() {
-    if (fatTried_) return fat_.has_value();
+    if (fatTried_) return fat_ != nullptr;
     fatTried_ = true;
-    fat_ = FatTable::read(g_, read_);
+    if (!fat_) {
+      ownFat_ = FatTable::read(g_, read_);
+      if (ownFat_) fat_ = &*ownFat_;
+    }
     if (fat_) owner_.assign(static_cast<size_t>(g_.clusterCount) + 2, 0);
-    return fat_.has_value();
+    return fat_ != nullptr;
   }
 
   void countFree() { tree_.freeBytes = fat_->freeClusters() * fat_->clusterBytes(); }
@@ -213,7 +217,8 @@ class TreeWalker {
   const ReadAt& read_;
   TreeLimits limits_;
   DirectoryTree& tree_;
-  std::optional<FatTable> fat_;
+  const FatTable* fat_;  // the caller's, or ownFat_ once read
+  std::optional<FatTable> ownFat_;
   std::vector<int32_t> owner_;  // per cluster: 1 + the index of the directory whose chain holds it, or 0
   bool fatTried_ = false;
   bool full_ = false;
@@ -248,9 +253,10 @@ DisketteFacts disketteFacts(const Volume& volume) {
   return f;
 }
 
-DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits) {
+DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits,
+                                const FatTable* fat) {
   DirectoryTree tree;
-  TreeWalker walker(volume, read, limits, tree);
+  TreeWalker walker(volume, read, limits, fat, tree);
   walker.walkRoot(volume.root);
   return tree;
 }

@@ -86,8 +86,11 @@ struct TreeLimits {
 // The tree of `volume`, whose boot sector and root are already read: the
 // FAT and the subdirectories' clusters are read through `read`, and only
 // when the root holds a subdirectory (a diskette without one costs nothing
-// more). Never fails: what cannot be read is a note.
-DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits = {});
+// more). Never fails: what cannot be read is a note. `fat` is the volume's
+// FAT where the caller has read it already (to share it with the file
+// contents, file_contents.h); without it the FAT is read here when needed.
+DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits = {},
+                                const FatTable* fat = nullptr);
 
 // What a diskette's boot sector tells: its volume serial number (only where
 // the extended boot record's signature is), whether it carries the boot

@@ -28,7 +28,7 @@ const char* contentBreakText(ContentBreak kind) {
 
 namespace {
 
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = size_t{64} * 1024;
 
 // Reads the files of one diskette: the buffer, the clusters each file has
 // passed and the budget are shared by all of them.

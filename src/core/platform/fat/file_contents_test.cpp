@@ -176,7 +176,7 @@ TEST(FileContents, ABrokenChainLeavesThatFileUnreadableWithItsClusterAndTheRestA
   const std::optional<FatTable> fat = fatOf(good);
   ASSERT_TRUE(shorter[slot].digests);
   EXPECT_EQ(*shorter[slot].digests,
-            hashBytes(std::span<const uint8_t>(good).subspan(fat->clusterOffset(c), 3 * 512)));
+            hashBytes(std::span<const uint8_t>(good).subspan(fat->clusterOffset(c), size_t{3} * 512)));
 }
 
 // A medium that fails every read touching one byte, and counts the reads of the FAT.
@@ -212,6 +212,18 @@ TEST(FileContents, AClusterThatCannotBeReadIsNamedAndTheFatIsReadOncePerDiskette
   EXPECT_EQ(got[pac].cluster, third);
   EXPECT_EQ(got[indexOf(r.tree, "LAST.TXT")].digests,
             builtDigests(image, *fat, r.tree.entries[indexOf(r.tree, "LAST.TXT")]));
+
+  // The tree walk and the files can share one reading of the FAT.
+  FailingMedium counting(image, std::nullopt);
+  const ReadAt read = [&](uint64_t offset, std::span<uint8_t> out) { return counting.read(offset, out); };
+  const std::optional<FatTable> once = FatTable::read(r.volume.geometry, read);
+  ASSERT_TRUE(once);
+  const DirectoryTree tree = readDirectoryTree(r.volume, read, {}, &*once);
+  const std::vector<FileContent> all = hashTreeFiles(counting, r.volume, tree, &*once);
+  EXPECT_EQ(counting.fatReads, 1);
+  ASSERT_EQ(tree.entries.size(), r.tree.entries.size());
+  const std::vector<FileContent> alone = hashTreeFiles(plain, r.volume, r.tree);
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].digests, alone[i].digests) << r.tree.shortPath(i);
 
   // A FAT that cannot be read: every file with bytes is unreadable, an empty one still hashes.
   FailingMedium noFat(image, 600);

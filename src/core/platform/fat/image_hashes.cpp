@@ -9,7 +9,7 @@ namespace dk::fat {
 
 namespace {
 
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = size_t{64} * 1024;
 constexpr size_t kSectorBytes = 512;
 
 // The offset of the first 512-byte piece of [at, at + length) that cannot be read.

@@ -12,7 +12,7 @@ namespace {
 
 TEST(ImageHashes, AMissingSectorGivesNoSectorHashAndSaysWhere) {
   SectorImage image;
-  image.bytes.assign(40 * 512, 0xE5);
+  image.bytes.assign(size_t{40} * 512, 0xE5);
   image.readable.assign(40, 1);
   const std::vector<uint8_t> stored(1000, 7);
   {
