@@ -44,8 +44,7 @@ struct ImageFolder {
       for (uint32_t f = 0; f < 6; ++f)
         file("GAMES/GAME" + std::to_string(f) + ".EXE", 90'000 + 1'000 * f + k);
       for (uint32_t f = 0; f < 12; ++f) file("GAMES/SAVES/SLOT" + std::to_string(f) + ".DAT", 2'000 + 10 * f);
-      for (uint32_t f = 0; f < 20; ++f)
-        file("DOCS/CHAP" + std::to_string(f) + ".TXT", 12'000 + 100 * f + k);
+      for (uint32_t f = 0; f < 20; ++f) file("DOCS/CHAP" + std::to_string(f) + ".TXT", 12'000 + 100 * f + k);
       file("DOCS/INDEX.DAT", 250'000 - 5'000 * k);
       kinds.push_back(fat::mustBuild(b));
       kindBytes.push_back(bytes);
