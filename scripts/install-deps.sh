@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build make pkg-config
-  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev
+  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev zlib1g-dev nettle-dev
   libcairo2-dev fonts-dejavu-core
   dpkg-dev  # make package: dpkg-buildflags (the hardening flags), dpkg-shlibdeps
 )
@@ -16,7 +16,7 @@ test_packages=(
   tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
   p7zip-full zip unzip  # archives made by other tools than libarchive's writer
-  chromium sqlite3
+  chromium sqlite3 rhash
 )
 
 packages=("${run_packages[@]}")
