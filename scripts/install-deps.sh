@@ -16,6 +16,7 @@ test_packages=(
   tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian strace
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
   chromium sqlite3
+  libxml2-utils  # xmllint: the DAT files written are read back
 )
 
 packages=("${run_packages[@]}")
