@@ -125,7 +125,7 @@ class CmpReader {
   void header(int line) {
     pairs(line, "header", [&](const Token& key) {
       std::string v = value(key, 1);
-      if (std::string* field = headerField(dat_.header, key.text)) *field = std::move(v);
+      if (std::string* field = headerField(dat_.header, key.text)) *field = trimmed(std::move(v));
     });
   }
 
@@ -139,7 +139,7 @@ class CmpReader {
       } else if (key.text == "name") {
         g.name = value(key, 1);
       } else if (key.text == "description") {
-        g.description = value(key, 1);
+        g.description = trimmed(value(key, 1));
       } else {
         value(key, 1);
       }

@@ -3,6 +3,7 @@
 // from a buffer of a fixed size that is filled from a source, with the number
 // of the line they are on. A file is never held whole. Private to the DAT
 // readers.
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -34,14 +35,15 @@ class DatInput {
     const int c = peek();
     if (c >= 0) {
       ++at_;
-      if (c == '\n') ++line_;
+      if (c == '\n' && line_ < kLastLine) ++line_;
     }
     return c;
   }
-  // The line the next byte is on, 1 for the first.
+  // The line the next byte is on, 1 for the first (counted up to kLastLine).
   int line() const { return line_; }
 
  private:
+  static constexpr int kLastLine = INT_MAX;
   bool fill();
 
   DatByteSource& source_;

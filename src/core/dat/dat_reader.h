@@ -9,7 +9,8 @@
 // DTD or other file is ever loaded (xml_dat_reader.h). A file that is not a
 // DAT of these forms, or holds a rom without a name or size, a size that
 // does not fit 64 bits, or a digest that is not hex of its length, is refused
-// with the file and the line named.
+// with the file and the line named. Header fields and game descriptions are
+// kept without the blanks around them; names exactly as they are given.
 #include <string>
 #include <string_view>
 

@@ -59,6 +59,13 @@ void attribute(std::string& out, const char* name, std::string_view value) {
   out += '"';
 }
 
+// `text` without the blanks around it, as a reader keeps a description.
+std::string_view trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 }  // namespace
 
 std::string xmlEscaped(std::string_view text, bool attribute) {
@@ -113,7 +120,7 @@ std::string writeLogiqxDat(const DatHeader& header, const std::vector<DatGame>& 
     out += "\t<game";
     attribute(out, "name", game.name);
     out += ">\n";
-    element(out, "\t\t", "description", game.description.empty() ? game.name : game.description);
+    element(out, "\t\t", "description", trimmed(game.description.empty() ? game.name : game.description));
     for (const DatRom& rom : game.roms) {
       out += "\t\t<rom";
       attribute(out, "name", rom.name);
