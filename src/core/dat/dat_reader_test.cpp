@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "test_machine.h"
 
 namespace dk {
 
@@ -202,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadDat{"string never closed", "game ( name \"g\n\n", 1, "a string that is never closed"},
         BadDat{"a key without value", "game ( name g\nrom ( name r size )\n)", 2, "no value for size"},
         BadDat{"a string as a key", "game ( \"name\" g )", 1, "a key expected"},
-        BadDat{"nested too deep", "x " + std::string(80, '('), 1, "nested deeper than 64"}));
+        BadDat{"nested too deep", "x " + std::string(80, '('), 1, "nested deeper than 64"},
+        BadDat{"lines ended by CR LF", "game ( name g\r\nrom ( name r\r\nsize 1 crc 12 ) )\r\n", 3,
+               "crc \"12\""}));
 
 // Hostile XML: each of these is refused at once, never expanded, and the
 // reading of the whole file stays within a few buffers.
@@ -313,6 +318,14 @@ TEST(DatReader, AFailingSourceIsItsOwnFailure) {
 }
 
 TEST(DatReader, ReadsAFileThroughTheHost) {
+  const TempDir dir;
+  const std::string path = dir.path() + "/a.dat";
+  std::ofstream(path, std::ios::binary) << xmlDat("<game name=\"g\"><rom name=\"r\" size=\"7\"/></game>\n");
+  const DatReading r = readDatFile(realHostFiles(), path);
+  ASSERT_TRUE(r.status.isOk()) << r.status.toString();
+  EXPECT_EQ(r.dat.file, path);
+  EXPECT_EQ(r.dat.games.at(0).roms.at(0).size, 7u);
+
   const DatReading missing = readDatFile(realHostFiles(), "/nonexistent/dir/x.dat");
   ASSERT_FALSE(missing.status.isOk());
   EXPECT_EQ(missing.status.fileError(), FileError::NotFound);
