@@ -28,7 +28,7 @@ Status HostFileDatSource::read(char* out, size_t size, size_t& got) {
 namespace dat_detail {
 
 namespace {
-constexpr size_t kBufferBytes = 64 * 1024;
+constexpr size_t kBufferBytes = size_t{64} * 1024;
 }
 
 void fail(int line, std::string what) { throw DatFailure{line, std::move(what), Status::ok()}; }

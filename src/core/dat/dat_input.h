@@ -57,7 +57,7 @@ class DatInput {
 // The longest element or attribute name, keyword or number read.
 constexpr size_t kMaxDatWordBytes = 256;
 // The longest value kept (a name, a description, a header field).
-constexpr size_t kMaxDatValueBytes = 64 * 1024;
+constexpr size_t kMaxDatValueBytes = size_t{64} * 1024;
 // The deepest nesting of elements or blocks.
 constexpr int kMaxDatDepth = 64;
 
