@@ -40,7 +40,7 @@ void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
   if (!again || again->size() != medium.size()) std::abort();
   for (const Patch& p : patches) {
     std::vector<uint8_t> a(p.bytes.size()), b(p.bytes.size());
-    if (medium.read(p.offset, a) != again->read(p.offset, b) || a != b) std::abort();
+    if (medium.read(p.offset, a).isOk() != again->read(p.offset, b).isOk() || a != b) std::abort();
   }
 }
 
@@ -48,8 +48,10 @@ void checkImageDiskWrites(ImageDiskMedium& medium, const LabelPlan& plan) {
 // `imageDisk` is the medium when it is an ImageDisk one, `readOnly` when
 // every write must be refused.
 void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
-  const VolumeRead r = readVolume(medium);
-  if (r.status != VolumeStatus::Ok) return;
+  struct {
+    Volume volume;
+  } r;
+  if (!readVolume(medium, r.volume).isOk()) return;
   const Geometry& g = r.volume.geometry;
   if (g.rootOffset() + g.rootBytes() > medium.size() || r.volume.root.size() != g.rootBytes()) std::abort();
   size_t listed = 0;
@@ -68,7 +70,7 @@ void checkVolume(Medium& medium, ImageDiskMedium* imageDisk, bool readOnly) {
 }
 
 void checkReadOnly(ReadOnlyImage image) {
-  if (image.status != ReadOnlyStatus::Open) return;
+  if (!image.status.isOk()) return;
   if (image.medium->size() > kMaxUnpackedBytes) std::abort();
   checkVolume(*image.medium, nullptr, true);
 }
@@ -99,9 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<ImageDiskMedium> imageDisk = ImageDiskMedium::open(bytes);
     if (imageDisk) checkVolume(*imageDisk, imageDisk.get(), false);
   } else if (looksPacked(bytes)) {
-    const PackedListing listing = listPackedImages(file);
-    for (size_t i = 0; i < listing.images.size() && i < 4; ++i)
-      checkReadOnly(openReadOnlyFile(file, listing.images[i]));
+    // Every member handed out, as a scan reads them (a few at most).
+    dk::Status opened;
+    std::unique_ptr<PackedReader> reader = PackedReader::open(std::make_unique<MemoryMedium>(bytes), opened);
+    PackedMember member;
+    for (int i = 0; reader && i < 4 && reader->next(member); ++i) {
+      if (member.bytes.size() > kMaxUnpackedBytes) std::abort();
+      if (member.status.isOk()) checkReadOnly(openMemberBytes(std::move(member.bytes)));
+    }
   } else if (isReadOnlyKind(bytes)) {
     checkReadOnly(openReadOnlyFile(file, ""));
   } else {

@@ -43,14 +43,14 @@ void checkTree(const DirectoryTree& t, const TreeLimits& limits) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   MemoryMedium medium(bytes);
-  VolumeRead v = readVolume(medium);
-  if (v.status == VolumeStatus::Ok) {
+  Volume volume;
+  if (readVolume(medium, volume).isOk()) {
     const TreeLimits limits{8, 4096};
     const DirectoryTree t = readDirectoryTree(
-        v.volume,
+        volume,
         [&](uint64_t offset, std::span<uint8_t> out) {
           if (!insideMedium(offset, out.size(), medium.size())) std::abort();
-          return medium.read(offset, out);
+          return medium.read(offset, out).isOk();
         },
         limits);
     checkTree(t, limits);

@@ -37,7 +37,7 @@ run_target() {
   mkdir -p "$corpora/$name"
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
   case $name in
-    fat_reader | read_directories | tree_walk) seeds+=("$build"/fuzz/corpus) ;;
+    fat_reader | read_directories | tree_walk | file_contents) seeds+=("$build"/fuzz/corpus) ;;
     dta_reader) seeds+=("$build"/fuzz/corpus-dta) ;;
   esac
   "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \

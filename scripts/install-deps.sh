@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build make pkg-config
-  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev
+  libncurses-dev libcli11-dev libarchive-dev libsqlite3-dev zlib1g-dev nettle-dev
   libcairo2-dev fonts-dejavu-core
   dpkg-dev  # make package: dpkg-buildflags (the hardening flags), dpkg-shlibdeps
 )
@@ -15,7 +15,9 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux mtools dosfstools libdsk-utils valgrind man-db dpkg-dev poppler-utils lintian
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
-  chromium sqlite3
+  p7zip-full zip unzip  # archives made by other tools than libarchive's writer
+  chromium sqlite3 rhash
+  libxml2-utils  # xmllint: the DAT files written are read back
 )
 
 packages=("${run_packages[@]}")

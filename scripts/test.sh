@@ -73,4 +73,12 @@ rm -rf "$fuzz_corpus"
 stage "the suite under the sanitizers"
 # The package was built and checked from the first build.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
+
+stage "ThreadSanitizer: the terminal's threads and signals (clang)"
+# Its own build of the terminal tests alone (pseudo-terminals, stops, signals).
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON \
+  -DDIRKEEP_TSAN=ON -DDIRKEEP_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
+cmake --build build-tsan -j "$jobs" --target dirkeep_terminal_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/dirkeep_terminal_tests --gtest_brief=1
+
 stage "done"

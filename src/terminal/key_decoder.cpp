@@ -277,8 +277,19 @@ void emit(std::optional<PcKey> k, std::vector<PcKey>& out) {
 
 }  // namespace
 
+void KeyDecoder::feed(std::string_view bytes, Time at, std::vector<PcKey>& out) {
+  if (bytes.empty()) return;
+  expire(at, out);
+  lastAt_ = at;
+  feed(bytes, out);
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out) {
   for (char c : bytes) feed(static_cast<uint8_t>(c), out);
+}
+
+void KeyDecoder::expire(Time now, std::vector<PcKey>& out) {
+  if (pending() && now >= due()) flush(out);
 }
 
 void KeyDecoder::feed(uint8_t byte, std::vector<PcKey>& out) {

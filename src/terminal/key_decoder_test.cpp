@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,62 @@ TEST(KeyDecoder, HoldsALoneEscUntilTheCallerFlushes) {
   EXPECT_FALSE(d.pending());
   d.feed("[", out);  // typed after the Esc was taken: an ordinary character
   EXPECT_EQ(describe(out), describe({c(27), c('[')}));
+}
+
+// Bytes with the times they were read from the terminal: held bytes that
+// waited the Esc delay or longer before the next bytes came are their key
+// then, however late the program takes them all.
+TEST(KeyDecoder, TellsAnEscFromAnAltKeyByTheTimesTheBytesCame) {
+  using std::chrono::milliseconds;
+  struct Timed {
+    int ms;  // when the bytes came
+    std::string bytes;
+  };
+  struct TimedCase {
+    std::vector<Timed> typed;
+    int expireAtMs;  // -1: no expiry asked for
+    std::vector<PcKey> keys;
+  };
+  const TimedCase cases[] = {
+      {{{0, "\x1b"}, {30, "x"}}, -1, {c(27), c('x')}},  // Esc, then x a moment later
+      {{{0, "\x1b"}, {25, "x"}}, -1, {c(27), c('x')}},  // exactly the delay
+      {{{0, "\x1b"}, {24, "x"}}, -1, {}},               // within it: Alt+x
+      {{{0, "\x1bx"}}, -1, {}},                         // in one read: Alt+x
+      {{{0, "\x1b"}, {2200, "\x1b[3~"}}, -1, {c(27), x(scan::kDel)}},
+      {{{0, "\x1b"}, {1, "["}, {2, "3~"}}, -1, {x(scan::kDel)}},     // a sequence in pieces
+      {{{0, "\x1b"}, {10, "["}, {40, "3~"}}, -1, {c('3'), c('~')}},  // cut short: dropped, the rest typed
+      {{{0, "\x1b"}, {30, "\x1b"}, {60, "\r"}}, -1, {c(27), c(27), c(13)}},
+      {{{0, "a\x1b"}, {100, "\x1b"}}, 200, {c('a'), c(27), c(27)}},
+      {{{0, "\x1b"}}, 24, {}},  // still held
+      {{{0, "\x1b"}}, 25, {c(27)}},
+      {{{0, "\xc3"}, {100, "\xa9"}}, -1, {}},  // a character cut by a pause is dropped
+  };
+  for (const TimedCase& t : cases) {
+    KeyDecoder d;
+    std::vector<PcKey> out;
+    std::string shown;
+    for (const Timed& piece : t.typed) {
+      d.feed(piece.bytes, KeyDecoder::Time{milliseconds(piece.ms)}, out);
+      shown += "@" + std::to_string(piece.ms) + " " + visible(piece.bytes) + " ";
+    }
+    if (t.expireAtMs >= 0) d.expire(KeyDecoder::Time{milliseconds(t.expireAtMs)}, out);
+    EXPECT_EQ(describe(out), describe(t.keys)) << shown << "expire " << t.expireAtMs;
+  }
+}
+
+TEST(KeyDecoder, IsDueTheEscDelayAfterTheLastByte) {
+  using std::chrono::milliseconds;
+  KeyDecoder d;
+  std::vector<PcKey> out;
+  d.feed("\x1b", KeyDecoder::Time{milliseconds(100)}, out);
+  EXPECT_EQ(d.due(), KeyDecoder::Time{milliseconds(125)});
+  d.feed("[", KeyDecoder::Time{milliseconds(110)}, out);
+  EXPECT_EQ(d.due(), KeyDecoder::Time{milliseconds(135)}) << "the delay runs from the last byte";
+  d.expire(KeyDecoder::Time{milliseconds(134)}, out);
+  EXPECT_TRUE(d.pending());
+  d.expire(KeyDecoder::Time{milliseconds(135)}, out);
+  EXPECT_FALSE(d.pending());
+  EXPECT_TRUE(out.empty()) << "a part sequence is dropped, never typed";
 }
 
 TEST(KeyDecoder, ResetForgetsAPartSequence) {

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,74 +11,89 @@
 namespace dk::process {
 namespace {
 
-// The one place with process-wide state: signals are per process.
-volatile sig_atomic_t gEndSignal = 0;
-volatile sig_atomic_t gResized = 0;
-int gWakeRead = -1, gWakeWrite = -1;  // self-pipe
-char gRestoreBytes[512];
-volatile sig_atomic_t gRestoreLength = 0;
-struct termios gRestoreMode;
-volatile sig_atomic_t gHaveRestoreMode = 0;
-char gResumeBytes[512];
-volatile sig_atomic_t gResumeLength = 0;
-volatile sig_atomic_t gRedraw = 0;
+// The one place with process-wide state: signals are per process. The flags
+// are lock-free atomics: a handler on the program's thread sets them, and
+// the program's threads read them.
+using Flag = std::atomic<int>;
+static_assert(Flag::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+
+Flag gEndSignal{0};  // the first end request
+Flag gInsisted{0};   // the first request's signal, once a second one came
+Flag gResized{0};
+Flag gWatched{0};  // a terminal watcher takes stops, continues and insisted ends
+Flag gStopAsked{0};
+Flag gContinued{0};
+int gWakeRead = -1, gWakeWrite = -1;    // self-pipe: the program's key wait, poll and pause
+int gWatchRead = -1, gWatchWrite = -1;  // self-pipe: the terminal watcher
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void wake() {
-  if (gWakeWrite >= 0) {
+// A handler leaves errno as it found it: the code it interrupted may be about
+// to read it.
+class KeptErrno {
+ public:
+  KeptErrno() : saved_(errno) {}
+  ~KeptErrno() { errno = saved_; }
+  KeptErrno(const KeptErrno&) = delete;
+  KeptErrno& operator=(const KeptErrno&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Wakes whoever polls the read end of `wakeFd`. The fence keeps the flag
+// stores before it ahead of the write, so a woken reader always finds them.
+void wake(int wakeFd) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (wakeFd >= 0) {
     char b = 1;
-    [[maybe_unused]] ssize_t n = write(gWakeWrite, &b, 1);
+    [[maybe_unused]] ssize_t n = write(wakeFd, &b, 1);  // full: a wakeup is pending anyway
   }
 }
 
-// A second request: the user insists. The terminal is given back from here.
-[[noreturn]] void endNow(int signo) {
-  if (gRestoreLength > 0) {
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, gRestoreBytes, static_cast<size_t>(gRestoreLength));
-  }
-  if (gHaveRestoreMode) tcsetattr(STDIN_FILENO, TCSANOW, &gRestoreMode);
-  _exit(exitStatusFor(signo));
+void raiseFlag(Flag& flag, int wakeFd) {
+  flag.store(1, std::memory_order_release);
+  wake(wakeFd);
 }
 
+// Called from the handlers and from requestEnd() on the program's thread;
+// compare-and-swap, so that a signal arriving inside requestEnd() still
+// counts as a second request.
 void noteEnd(int signo) {
-  if (gEndSignal != 0) endNow(gEndSignal);
-  gEndSignal = signo;
-  wake();
+  int first = 0;
+  if (gEndSignal.compare_exchange_strong(first, signo)) {
+    wake(gWakeWrite);
+    return;
+  }
+  // A second request: the user insists. The watcher gives the terminal back
+  // and ends the process; without one, or when it did not manage (a third
+  // request), the process ends here.
+  int none = 0;
+  if (gWatched.load(std::memory_order_acquire) != 0 && gInsisted.compare_exchange_strong(none, first)) {
+    wake(gWatchWrite);
+    return;
+  }
+  _exit(exitStatusFor(first));
 }
 
-extern "C" void onEndSignal(int signo) { noteEnd(signo); }
+extern "C" void onEndSignal(int signo) {
+  KeptErrno kept;
+  noteEnd(signo);
+}
 
 extern "C" void onResize(int) {
-  gResized = 1;
-  wake();
+  KeptErrno kept;
+  raiseFlag(gResized, gWakeWrite);
 }
 
-void writeOut(const char* bytes, sig_atomic_t length) {
-  size_t done = 0;
-  while (done < static_cast<size_t>(length)) {
-    const ssize_t n = write(STDOUT_FILENO, bytes + done, static_cast<size_t>(length) - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// A stop from outside: the terminal as it was while stopped, the program's
-// again when continued. Only async-signal-safe calls.
 extern "C" void onStop(int) {
-  const int savedErrno = errno;
-  struct termios programMode;
-  const bool haveProgramMode = gHaveRestoreMode && tcgetattr(STDIN_FILENO, &programMode) == 0;
-  writeOut(gRestoreBytes, gRestoreLength);
-  if (gHaveRestoreMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &gRestoreMode);
-  raise(SIGSTOP);  // stops even where a SIGTSTP would be dropped (an orphaned process group)
-  // Continued.
-  if (haveProgramMode) tcsetattr(STDIN_FILENO, TCSADRAIN, &programMode);
-  writeOut(gResumeBytes, gResumeLength);
-  gRedraw = 1;
-  wake();
-  errno = savedErrno;
+  KeptErrno kept;
+  raiseFlag(gStopAsked, gWatchWrite);
+}
+
+extern "C" void onContinue(int) {
+  KeptErrno kept;
+  raiseFlag(gContinued, gWatchWrite);
 }
 
 void setHandler(int signo, void (*handler)(int)) {
@@ -90,71 +105,72 @@ void setHandler(int signo, void (*handler)(int)) {
   sigaction(signo, &sa, nullptr);
 }
 
+void makePipe(int& readEnd, int& writeEnd) {
+  if (readEnd >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    readEnd = fds[0];
+    writeEnd = fds[1];
+  }
+}
+
+void drain(int fd) {
+  if (fd < 0) return;
+  char buf[64];
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+bool take(Flag& flag) { return flag.exchange(0, std::memory_order_acq_rel) != 0; }
+
 }  // namespace
 
 void installPolicy() {
-  gEndSignal = 0;
-  gResized = 0;
-  if (gWakeRead < 0) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-      gWakeRead = fds[0];
-      gWakeWrite = fds[1];
-    }
-  }
+  gEndSignal.store(0);
+  gInsisted.store(0);
+  gResized.store(0);
+  gStopAsked.store(0);
+  gContinued.store(0);
+  makePipe(gWakeRead, gWakeWrite);
+  makePipe(gWatchRead, gWatchWrite);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk (EFBIG), not the end of the program
   for (int s : kEndSignals) setHandler(s, onEndSignal);
   setHandler(SIGWINCH, onResize);
 }
 
-int endRequest() { return gEndSignal; }
+int endRequest() { return gEndSignal.load(std::memory_order_acquire); }
 
 void requestEnd(int signo) { noteEnd(signo); }
 
 int wakeDescriptor() { return gWakeRead; }
 
-void drainWakeups() {
-  if (gWakeRead < 0) return;
-  char buf[64];
-  while (read(gWakeRead, buf, sizeof buf) > 0) {
+void drainWakeups() { drain(gWakeRead); }
+
+bool takeResize() { return take(gResized); }
+
+void watchTerminal(bool on) {
+  if (on) {
+    gStopAsked.store(0);
+    gContinued.store(0);
+    gWatched.store(1, std::memory_order_release);
+    setHandler(SIGTSTP, onStop);
+    setHandler(SIGCONT, onContinue);
+  } else {
+    std::signal(SIGTSTP, SIG_DFL);
+    std::signal(SIGCONT, SIG_DFL);
+    gWatched.store(0, std::memory_order_release);
   }
 }
 
-bool takeResize() {
-  if (gResized == 0) return false;
-  gResized = 0;
-  return true;
-}
+int watchDescriptor() { return gWatchRead; }
 
-void setTerminalRestore(std::string_view bytes, const termios* mode, std::string_view resume) {
-  gRestoreLength = 0;  // the handler never sees half of the new bytes
-  gHaveRestoreMode = 0;
-  gResumeLength = 0;
-  size_t n = std::min(bytes.size(), sizeof gRestoreBytes);
-  std::memcpy(gRestoreBytes, bytes.data(), n);
-  if (mode != nullptr) {
-    gRestoreMode = *mode;
-    gHaveRestoreMode = 1;
-  }
-  const size_t r = std::min(resume.size(), sizeof gResumeBytes);
-  std::memcpy(gResumeBytes, resume.data(), r);
-  gResumeLength = static_cast<sig_atomic_t>(r);
-  gRestoreLength = static_cast<sig_atomic_t>(n);
-  setHandler(SIGTSTP, onStop);
-}
+void drainWatch() { drain(gWatchRead); }
 
-void clearTerminalRestore() {
-  std::signal(SIGTSTP, SIG_DFL);
-  gRestoreLength = 0;
-  gHaveRestoreMode = 0;
-  gResumeLength = 0;
-}
+bool takeStopRequest() { return take(gStopAsked); }
 
-bool takeRedraw() {
-  if (gRedraw == 0) return false;
-  gRedraw = 0;
-  return true;
-}
+bool takeContinued() { return take(gContinued); }
+
+int insistedEnd() { return gInsisted.load(std::memory_order_acquire); }
 
 }  // namespace dk::process

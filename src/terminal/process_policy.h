@@ -10,19 +10,20 @@
 //   at its next safe point (a key wait, a poll, a pause, between two records),
 //   never inside a catalog write, and ends with exit status 128 + the signal
 //   number after giving the terminal back.
-// - A second end request ends the process at once: the handler writes the
-//   bytes that give the terminal back (when a terminal is in use) and exits.
-// - A stop from outside (SIGTSTP, as kill -TSTP sends it; Ctrl+Z is off in
-//   the program's terminal mode) while a terminal is in use gives the terminal
-//   back as it was (the restore bytes and mode below) and stops the process;
-//   SIGCONT puts the program's mode and the resume bytes back and asks for a
-//   full redraw (takeRedraw). Without a terminal the default stop applies.
+// - A second end request ends the process at once. While a terminal is
+//   watched (watchTerminal) the watcher is woken to give the terminal back and
+//   end; a third request, or a second one with no terminal watched, ends the
+//   process from the handler itself (_exit).
+// - While a terminal is watched, a stop from outside (SIGTSTP, as kill -TSTP
+//   sends it; Ctrl+Z is off in the program's terminal mode) and a continue
+//   (SIGCONT) are noted for the watcher, which gives the terminal back before
+//   it stops the process and takes it again once continued. Otherwise the
+//   default stop applies.
 //
-// The handlers touch only the flags and descriptors below and call only
-// async-signal-safe functions.
+// Every handler keeps errno as it found it, stores only lock-free atomics
+// (ordered for the handler with std::atomic_signal_fence) and calls only
+// write() and _exit(): it sets a flag and wakes the program.
 #include <termios.h>
-
-#include <string_view>
 
 namespace dk::process {
 
@@ -51,18 +52,20 @@ void drainWakeups();
 // True once after the window size changed (SIGWINCH).
 bool takeResize();
 
-// What a second end request or a stop writes to standard output, and the
-// terminal mode it puts back on standard input, before the process ends or
-// stops; `resume`, what a continued process writes before it draws again (the
-// program's screen mode, keyboard reports and hidden cursor). Byte strings
-// longer than 512 are cut. From here on a stop gives the terminal back.
-// clearTerminalRestore() forgets them (the terminal was given back) and lets a
-// stop be the default one again.
-void setTerminalRestore(std::string_view bytes, const termios* mode, std::string_view resume = {});
-void clearTerminalRestore();
-
-// True once after the process was stopped and continued: the terminal's
-// screen must be drawn afresh.
-bool takeRedraw();
+// --- The terminal watcher (the terminal platform's keyboard thread).
+// From watchTerminal(true) on, SIGTSTP and SIGCONT are caught and a second end
+// request is left to the watcher; watchTerminal(false) puts the default stop
+// back and lets a second request end the process from the handler again.
+void watchTerminal(bool on);
+// Readable when a stop, a continue or an insisted end arrives; -1 before
+// installPolicy(). drainWatch() empties it.
+int watchDescriptor();
+void drainWatch();
+// True once after a stop was asked for (SIGTSTP).
+bool takeStopRequest();
+// True once after the process was continued (SIGCONT).
+bool takeContinued();
+// The signal number of the first request once a second one came, or 0.
+int insistedEnd();
 
 }  // namespace dk::process

@@ -5,6 +5,7 @@ list(APPEND DK_TERMINAL_SOURCES
   src/terminal/key_decoder.cpp
   src/terminal/printer.cpp
   src/terminal/process_policy.cpp
+  src/terminal/terminal_keyboard.cpp
   src/terminal/terminal_platform.cpp
 )
 # The paper a printer stream lands on (pure), used by the printer and the PDF helper.
@@ -22,5 +23,13 @@ list(APPEND DK_TEST_SOURCES
   src/terminal/printer_test.cpp
   src/terminal/dot_matrix_paper_test.cpp
   src/terminal/pdf_printer_test.cpp
+  src/terminal/process_policy_test.cpp
+  src/terminal/terminal_platform_test.cpp
+)
+# The tests of the terminal's threads and signals, built on their own too for
+# the ThreadSanitizer stage (dirkeep_terminal_tests).
+list(APPEND DK_THREAD_TEST_SOURCES
+  src/terminal/key_decoder_test.cpp
+  src/terminal/process_policy_test.cpp
   src/terminal/terminal_platform_test.cpp
 )

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +30,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-constexpr int kEscapeDelayMs = 25;
 
 // Asked for at start and undone at the end: xterm's modifyOtherKeys and the
 // kitty keyboard protocol report Shift+Enter and friends; the title is saved
@@ -126,7 +126,8 @@ std::string titleText(std::string_view title) {
   return clean;
 }
 
-Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams) {
+Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams,
+                               KeyClock keyClock) {
   out.reset();
   // Failures no errno describes: the words alone say why.
   auto refused = [](std::string why) { return Status::fileFailure(FileError::None, std::move(why)); };
@@ -135,14 +136,18 @@ Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalS
   if (process::wakeDescriptor() < 0) process::installPolicy();
   std::unique_ptr<TerminalPlatform> t(new TerminalPlatform());
   t->streams_ = streams;
+  t->keyClock_ = std::move(keyClock);
+  const int in = t->streams_.in, outFd = t->streams_.out;
   t->charset_ = chooseLocale();
-  t->haveSavedMode_ = tcgetattr(streams.in, &t->savedMode_) == 0;
+  t->haveSavedMode_ = tcgetattr(in, &t->savedMode_) == 0;
 
-  int outCopy = fcntl(streams.out, F_DUPFD_CLOEXEC, 3);
-  int inCopy = fcntl(streams.in, F_DUPFD_CLOEXEC, 3);
+  int outCopy = fcntl(outFd, F_DUPFD_CLOEXEC, 3);
+  int inCopy = fcntl(in, F_DUPFD_CLOEXEC, 3);
   t->out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
   t->in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
-  if (t->out_ == nullptr || t->in_ == nullptr) {
+  t->typedEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  t->quitKeyboard_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (t->out_ == nullptr || t->in_ == nullptr || t->typedEvent_ < 0 || t->quitKeyboard_ < 0) {
     Status failed = Status::fromErrno(errno, "cannot use the terminal");
     if (t->out_ != nullptr) std::fclose(t->out_);
     if (t->in_ != nullptr) std::fclose(t->in_);
@@ -152,28 +157,37 @@ Status TerminalPlatform::start(std::unique_ptr<TerminalPlatform>& out, TerminalS
     return failed;
   }
   std::string error;
-  t->screen_ = CursesScreen::open(streams.term, t->out_, t->in_, t->charset_, error);
+  t->screen_ = CursesScreen::open(t->streams_.term, t->out_, t->in_, t->charset_, error);
   if (!t->screen_) return refused(error);
   t->active_ = true;
+  t->haveProgramMode_ = tcgetattr(in, &t->programMode_) == 0;
 
-  std::string emergency(kEndSequences);
-  emergency += CursesScreen::capability("sgr0");
-  emergency += CursesScreen::capability("cnorm");
-  emergency += CursesScreen::capability("rmcup");
+  t->giveBack_ = kEndSequences;
+  t->giveBack_ += CursesScreen::capability("sgr0");
+  t->giveBack_ += CursesScreen::capability("cnorm");
+  t->giveBack_ += CursesScreen::capability("rmcup");
   // After a stop: the program's screen, keyboard reports and hidden cursor
-  // again; the screen itself is redrawn at the next safe point or draw.
-  std::string resume = CursesScreen::capability("smcup");
-  resume += kStartSequences;
-  resume += CursesScreen::capability("civis");
-  process::setTerminalRestore(emergency, t->haveSavedMode_ ? &t->savedMode_ : nullptr, resume);
+  // again; the screen itself is drawn afresh.
+  t->takeBack_ = CursesScreen::capability("smcup");
+  t->takeBack_ += kStartSequences;
+  t->takeBack_ += CursesScreen::capability("civis");
 
   t->writeAll(kStartSequences);
   // The drawing thread takes no signals: they stay with the program's thread.
-  sigset_t all, before;
+  // The keyboard thread takes only the terminal's stops for a process in the
+  // background (SIGTTIN, SIGTTOU), so that reading there stops the process
+  // as it would stop the program's thread.
+  sigset_t all, before, keyboard;
   sigfillset(&all);
+  keyboard = all;
+  sigdelset(&keyboard, SIGTTIN);
+  sigdelset(&keyboard, SIGTTOU);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   t->drawer_ = std::thread([p = t.get()] { p->drawWhenDue(); });
+  pthread_sigmask(SIG_SETMASK, &keyboard, nullptr);
+  t->keyboard_ = std::thread([p = t.get()] { p->watchKeyboard(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  process::watchTerminal(true);
   out = std::move(t);
   return Status::ok();
 }
@@ -182,6 +196,8 @@ TerminalPlatform::~TerminalPlatform() {
   restore();
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
+  if (typedEvent_ >= 0) close(typedEvent_);
+  if (quitKeyboard_ >= 0) close(quitKeyboard_);
 }
 
 void TerminalPlatform::stopDrawing() {
@@ -195,12 +211,16 @@ void TerminalPlatform::stopDrawing() {
 }
 
 void TerminalPlatform::restore() {
+  // The watcher first: a stop or a second end request that comes meanwhile
+  // is noted and goes unanswered while the terminal is being given back
+  // anyway (a third request still ends the process).
+  stopKeyboard();
+  if (active_) process::watchTerminal(false);  // a stop from here on is the default one
   stopDrawing();
   std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
   if (undrawn_) drawLast();
   active_ = false;
-  process::clearTerminalRestore();
   writeAll(kEndSequences);
   screen_->end();
   screen_.reset();
@@ -249,22 +269,13 @@ void TerminalPlatform::drawWhenDue() {
 // Draws the screen presented last, at the window's size now. Requires: drawing_ held.
 void TerminalPlatform::drawLast() {
   applyResize();
-  takeBackAfterStop();
   screen_->draw(last_);
   drawnAt_ = steady_clock::now();
   undrawn_ = false;
 }
 
-// After a stop and a continue the terminal's screen is whatever the shell
-// left: everything is drawn afresh, the title too.
-bool TerminalPlatform::takeBackAfterStop() {
-  if (!active_ || !process::takeRedraw()) return false;
-  screen_->forgetDrawn();
-  if (!title_.empty()) sendTitle();
-  return true;
-}
-
 // True when the window size changed since last asked; the screen then knows the new size.
+// Requires: drawing_ held.
 bool TerminalPlatform::applyResize() {
   if (!active_ || !process::takeResize()) return false;
   struct winsize ws;
@@ -310,133 +321,66 @@ void TerminalPlatform::checkSignals() {
   std::lock_guard<std::mutex> hold(drawing_);
   if (!active_) return;
   const bool resized = applyResize();
-  const bool takenBack = takeBackAfterStop();
-  if (undrawn_ || ((takenBack || resized) && haveLast_)) drawLast();
+  if (undrawn_ || (resized && haveLast_)) drawLast();
 }
 
 int TerminalPlatform::interruptRequested() { return process::endRequest(); }
 
-// --- KeySource ---------------------------------------------------------------
-
-void TerminalPlatform::takeKeys(const std::vector<PcKey>& keys) {
-  bool hidden = false;
-  {
+// What the signal handlers noted for the watcher.
+void TerminalPlatform::handleWatch() {
+  if (int s = process::insistedEnd(); s != 0) {
     std::lock_guard<std::mutex> hold(drawing_);
-    hidden = active_ && screen_->tooSmall();
+    giveBackAndEnd(s);
   }
-  for (const PcKey& k : keys) {
-    switch (routeKey(k)) {
-      case KeyRoute::Interrupt:
-        process::requestEnd(SIGINT);
-        break;
-      case KeyRoute::Drop:
-        break;
-      case KeyRoute::Deliver:
-        if (!hidden) keys_.push_back(k);  // the user cannot see what the key would answer
-        break;
-    }
-  }
-}
-
-void TerminalPlatform::readBytes() {
-  char buf[256];
-  ssize_t n = read(streams_.in, buf, sizeof buf);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) throw Interrupted{SIGHUP};  // the terminal is gone
-  std::vector<PcKey> out;
-  decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), out);
-  lastByte_ = steady_clock::now();
-  {
+  if (process::takeStopRequest()) stopProcess();
+  if (process::takeContinued()) {
     std::lock_guard<std::mutex> hold(drawing_);
-    if (applyResize() && haveLast_) drawLast();  // the size the keys were typed at
-  }
-  takeKeys(out);
-}
-
-// Takes every byte the terminal has sent so far, without waiting.
-void TerminalPlatform::readAvailable() {
-  for (;;) {
-    struct pollfd p = {streams_.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
-    if ((p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) throw Interrupted{SIGHUP};
-    readBytes();
+    takeTerminalAgain();
   }
 }
 
-int TerminalPlatform::escapeWaitLeftMs() const {
-  auto waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - lastByte_).count();
-  return static_cast<int>(std::max<long long>(0, kEscapeDelayMs - waited));
-}
-
-void TerminalPlatform::flushIfStale() {
-  if (decoder_.pending() && escapeWaitLeftMs() == 0) {
-    std::vector<PcKey> out;
-    decoder_.flush(out);
-    takeKeys(out);
+// A stop from outside: the terminal as it was while the process is stopped,
+// the program's again once it is continued. The drawing lock is held from
+// before the terminal is given back until it is taken again.
+void TerminalPlatform::stopProcess() {
+  std::lock_guard<std::mutex> hold(drawing_);
+  if (active_) {
+    haveProgramMode_ = tcgetattr(streams_.in, &programMode_) == 0;
+    writeAll(giveBack_);
+    if (haveSavedMode_) tcsetattr(streams_.in, TCSADRAIN, &savedMode_);
   }
-}
-
-// Held bytes (a lone ESC, most often) wait out the rest of their short delay
-// here, at most 25 ms: a poll then sees an Esc that has arrived, even when it
-// came in the same read as the key before it and the caller (a sort that
-// takes microseconds) polls only a few times. Bytes that arrive meanwhile
-// complete the sequence as usual.
-void TerminalPlatform::settleHeldBytes() {
-  while (decoder_.pending()) {
-    const int left = escapeWaitLeftMs();
-    if (left == 0) break;
-    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
-    const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (p[1].fd >= 0 && (p[1].revents & POLLIN))) break;  // the time is up, or a signal
-    if (p[0].revents & POLLIN) {
-      readBytes();
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      throw Interrupted{SIGHUP};
-    }
+  process::takeContinued();  // only a continue from here on counts
+  kill(getpid(), SIGSTOP);   // stops even where a SIGTSTP would be dropped (an orphaned process group)
+  // Running again once SIGCONT came; its handler notes it.
+  while (!process::takeContinued()) {
+    if (int s = process::insistedEnd(); s != 0) giveBackAndEnd(s);
+    struct pollfd p = {process::watchDescriptor(), POLLIN, 0};
+    ::poll(&p, 1, -1);
+    process::drainWatch();
   }
-  flushIfStale();
+  takeTerminalAgain();
 }
 
-std::optional<PcKey> TerminalPlatform::poll() {
-  checkSignals();
-  readAvailable();
-  settleHeldBytes();
-  checkSignals();  // a Ctrl+C among the bytes just read
-  if (keys_.empty()) return std::nullopt;
-  PcKey k = keys_.front();
-  keys_.pop_front();
-  return k;
+// After a continue the terminal's screen and mode are whatever the shell
+// left: the program's mode and screen again, everything drawn afresh, the
+// title too. Requires: drawing_ held.
+void TerminalPlatform::takeTerminalAgain() {
+  if (!active_) return;
+  if (haveProgramMode_) tcsetattr(streams_.in, TCSADRAIN, &programMode_);
+  writeAll(takeBack_);
+  screen_->forgetDrawn();
+  if (!title_.empty()) sendTitle();
+  if (haveLast_) drawLast();
 }
 
-PcKey TerminalPlatform::wait() {
-  for (;;) {
-    checkSignals();
-    flushIfStale();
-    if (int s = process::endRequest(); s != 0) throw Interrupted{s};
-    if (!keys_.empty()) {
-      PcKey k = keys_.front();
-      keys_.pop_front();
-      return k;
-    }
-    struct pollfd p[2] = {{streams_.in, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
-    int timeout = decoder_.pending() ? escapeWaitLeftMs() : -1;
-    int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-    if (n <= 0) continue;
-    if (p[0].revents & POLLIN) {
-      readBytes();
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      throw Interrupted{SIGHUP};
-    }
+// A second end request: the user insists. The terminal is given back between
+// two frames and the process ends. Requires: drawing_ held.
+void TerminalPlatform::giveBackAndEnd(int signo) {
+  if (active_) {
+    writeAll(giveBack_);
+    if (haveSavedMode_) tcsetattr(streams_.in, TCSANOW, &savedMode_);
   }
-}
-
-void TerminalPlatform::discardTypedAhead() {
-  readAvailable();
-  tcflush(streams_.in, TCIFLUSH);
-  decoder_.reset();
-  keys_.clear();
+  _exit(process::exitStatusFor(signo));
 }
 
 // --- Clock -------------------------------------------------------------------
@@ -449,7 +393,8 @@ void TerminalPlatform::pauseTicks(int ticks) {
     checkSignals();
     auto left = std::chrono::duration_cast<milliseconds>(end - steady_clock::now()).count();
     if (left <= 0) return;
-    // Only the wake pipe: keys typed meanwhile stay with the terminal for later.
+    // Only the wake pipe: keys typed meanwhile are kept, with the times they
+    // came, for later.
     struct pollfd p = {process::wakeDescriptor(), POLLIN, 0};
     ::poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(left));
   }

@@ -8,21 +8,34 @@
 // as it was. End requests (SIGINT, SIGTERM, SIGHUP, and Ctrl+C in any encoding
 // the terminal sends) follow the process policy (process_policy.h): the key
 // wait, the poll and the pause throw Interrupted, and main gives the terminal
-// back and ends with 128 + the signal number. A stop from outside (SIGTSTP)
-// gives the terminal back while stopped; once continued, the screen is drawn
-// afresh at the next key wait, poll, pause or draw.
+// back and ends with 128 + the signal number.
+//
+// Three threads: the program's; a drawing thread, which draws a presented
+// screen once its frame is over; and a keyboard thread, which notes when the
+// terminal's bytes arrive, whatever the program is doing, so that each key is
+// decoded with the time it was typed however late the program reads it. The
+// bytes stay in the terminal until read: keys typed as the program ends go to
+// the shell. The keyboard thread also takes the signals the process policy leaves to a
+// terminal watcher: a stop from outside (SIGTSTP) gives the terminal back and
+// stops the process; once continued (SIGCONT) the terminal is taken again and
+// the screen drawn afresh; a second end request gives the terminal back and
+// ends the process. All that work is done holding the drawing lock, so its
+// escape sequences never land inside a frame.
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "curses_screen.h"
 #include "key_decoder.h"
@@ -60,6 +73,10 @@ struct TerminalStreams {
   const char* term = nullptr;  // nullptr: $TERM
 };
 
+// The clock the keys' arrival times are read from: the Esc delay is measured
+// on it. The steady clock unless a test sets its own.
+using KeyClock = std::function<std::chrono::steady_clock::time_point()>;
+
 class TerminalPlatform : public Presenter, public KeySource, public Clock, public MachineInfo {
  public:
   // Takes over the terminal into `out`. On failure (no terminal, an unknown
@@ -67,7 +84,8 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // terminal untouched, and the failure says why (with the errno where a
   // system call failed).
   // Requires: process::installPolicy() was called (it is called here otherwise).
-  static Status start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams = {});
+  static Status start(std::unique_ptr<TerminalPlatform>& out, TerminalStreams streams = {},
+                      KeyClock keyClock = nullptr);
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -91,12 +109,15 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   // from 0x80 up is '?' as well.
   void setTitle(const std::string& title) override;
 
-  // --- KeySource: keys from the terminal's bytes; a lone ESC is the Esc key
-  // once no further byte came within 25 ms (a poll that finds one held waits
-  // out the rest of that time, so it never misses an Esc that has arrived).
-  // Keys typed while the window is
-  // too small to show the screen are dropped. Throw Interrupted on an end
-  // request, and when the terminal is gone (as SIGHUP).
+  // --- KeySource: keys from the terminal's bytes, decoded with the times
+  // they were read: a lone ESC is the Esc key once no further byte came
+  // within 25 ms of it, even when the program takes both later (after a pause
+  // or a long piece of work). A poll takes every byte the terminal has sent so
+  // far; one that finds an ESC held waits out the rest of its 25 ms, so it
+  // never misses an Esc that has arrived. Keys typed while the window is too
+  // small to show the screen are dropped. Throw Interrupted on an end
+  // request, and when the terminal is gone (as SIGHUP). Discarding drops the
+  // keys typed ahead and the bytes the terminal has sent so far.
   std::optional<PcKey> poll() override;
   PcKey wait() override;
   void discardTypedAhead() override;
@@ -115,27 +136,59 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   uint32_t freeMemory() override;
   int osMajorVersion() override { return 3; }
 
+  // How many bytes the terminal has sent so far, as far as their arrival was
+  // noted: a test waits on it to know that the time of the keys it typed is
+  // kept.
+  uint64_t bytesSeen() const { return bytesSeen_.load(std::memory_order_acquire); }
+
   bool colour() const { return screen_ && screen_->colour(); }
   CursesScreen::Charset charset() const { return charset_; }
 
  private:
+  using Time = std::chrono::steady_clock::time_point;
+  // Bytes read from the terminal, with the time they came and whether the
+  // window was too small to show the screen then.
+  struct Typed {
+    std::string bytes;
+    Time at;
+    bool hidden = false;
+  };
+  // The terminal had sent `total` bytes in all by `at`.
+  struct Arrival {
+    uint64_t total = 0;
+    Time at;
+    bool hidden = false;
+  };
+
   TerminalPlatform() = default;
   bool applyResize();
   void drawLast();
   void drawWhenDue();
   void stopDrawing();
-  bool takeBackAfterStop();
   void sendTitle();
   void checkSignals();
-  void readAvailable();
-  void readBytes();
-  void flushIfStale();
-  void settleHeldBytes();
-  void takeKeys(const std::vector<PcKey>& keys);
+  // The keyboard thread.
+  void watchKeyboard();
+  void stopKeyboard();
+  enum class Seen { Nothing, Unread, Gone };
+  Seen noteArrivals(short revents);
+  bool hiddenNow();
+  void markGone();
+  void readArrived(std::vector<Typed>* into);
+  void handleWatch();
+  void stopProcess();
+  void takeTerminalAgain();
+  [[noreturn]] void giveBackAndEnd(int signo);
+  // The program's side of the keyboard.
+  void takeTyped();
+  void takeKeys(const std::vector<PcKey>& keys, bool hidden);
   int escapeWaitLeftMs() const;
+  bool waitForTyped(int timeoutMs);
+  Time keyNow() const;
   void writeAll(std::string_view bytes) const;
 
   TerminalStreams streams_;
+  KeyClock keyClock_;
   FILE* out_ = nullptr;  // the library's streams on copies of the descriptors
   FILE* in_ = nullptr;
   std::unique_ptr<CursesScreen> screen_;
@@ -143,20 +196,40 @@ class TerminalPlatform : public Presenter, public KeySource, public Clock, publi
   bool active_ = false;
   bool haveSavedMode_ = false;
   termios savedMode_{};
+  bool haveProgramMode_ = false;
+  termios programMode_{};  // the program's mode, put back after a stop
+  std::string giveBack_;   // the bytes that give the terminal back, and those that take it again
+  std::string takeBack_;
   ScreenBuffer last_;
   bool haveLast_ = false;
   bool undrawn_ = false;  // last_ was presented but not drawn yet
   std::chrono::steady_clock::time_point drawnAt_{};
   // The drawing thread draws last_ once its frame is over. `drawing_` is held
-  // for every use of the screen and of the terminal's output, and for last_.
+  // for every use of the screen and of the terminal's output, for last_, and
+  // for the terminal's mode.
   std::mutex drawing_;
   std::condition_variable presented_;
   bool stopDrawer_ = false;
   std::thread drawer_;
   std::string title_;  // the title last set, sent again after a stop
+  // The keyboard thread notes arrivals_; `input_` is held for them, the
+  // counts and gone_, and for every read of the terminal. typedEvent_ (an
+  // eventfd) is written when bytes came or the terminal went; quitKeyboard_
+  // ends the thread.
+  std::mutex input_;
+  std::deque<Arrival> arrivals_;
+  uint64_t consumed_ = 0;  // bytes read (or dropped) from the terminal
+  uint64_t seen_ = 0;      // bytes whose arrival was noted
+  bool gone_ = false;
+  std::atomic<uint64_t> bytesSeen_{0};
+  int typedEvent_ = -1;
+  int quitKeyboard_ = -1;
+  std::thread keyboard_;
+  // The program's thread alone.
   KeyDecoder decoder_;
+  bool lastHidden_ = false;
+  bool goneSeen_ = false;
   std::deque<PcKey> keys_;
-  std::chrono::steady_clock::time_point lastByte_{};
   int pausePercent_ = 100;
 };
 

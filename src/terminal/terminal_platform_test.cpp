@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,21 @@ class PtyTerminal : public ::testing::Test {
     return got;
   }
 
+  // The platform started with a key clock the test moves (milliseconds).
+  void startWithClock() {
+    const Status started = TerminalPlatform::start(terminal_, {slave_, slave_, "xterm"}, [this] {
+      return std::chrono::steady_clock::time_point{std::chrono::milliseconds(clockMs_.load())};
+    });
+    ASSERT_TRUE(started.isOk()) << started.toString();
+  }
+
+  // The terminal sends `bytes`; returns once the platform has noted their arrival.
+  void typeAndWaitUntilSeen(const std::string& bytes) {
+    const uint64_t before = terminal_->bytesSeen();
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    while (terminal_->bytesSeen() < before + bytes.size()) std::this_thread::yield();
+  }
+
   void drain() {
     char buf[4096];
     while (read(master_, buf, sizeof buf) > 0) {
@@ -173,6 +190,7 @@ class PtyTerminal : public ::testing::Test {
 
   int master_ = -1, slave_ = -1;
   std::unique_ptr<TerminalPlatform> terminal_;
+  std::atomic<long long> clockMs_{1000};
   termios modeBefore_{};
 
  private:
@@ -265,6 +283,103 @@ TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
   EXPECT_EQ(terminal_->poll(), extKey(63)) << "F5 split by the poll";
 }
 
+// Keys typed while the program reads none (a pause, a paused listing, a
+// long piece of work) are noted as they come and keep that time: an Esc typed
+// more than the Esc delay before the next key is the Esc key, and the key
+// after it is kept; both within the delay are Alt+key, as when typed at a wait.
+TEST_F(PtyTerminal, AnEscTypedAheadIsAnEscWhenTheNextKeyCameAfterTheDelay) {
+  startWithClock();
+  typeAndWaitUntilSeen("\x1b");
+  clockMs_ += 30;
+  typeAndWaitUntilSeen("x");
+  EXPECT_EQ(terminal_->poll(), charKey(27)) << "the Esc typed ahead was lost";
+  EXPECT_EQ(terminal_->poll(), charKey('x')) << "the key after the Esc was lost";
+
+  typeAndWaitUntilSeen("\x1b");
+  clockMs_ += 5;
+  typeAndWaitUntilSeen("x");
+  clockMs_ += 30;
+  EXPECT_EQ(terminal_->poll(), std::nullopt) << "Alt+x was taken for keys";
+
+  typeAndWaitUntilSeen("\x1b");  // a lone Esc typed ahead is the Esc key once its delay is over
+  clockMs_ += 25;
+  EXPECT_EQ(terminal_->wait(), charKey(27));
+}
+
+// Discarding drops what was typed ahead, noted by the platform already or not.
+TEST_F(PtyTerminal, DiscardingDropsTheKeysTypedAhead) {
+  startWithClock();
+  typeAndWaitUntilSeen("ab\x1b");
+  ASSERT_EQ(write(master_, "c", 1), 1);
+  terminal_->discardTypedAhead();
+  typeAndWaitUntilSeen("d");
+  EXPECT_EQ(terminal_->wait(), charKey('d'));
+}
+
+// The keyboard thread only notes when bytes arrive: keys typed ahead as the
+// program ends stay in the terminal for the shell.
+TEST_F(PtyTerminal, KeysTypedAheadAsTheProgramEndsStayForTheShell) {
+  startWithClock();
+  typeAndWaitUntilSeen("ls");
+  terminal_->restore();
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+  char buf[16];
+  const ssize_t n = read(slave_, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0))), "ls");
+}
+
+// A second end request while the program is not at a safe point: the
+// terminal is given back at once and the process ends with 128 + the first
+// request's signal number. The program runs in a child process on the pseudo-terminal,
+// held in a wait on a pipe the test never writes.
+TEST_F(PtyTerminal, ASecondEndRequestGivesTheTerminalBackAndEndsAtOnce) {
+  int ready[2], hold[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own, never orphaned: its stops are kept and no SIGHUP comes with them
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    process::installPolicy();
+    std::unique_ptr<TerminalPlatform> t;
+    if (!TerminalPlatform::start(t, {0, 1, "xterm"}).isOk()) _exit(3);
+    t->present(ScreenBuffer{});
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    // No safe point: only the second request ends it. (A poll, where
+    // ThreadSanitizer's build runs a handler at once, as the kernel does.)
+    struct pollfd p = {hold[0], POLLIN, 0};
+    while (::poll(&p, 1, -1) <= 0) {
+    }
+    _exit(5);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+  // Two different signals, so that the second is never merged into the first
+  // while that is pending. Both pending at once, either handler may run first.
+  kill(child, SIGHUP);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(hold[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(WEXITSTATUS(status) == 128 + SIGHUP || WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  const size_t end = got.rfind("\x1b[?1049l");
+  EXPECT_NE(end, std::string::npos) << "the screen was not given back";
+  EXPECT_NE(got.find("\x1b[<u"), std::string::npos) << "the keyboard reports were not undone";
+  termios mode{};
+  ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag, modeBefore_.c_lflag) << "the terminal's mode was not given back";
+}
+
 // A stop from outside (kill -TSTP) gives the terminal back as it was while
 // the program is stopped: its mode, no keyboard reports, the cursor shown, the
 // shell's screen. SIGCONT takes it again and draws the whole screen afresh.
@@ -272,9 +387,11 @@ TEST_F(PtyTerminal, APollSeesAnEscThatCameWithTheKeyBefore) {
 TEST_F(PtyTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setpgid(0, 0);  // a group of its own, never orphaned: its stops are kept and no SIGHUP comes with them
     dup2(slave_, 0);
     dup2(slave_, 1);
     process::installPolicy();

@@ -50,6 +50,14 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
       check(archive_write_set_format_raw(a), a);
       check(archive_write_add_filter_gzip(a), a);
       break;
+    case ArchiveKind::Bzip2:
+      check(archive_write_set_format_raw(a), a);
+      check(archive_write_add_filter_bzip2(a), a);
+      break;
+    case ArchiveKind::Xz:
+      check(archive_write_set_format_raw(a), a);
+      check(archive_write_add_filter_xz(a), a);
+      break;
   }
   archive_write_set_bytes_in_last_block(a, 1);
   check(archive_write_open(a, &out, nullptr, append, nullptr), a);
@@ -64,10 +72,56 @@ std::vector<uint8_t> packArchive(ArchiveKind kind,
     if (!bytes.empty())
       check(static_cast<int>(archive_write_data(a, bytes.data(), bytes.size()) < 0 ? -30 : 0), a);
     archive_entry_free(e);
-    if (kind == ArchiveKind::Gzip) break;
+    if (kind == ArchiveKind::Gzip || kind == ArchiveKind::Bzip2 || kind == ArchiveKind::Xz) break;
   }
   check(archive_write_close(a), a);
   archive_write_free(a);
+  return out;
+}
+
+std::vector<uint8_t> packTar(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
+                             const std::vector<SpecialMember>& specials) {
+  std::vector<uint8_t> out = packArchive(ArchiveKind::Tar, members);
+  // The two end blocks of zeros go; the specials follow the members.
+  out.resize(out.size() - std::min<size_t>(out.size(), 1024));
+  while (!out.empty() && out.size() % 512 != 0) out.pop_back();
+  std::vector<uint8_t> more;
+  struct archive* a = archive_write_new();
+  check(archive_write_set_format_pax_restricted(a), a);
+  archive_write_set_bytes_in_last_block(a, 1);
+  check(archive_write_open(a, &more, nullptr, append, nullptr), a);
+  for (const SpecialMember& s : specials) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, s.name.c_str());
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_mtime(e, 500000000, 0);
+    switch (s.kind) {
+      case SpecialMember::Kind::SymbolicLink:
+        archive_entry_set_filetype(e, AE_IFLNK);
+        archive_entry_set_symlink(e, "/dev/zero");
+        break;
+      case SpecialMember::Kind::HardLink:
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_hardlink(e, members.empty() ? "X.IMG" : members.front().first.c_str());
+        break;
+      case SpecialMember::Kind::Fifo:
+        archive_entry_set_filetype(e, AE_IFIFO);
+        break;
+      case SpecialMember::Kind::CharacterDevice:
+        archive_entry_set_filetype(e, AE_IFCHR);
+        archive_entry_set_rdev(e, 0x0105);
+        break;
+      case SpecialMember::Kind::Folder:
+        archive_entry_set_filetype(e, AE_IFDIR);
+        break;
+    }
+    archive_entry_set_size(e, 0);
+    check(archive_write_header(a, e), a);
+    archive_entry_free(e);
+  }
+  check(archive_write_close(a), a);
+  archive_write_free(a);
+  out.insert(out.end(), more.begin(), more.end());
   return out;
 }
 

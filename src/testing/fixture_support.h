@@ -22,6 +22,17 @@ inline std::vector<uint8_t> mustBuild(const ImageBuilder& b) {
   return std::move(r.image);
 }
 
+// A volume read, and how the read went, for tests that compare both.
+struct VolumeRead {
+  Status status;
+  Volume volume;
+};
+inline VolumeRead readVolumeOf(Medium& medium) {
+  VolumeRead r;
+  r.status = readVolume(medium, r.volume);
+  return r;
+}
+
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixture_support.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/root_directory.h"
 #include "test_paths.h"
@@ -26,8 +27,8 @@ TEST(Manifest, DescribesADiskette) {
   const BuildResult built = r.builder->build();
   ASSERT_TRUE(built.ok()) << built.error;
   MemoryMedium m(built.image);
-  const VolumeRead v = readVolume(m);
-  ASSERT_EQ(v.status, VolumeStatus::Ok);
+  const VolumeRead v = readVolumeOf(m);
+  ASSERT_TRUE(v.status.isOk());
   const auto entries = rootEntries(v.volume.root);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(std::string(entries[0].name.begin(), entries[0].name.end()), "MY WORK    ");
@@ -79,7 +80,7 @@ TEST(Manifest, EverySampleDisketteBuildsAndReads) {
     const BuildResult built = r.builder->build();
     ASSERT_TRUE(built.ok()) << built.error;
     MemoryMedium m(built.image);
-    EXPECT_EQ(readVolume(m).status, VolumeStatus::Ok);
+    EXPECT_TRUE(readVolumeOf(m).status.isOk());
   }
   EXPECT_GE(samples, 4);
 }

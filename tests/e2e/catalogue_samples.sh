@@ -94,7 +94,7 @@ wait_first_row "$(counts_row "$labels" "$filenames" "$total" "$current")"
 keys Escape
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 

@@ -71,7 +71,7 @@ screen | grep -qx "                 5     7    2 *" || fail "the header line is 
 keys Space
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 

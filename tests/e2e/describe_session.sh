@@ -124,7 +124,7 @@ for name in "COMMAND .COM" "CONFIG  .SYS"; do
 done
 
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 echo "1 passed, 0 failed"

@@ -40,5 +40,5 @@ wait_for "Enter letter for function"
 python3 "$(dirname "$0")/check_catalog.py" "$work/data/B/DKEEPFIL.TST" --labels 1 --filenames 13 ||
   fail "the catalog's invariants do not hold"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 echo "1 passed, 0 failed"

@@ -131,7 +131,7 @@ cmp -s "$catalog" "$work/held" || fail "the refused update changed the catalog"
 keys Escape
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 pass
 
 # --- The write-protect tab: a label written to the diskette gives ERROR 70 ------
@@ -158,7 +158,7 @@ cmp -s "$work/tabbed/02-letters.img" "$work/letters-before" || fail "the write-p
 keys Space
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 pass
 
 echo "$checks passed, 0 failed"

@@ -6,7 +6,20 @@ command -v tmux >/dev/null 2>&1 || { echo "FAILED: tmux is not installed (script
 
 work=$(mktemp -d)
 socket="dirkeep-e2e-$$-$RANDOM"
-tmx() { env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 tmux -L "$socket" -f /dev/null "$@"; }
+tmux_() { env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 tmux -L "$socket" -f /dev/null "$@"; }
+# Every session made also keeps what its pane was sent, in $work/pane-NAME.log
+# (pipe-pane): a screen shown only a moment (the END PROGRAM screen, gone
+# with the program) is found there however busy the machine was.
+tmx() {
+  tmux_ "$@" || return
+  [ "$1" = new-session ] || return 0
+  local name=e2e arg prev=
+  for arg in "$@"; do
+    [ "$prev" = -s ] && name=$arg
+    prev=$arg
+  done
+  tmux_ pipe-pane -t "$name" -o "cat >> '$work/pane-$name.log'"
+}
 cleanup() {
   tmx kill-server >/dev/null 2>&1
   # Every program of the session ends with its terminal. One that has not
@@ -56,6 +69,17 @@ written() {  # every file given exists and is not empty
 
 # Until the screen shows `text` at least `count` times.
 wait_for() { wait_until "the screen never showed '$1' (${2:-1} times)" shows "$1" "${2:-1}"; }
+# Until the pane of session `e2e` (or $failed_pane) has been sent `text` once
+# more than it had when last asked: for a screen the program shows only a
+# moment before it goes on or ends.
+declare -A shown_before
+sent_more() {
+  local log="$work/pane-${2}.log" n
+  n=$( { grep -aoF -- "$1" "$log" 2>/dev/null || true; } | wc -l)
+  [ "$n" -gt "${shown_before[$2:$1]:-0}" ] || return 1
+  shown_before[$2:$1]=$n
+}
+wait_shown() { wait_until "the pane was never sent '$1'" sent_more "$1" "${failed_pane:-e2e}"; }
 # Until the screen no longer shows `text`: a question answered has been left
 # (the next screen may keep other lines of this one).
 wait_gone() { wait_until "the screen still shows '$1'" shows_not "$1"; }

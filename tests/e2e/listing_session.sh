@@ -87,7 +87,7 @@ wait_for "Skip to Top-Of-Page? - n/Y"
 keys n
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 

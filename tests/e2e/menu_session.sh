@@ -65,7 +65,7 @@ wait_for "FRE="
 keys Space
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 
 wait_written "$work/rc" "$work/after"
 [ -s "$work/rc" ] || fail "the program did not end"

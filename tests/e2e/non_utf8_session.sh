@@ -17,6 +17,7 @@ cp "$samples/02-letters.img" "$work/caf$(printf '\xc3\xa9').img" || fail "no sam
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
 # The capture notes when it has ended (its command then has every byte).
+tmx pipe-pane -t e2e  # its own capture of every byte sent, in place of the one lib.sh keeps
 tmx pipe-pane -o -t e2e "cat > '$work/sent.bin'; echo ended > '$work/captured'"
 # Started from a script, so that the shell echoes no byte from 0x80 up itself.
 cat >"$work/run.sh" <<RUN

@@ -17,8 +17,8 @@ mkdir -p "$work/data"
 python3 - "$samples" "$work/games.zip" <<'PY' || fail "cannot pack the sample diskettes"
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
-    z.write(sys.argv[1] + "/02-letters.img", "DISKS/02-letters.img")
     z.write(sys.argv[1] + "/01-system.img", "01-system.img")
+    z.write(sys.argv[1] + "/02-letters.img", "DISKS/02-letters.img")
 PY
 cp "$work/games.zip" "$work/before.zip"
 title() { tmx display-message -p -t e2e '#{pane_title}'; }
@@ -64,7 +64,7 @@ if [ -f "$work/catalog-before" ]; then
   cmp -s "$work/data/B/DKEEPFIL.PAK" "$work/catalog-before" || fail "the catalog changed with the refused label"
 fi
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 echo "1 passed, 0 failed"

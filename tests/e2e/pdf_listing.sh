@@ -60,7 +60,7 @@ wait_for "Enter letter for function"
 print_listing v 3
 wait_for "Enter letter for function"
 keys x
-wait_for "END PROGRAM"
+wait_shown "END PROGRAM"
 wait_written "$work/rc"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with exit code 0"
 

@@ -75,6 +75,11 @@ int errorCodeFor(const Status& status) {
     case Status::Code::CountsDisagree:
     case Status::Code::CatalogFull:
       return errcode::kBadRecordNumber;
+    case Status::Code::NotFat:
+    case Status::Code::ImageTooLarge:
+    case Status::Code::NoLibrary:
+    case Status::Code::Damaged:
+      return errcode::kDiskNotReady;
   }
   return errcode::kDeviceIo;
 }

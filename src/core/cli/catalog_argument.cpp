@@ -80,6 +80,11 @@ std::string describeFailure(const Status& status, const std::string& shown) {
       return shown + ": the header counts do not agree with the records - catalog not extended";
     case Status::Code::CatalogFull:
       return shown + ": the catalog would pass " + std::to_string(kMaxTotalCount) + " entries";
+    case Status::Code::NotFat:
+    case Status::Code::ImageTooLarge:
+    case Status::Code::NoLibrary:
+    case Status::Code::Damaged:
+      return shown + ": " + status.message();
     case Status::Code::FileFailure:
       break;
   }

@@ -10,6 +10,7 @@
 #include "cli/cli_text.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
+#include "platform/fat/disk_medium.h"
 #include "platform/fat/packed_image.h"
 #include "text/text.h"
 
@@ -40,19 +41,6 @@ std::string labelFromImageName(const std::string& path, const std::string& membe
   return fitLeft(filterTypedLabel(name), 11);
 }
 
-// The diskettes of a file: itself, or each image of an archive in member
-// name order. An archive without images goes to `empty`.
-void addFile(const std::string& path, std::vector<std::string>& images, std::vector<std::string>& empty) {
-  bool isArchive = false;
-  const auto diskettes = diskettesIn(path, isArchive);
-  if (isArchive && diskettes.empty()) empty.push_back(path);
-  for (const auto& [file, member] : diskettes) {
-    std::string image = file;
-    if (!member.empty()) image.append(1, '\0').append(member);
-    images.push_back(std::move(image));
-  }
-}
-
 bool isDriveLetterArgument(std::string_view arg) {
   return arg.size() == 2 && arg[1] == ':' && DriveMap::validLetter(asciiUpper(arg[0]));
 }
@@ -67,17 +55,10 @@ std::string shownImage(const std::string& image) {
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& problems, HostFiles& host) {
   std::vector<std::string> images;
-  std::vector<std::string> empty;  // archives without images, in the order found
-  auto flush = [&] {
-    for (const std::string& archive : empty)
-      problems.push_back(printableHostText(archive) + ": no diskette images in this archive");
-    empty.clear();
-  };
   for (const std::string& arg : given) {
-    flush();
     const std::string& path = isDriveLetterArgument(arg) ? drives.pathFor(asciiUpper(arg[0])) : arg;
     if (HostFileInfo info; host.stat(path, info) != 0 || !info.isDirectory()) {
-      addFile(path, images, empty);
+      images.push_back(path);
       continue;
     }
     std::vector<std::string> names;
@@ -85,53 +66,48 @@ std::vector<std::string> expandImages(const std::vector<std::string>& given, con
       problems.push_back(printableHostText(path) + ": cannot be read (" + std::strerror(err) + ")");
     else if (names.empty())
       problems.push_back(printableHostText(path) + ": no diskette images in this folder");
-    // What a file holds decides how it is read, but opening every image
-    // of a pile twice would cost a scan a third of its time: a file named
-    // like an archive is looked into now, one named like an image when it
-    // is read (readImageForCatalog finds an archive there).
     const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) {
-      if (fat::hasPackedExtension(name))
-        addFile(folder + name, images, empty);
-      else
-        images.push_back(folder + name);
-    }
+    for (const std::string& name : names) images.push_back(folder + name);
   }
-  flush();
   return images;
 }
 
-ImageRead readImageForCatalog(const std::string& image, bool labelFromName, HostFiles& host) {
+namespace {
+
+// What the user is told of a failure to read an image or member, without
+// its name: the system's words where a call on the file failed (`opening`:
+// while it was opened and its first bytes read).
+std::string problemOf(const Status& s, const std::string& path, bool opening = false) {
+  switch (s.code()) {
+    case Status::Code::NotFat:
+      return "not a FAT12/FAT16 diskette image";
+    case Status::Code::ImageTooLarge:
+      return "unpacks to more than 16 MB - not read";
+    case Status::Code::NoLibrary:
+      return "a packed image, and " + fat::archiveLibraryProblem();
+    default:
+      break;
+  }
+  std::error_code ec;
+  const int err = s.errnoValue();
+  const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
+  return !fs::exists(path, ec)                              ? "no such file"
+         : s.fileError() == FileError::DeviceIo && !opening ? "read error" + said
+         : !said.empty()                                    ? "cannot be read" + said
+                                                            : "not a FAT12/FAT16 diskette image";
+}
+
+ImageRead failedRead(std::string problem) {
   ImageRead read;
-  const auto [path, member] = splitImage(image);
-  const DisketteRead disk = readDisketteImage(path, host, member);
-  if (!disk.status.isOk() && member.empty()) {
-    // A file of a folder named like an image may still hold an archive.
-    std::vector<std::string> inside, none;
-    addFile(path, inside, none);
-    if (!none.empty()) {
-      read.problem = "no diskette images in this archive";
-      return read;
-    }
-    if (inside.size() != 1 || inside.front() != path) {
-      read.outcome = ImageRead::Outcome::Archive;
-      read.members = std::move(inside);
-      return read;
-    }
-  }
-  if (!disk.status.isOk()) {
-    std::error_code ec;
-    // The system's words where a call on the image failed (permission, an I/O error).
-    const int err = disk.status.errnoValue();
-    const std::string said = err != 0 && err != ENOENT ? std::string(" (") + std::strerror(err) + ")" : "";
-    read.problem = !fs::exists(path, ec)                            ? "no such file"
-                   : disk.status.fileError() == FileError::DeviceIo ? "read error" + said
-                   : !said.empty()                                  ? "cannot be read" + said
-                   : disk.tooLarge                                  ? "unpacks to more than 16 MB - not read"
-                   : !disk.missingLibrary.empty() ? "a packed image, and " + disk.missingLibrary
-                                                  : "not a FAT12/FAT16 diskette image";
-    return read;
-  }
+  read.problem = std::move(problem);
+  return read;
+}
+
+// The entries of a diskette read.
+ImageRead readOf(const DisketteRead& disk, bool labelFromName, const std::string& path,
+                 const std::string& member) {
+  if (!disk.status.isOk()) return failedRead(problemOf(disk.status, path));
+  ImageRead read;
   const DisketteListing listing = listRootDirectory(disk.volume.root, kDefaultDosMajorVersion);
   if (listing.entries.empty()) {
     read.outcome = ImageRead::Outcome::Bypassed;
@@ -146,6 +122,75 @@ ImageRead readImageForCatalog(const std::string& image, bool labelFromName, Host
   read.diskette.records = disketteEntries(listing.entries, read.label);
   for (const ListedEntry& e : listing.entries) read.byteTotal += e.size;
   return read;
+}
+
+// A failure of the archive itself, with libarchive's words.
+std::string archiveProblem(const Status& s, bool partWay) {
+  if (s.code() == Status::Code::NoLibrary) return "a packed image, and " + s.message();
+  if (s.code() == Status::Code::Damaged)
+    return "damaged archive (" + s.message() + ")" + (partWay ? " - the rest not read" : "");
+  if (s.code() == Status::Code::ImageTooLarge) return s.message();
+  return "read error" + (s.errnoValue() != 0 ? std::string(" (") + std::strerror(s.errnoValue()) + ")" : "");
+}
+
+// Why a member was not read.
+std::string memberProblem(const Status& s, const std::string& path) {
+  if (s.code() == Status::Code::Damaged) return "damaged in the archive (" + s.message() + ")";
+  if (s.fileError() == FileError::NotAFile) return s.message();
+  return problemOf(s, path);
+}
+
+}  // namespace
+
+ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& host,
+                        const std::function<NextImage(const std::string& image, ImageRead& read)>& each) {
+  ImagesRead result;
+  // Hands one diskette over; false when the reading stops.
+  auto give = [&](const std::string& image, ImageRead read) {
+    const NextImage next = each(image, read);
+    if (next == NextImage::Go) return true;
+    result.stopped = true;
+    result.notReached = next == NextImage::StopBefore ? 1 : 0;
+    return false;
+  };
+  fat::ImageFile file = fat::openImageFile(path, host);
+  if (file.medium) {
+    (void)give(
+        path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind), labelFromName, path, ""));
+    return result;
+  }
+  if (!file.archive) {
+    const bool packed =
+        file.status.code() == Status::Code::NoLibrary || file.status.code() == Status::Code::Damaged;
+    (void)give(path,
+               failedRead(packed ? archiveProblem(file.status, false) : problemOf(file.status, path, true)));
+    return result;
+  }
+  fat::PackedReader& archive = *file.archive;
+  size_t members = 0;
+  fat::PackedMember member;
+  std::string lastDamage;  // libarchive's words for the member read last, when it was damaged
+  while (archive.next(member)) {
+    ++members;
+    lastDamage = member.status.code() == Status::Code::Damaged ? member.status.message() : "";
+    std::string image = path;
+    if (!member.name.empty()) image.append(1, '\0').append(member.name);
+    const std::string name = member.name;
+    ImageRead read = member.status.isOk()
+                         ? readOf(readMemberImage(path, std::move(member)), labelFromName, path, name)
+                         : failedRead(memberProblem(member.status, path));
+    if (!give(image, std::move(read))) {
+      result.notReached += archive.countRest();
+      return result;
+    }
+  }
+  // A damaged member that ends the archive is told once, as the member.
+  if (!archive.end().isOk() &&
+      !(archive.end().code() == Status::Code::Damaged && archive.end().message() == lastDamage))
+    (void)give(path, failedRead(archiveProblem(archive.end(), members > 0)));
+  else if (members == 0)
+    (void)give(path, failedRead("no diskette images in this archive"));
+  return result;
 }
 
 std::string describeRead(const std::string& image, const ImageRead& read) {

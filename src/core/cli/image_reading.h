@@ -1,8 +1,10 @@
 #pragma once
-// Diskette images as the batch commands read them: the images a list of
-// files and folders names, and one image read into the catalog entries the
-// read-directories command would write for it.
+// Diskette images as the batch commands read them: the files a list of
+// files and folders names, and the diskettes of one file (an image, or each
+// image of an archive) read into the catalog entries the read-directories
+// command would write for them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,28 +14,25 @@
 
 namespace dk {
 
-// The images named: files as given, folders as the images they hold, in
-// name order, archives (also in a folder) as the images they hold, in member
-// name order, a drive letter ("A:", any case) as the image, device or stack
-// of images `drives` gives that drive. A folder or archive that holds none,
-// and a folder that cannot be read, goes to `problems` as the line that says
-// so ("PATH: no diskette images in this folder", "PATH: cannot be read
-// (Permission denied)"). A folder's file named like an image is not looked into here:
-// when it holds an archive, readImageForCatalog says so (Outcome::Archive).
-// An image inside an archive is named PATH, a NUL byte, MEMBER (no path
-// holds a NUL byte); shownImage says it as PATH:MEMBER.
+// The files named: files as given, folders as the files they hold named
+// like images or archives (isDisketteImageName), in name order, a drive
+// letter ("A:", any case) as the image, device or stack of images `drives`
+// gives that drive. A folder that holds none, or cannot be read, goes to
+// `problems` as the line that says so ("PATH: no diskette images in this
+// folder", "PATH: cannot be read (Permission denied)"). Nothing is opened
+// here: each file is opened once, when readImagesIn reads it.
 std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
                                       std::vector<std::string>& problems, HostFiles& host = realHostFiles());
 
-// "PATH:MEMBER" for an image inside an archive, else the image as it is.
+// An image inside an archive is named PATH, a NUL byte, MEMBER (no path
+// holds a NUL byte); shownImage says it as PATH:MEMBER, else the image as it is.
 std::string shownImage(const std::string& image);
 
 struct ImageRead {
   enum class Outcome {
     Read,      // `diskette` holds its entries
-    Failed,    // missing, unreadable or not a FAT diskette: `problem` says which
+    Failed,    // missing, unreadable, damaged or not a FAT diskette: `problem` says which
     Bypassed,  // no files on it
-    Archive,   // an archive of images where an image was listed: `members` are its images
   };
   Outcome outcome = Outcome::Failed;
   std::string problem;         // "no such file", "read error", ...
@@ -42,18 +41,33 @@ struct ImageRead {
   bool labelFromName = false;  // `label` was taken from the image's file name
   DisketteEntries diskette;    // file records, then the volume-label record
   uint64_t byteTotal = 0;
-  std::vector<std::string> members;  // Archive: its images, as expandImages names them
 };
 
-// Reads `image` as the read-directories command reads a diskette. A diskette
-// without a label of its own gets blanks, or with `labelFromName` the image's
-// file name (the member's inside an archive; an image packed alone loses both
-// extensions) without its extension, kept as a typed label is (capitals and
-// digits, at most 11).
-// The image is read through `host`; one that cannot be read says why in the
-// system's words ("cannot be read (Permission denied)").
-ImageRead readImageForCatalog(const std::string& image, bool labelFromName,
-                              HostFiles& host = realHostFiles());
+// What a reader of images does after a diskette: go on, or stop, the
+// diskette given counted as catalogued (After) or not (Before).
+enum class NextImage { Go, StopBefore, StopAfter };
+
+struct ImagesRead {
+  bool stopped = false;   // a NextImage::Stop ended the reading
+  size_t notReached = 0;  // diskettes of the file not catalogued because of it
+};
+
+// Reads the diskettes the file `path` holds as the read-directories command
+// reads a diskette, each handed to `each` in turn: the image itself, or each
+// image of an archive in the order the archive holds them (the file opened
+// once and read from its start to its end). An image inside an archive is
+// named PATH NUL MEMBER. A file that cannot be read, an archive that holds
+// no images or is damaged part-way, and a member that is no image (a link, a
+// damaged or oversized member, no FAT volume) are each handed over as
+// Failed, named by the archive or the member, with the reason.
+// A diskette without a label of its own gets blanks, or with `labelFromName`
+// the image's file name (the member's inside an archive; an image packed
+// alone loses both extensions) without its extension, kept as a typed label
+// is (capitals and digits, at most 11). Every call goes through `host`; a
+// file that cannot be read says why in the system's words ("cannot be read
+// (Permission denied)").
+ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& host,
+                        const std::function<NextImage(const std::string& image, ImageRead& read)>& each);
 
 // "IMAGE: WORK, 4 files, 95312 bytes" and " (label from the file name)" where that is so.
 std::string describeRead(const std::string& image, const ImageRead& read);

@@ -1,5 +1,5 @@
-// scan on a folder of packed images: each archive's images in member name
-// order, catalogued as their raw twins are; a damaged member and a bomb are
+// scan on a folder of packed images: each archive's images in member order,
+// catalogued as their raw twins are; a damaged member and a bomb are
 // reported and passed over; --label-from-name takes the member's name.
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   fat::writeFile(packed + "/f-seven.tgz", fat::packArchive(ArchiveKind::TarGz, {{"SEVEN.IMG", seven}}));
   // The same diskettes loose, named as their members are, given in the same order.
   const std::pair<const char*, const std::vector<uint8_t>*> twins[] = {
-      {"DISK1.IMG", &one}, {"DISK2.IMG", &two},  {"THREE.IMG", &three}, {"DEEP.IMG", &four},
+      {"DISK1.IMG", &one}, {"DISK2.IMG", &two},  {"DEEP.IMG", &four},  {"THREE.IMG", &three},
       {"FIVE.IMG", &five}, {"EDISK6.IMG", &six}, {"SEVEN.IMG", &seven}};
   std::vector<std::string> looseArgs = {dir.path() + "/DKEEPFIL.RAW"};
   for (const auto& [name, bytes] : twins) {
@@ -74,15 +74,18 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
   cli.drives = DriveMap::defaults(dir.path());
   const CliRun p = cli.run("scan", {dir.path() + "/DKEEPFIL.PAK", packed, "--label-from-name"});
   EXPECT_EQ(p.status, exitcode::kFailure) << "the damaged member and the bomb fail";
-  EXPECT_EQ(p.err, "dirkeep scan: " + packed + "/a-games.zip:DISK0.IMG: not a FAT12/FAT16 diskette image\n" +
-                       "dirkeep scan: " + packed + "/c-bomb.img.gz: unpacks to more than 16 MB - not read\n");
+  EXPECT_EQ(p.err.substr(0, p.err.find('(')),
+            "dirkeep scan: " + packed + "/a-games.zip:DISK0.IMG: damaged in the archive ");
+  EXPECT_NE(p.err.find("(ZIP bad CRC: "), std::string::npos) << p.err;
+  EXPECT_EQ(p.err.substr(p.err.find('\n') + 1),
+            "dirkeep scan: " + packed + "/c-bomb.img.gz: unpacks to more than 16 MB - not read\n");
   EXPECT_EQ(p.out,
             packed + "/a-games.zip:DISK1.IMG: ONE, 2 files, 1000 bytes\n" +  //
                 packed +
                 "/a-games.zip:GAMES/DISK2.TD0: DISK2, 2 files, 2000 bytes (label from the file name)\n" +
-                packed + "/b-more.7z:THREE.td0: THREE, 2 files, 3000 bytes\n" +  //
                 packed + "/b-more.7z:X/Y/DEEP.CQM: DEEP, 2 files, 4000 bytes (label from the file name)\n" +
-                packed + "/d-old.tar:FIVE.IMD: FIVE, 2 files, 5000 bytes\n" +  //
+                packed + "/b-more.7z:THREE.td0: THREE, 2 files, 3000 bytes\n" +  //
+                packed + "/d-old.tar:FIVE.IMD: FIVE, 2 files, 5000 bytes\n" +    //
                 packed + "/e-disk6.img.gz: EDISK6, 2 files, 6000 bytes (label from the file name)\n" +
                 packed + "/f-seven.tgz:SEVEN.IMG: SEVEN, 2 files, 7000 bytes\n" +
                 "Catalogued 7 diskettes (21 entries); 2 failed.\n" + dir.path() +
@@ -94,7 +97,7 @@ TEST(ScanArchives, AFolderOfPackedImagesIsCataloguedAsTheImagesUnpacked) {
 }
 
 // A folder's file named like an image is looked into only when it is read:
-// one that holds an archive still gives its images, in member name order, and
+// one that holds an archive still gives its images, in member order, and
 // one that holds an archive without images is reported; verify reads the same.
 TEST(ScanArchives, AnArchiveNamedLikeAnImageInAFolderIsReadAsTheArchive) {
   TempDir dir;
@@ -114,8 +117,8 @@ TEST(ScanArchives, AnArchiveNamedLikeAnImageInAFolderIsReadAsTheArchive) {
   EXPECT_EQ(s.status, exitcode::kFailure);
   EXPECT_EQ(s.err, "dirkeep scan: " + pile + "/c.ima: no diskette images in this archive\n");
   EXPECT_EQ(s.out, pile + "/a.img: ONE, 2 files, 1000 bytes\n" +                  //
-                       pile + "/b.img:THREE.IMG: THREE, 2 files, 3000 bytes\n" +  //
                        pile + "/b.img:TWO.IMG: TWO, 2 files, 2000 bytes\n" +      //
+                       pile + "/b.img:THREE.IMG: THREE, 2 files, 3000 bytes\n" +  //
                        pile + "/d.img: FOUR, 2 files, 4000 bytes\n" +
                        "Catalogued 4 diskettes (12 entries); 1 failed.\n" + catalog +
                        " holds 4 diskettes, 8 files, 12 entries.\n");

@@ -244,7 +244,7 @@ TEST(Scan, AProgressBarOnATerminalForALongBatch) {
   m.cli.outIsTerminal = true;
   const CliRun r = m.cli.run("scan", {"B:ABC", m.pileFolder(disks)});
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
-  EXPECT_NE(r.out.find("\rscan [########################################] 25 of 25 images"),
+  EXPECT_NE(r.out.find("\rscan [########################################] 25 of 25 files"),
             std::string::npos);
   EXPECT_EQ(r.out.find(".img: L"), std::string::npos) << "no line per diskette under the bar";
   EXPECT_NE(r.out.find("Catalogued 25 diskettes (50 entries)"), std::string::npos);

@@ -26,7 +26,7 @@ void ScanProgress::update(size_t done, bool force) {
   constexpr size_t kWidth = 40;
   const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
   std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                     std::to_string(done) + " of " + counted(static_cast<long>(total_), "image", "images");
+                     std::to_string(done) + " of " + counted(static_cast<long>(total_), "file", "files");
   out_.write(line);
   out_.flush();
   visible_ = true;
@@ -101,32 +101,10 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 namespace {
 
-// One image as listed. False when the scan must stop; `full` then says
-// whether it stopped because the catalog is full (the images of an archive
-// not reached counted as not read).
-bool scanImage(CliContext& ctx, const std::string& image, const ImageSteps& steps, ScanProgress& progress,
-               ScanTally& tally, bool& full) {
-  ImageRead read = readImageForCatalog(image, steps.labelFromName, ctx.hostFiles());
-  switch (read.outcome) {
-    case ImageRead::Outcome::Read:
-      return steps.catalogue(image, read);
-    case ImageRead::Outcome::Archive:
-      for (size_t i = 0; i < read.members.size(); ++i) {
-        if (steps.full()) {
-          full = true;
-          tally.notRead += read.members.size() - i;
-          return false;
-        }
-        if (!scanImage(ctx, read.members[i], steps, progress, tally, full)) {
-          tally.notRead += read.members.size() - i - 1;
-          return false;
-        }
-      }
-      return true;
-    case ImageRead::Outcome::Failed:
-    case ImageRead::Outcome::Bypassed:
-      break;
-  }
+// One diskette read. False when the scan must stop.
+bool scanImage(CliContext& ctx, const std::string& image, ImageRead& read, const ImageSteps& steps,
+               ScanProgress& progress, ScanTally& tally) {
+  if (read.outcome == ImageRead::Outcome::Read) return steps.catalogue(image, read);
   reportImageProblem(ctx, progress, image, read.problem);
   ++(read.outcome == ImageRead::Outcome::Failed ? tally.failed : tally.bypassed);
   return true;
@@ -138,7 +116,33 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
                ScanProgress& progress, ScanTally& tally) {
   int status = exitcode::kOk;
   size_t done = 0;
-  bool full = false;
+  size_t inFile = 0;  // diskettes of the file handed over so far
+  bool full = false;  // the catalog takes no diskette more: nothing more is read
+  // Each diskette of each file in turn: an end request or a failed step
+  // stops the scan before the next one (the loop asks before each file).
+  auto each = [&](const std::string& image, ImageRead& read) {
+    if (inFile++ > 0) {
+      if (int signal = ctx.endSignal(); signal != 0) {
+        status = 128 + signal;
+        return NextImage::StopBefore;
+      }
+      if (!ctx.out.ok()) return NextImage::StopBefore;  // quietly
+      if (steps.full()) {
+        full = true;
+        status = exitcode::kFailure;
+        return NextImage::StopBefore;
+      }
+    }
+    if (!scanImage(ctx, image, read, steps, progress, tally)) {
+      status = exitcode::kFailure;
+      return NextImage::StopBefore;
+    }
+    if (!steps.afterEach()) {
+      status = exitcode::kFailure;
+      return NextImage::StopAfter;
+    }
+    return NextImage::Go;
+  };
   for (; done < images.size(); ++done) {
     if (int signal = ctx.endSignal(); signal != 0) {
       status = 128 + signal;
@@ -150,13 +154,10 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
       status = exitcode::kFailure;
       break;
     }
-    if (!scanImage(ctx, images[done], steps, progress, tally, full)) {
-      status = exitcode::kFailure;
-      if (full) ++done;  // the archive's images not reached are counted
-      break;
-    }
-    if (!steps.afterEach()) {
-      status = exitcode::kFailure;
+    inFile = 0;
+    const ImagesRead read = readImagesIn(images[done], steps.labelFromName, ctx.hostFiles(), each);
+    if (read.stopped) {
+      tally.notRead += read.notReached;
       ++done;
       break;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // What the two ways of scan (appending, and --update) share: their options,
 // the catalog's limit, the bar on a terminal for a long batch ("scan
-// [#####.....]  123 of 1000 images", redrawn in place), the tally the summary
-// line reports and the lines it writes.
+// [#####.....]  123 of 1000 files", redrawn in place; an archive is one
+// file), the tally the summary line reports and the lines it writes.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -81,7 +81,7 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 // What a scan does with its images.
 struct ImageSteps {
-  bool labelFromName = false;  // as readImageForCatalog takes it
+  bool labelFromName = false;  // as readImagesIn takes it
   // A diskette read (ImageRead::Outcome::Read); false: a failure that stops the scan.
   std::function<bool(const std::string& image, ImageRead& read)> catalogue;
   std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit
@@ -92,15 +92,15 @@ struct ImageSteps {
   std::function<std::string(size_t notRead)> fullProblem;
 };
 
-// The loop every scan runs: the images in order, each read, then afterEach;
-// an end request stops it (128 + the signal), and so does standard output
-// gone (quietly) or a failed step (1). An image that cannot be read, or holds
-// no files, is reported and tallied here; an archive found where an image
-// was listed gives each of its images in turn. Once the catalog is full
-// (steps.full) no image more is opened: the scan stops (1) and says how many
-// images it did not read. Then commit, the images not
-// reached counted as not read, and the progress bar taken away. The exit
-// status before the summary.
+// The loop every scan runs: the files in order, each diskette of each (an
+// archive's images in the order it holds them, see readImagesIn) read, then
+// afterEach; an end request stops it (128 + the signal), and so does
+// standard output gone (quietly) or a failed step (1). A diskette that cannot
+// be read, or holds no files, is reported and tallied here. Once the catalog
+// is full (steps.full) no file or member more is opened: the scan stops (1)
+// and says how many it did not read. Then commit, the diskettes not reached
+// counted as not read (a file not opened as one), and the progress bar taken
+// away. The exit status before the summary.
 int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
                ScanProgress& progress, ScanTally& tally);
 

@@ -1,6 +1,7 @@
 #include "cli/verify_command.h"
 
 #include <optional>
+#include <utility>
 
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
@@ -58,12 +59,26 @@ class Verify {
         labelFromName_(labelFromName),
         diskettes_(countedEntries(catalog)) {}
 
-  void one(const std::string& image) {
-    const ImageRead read = readImageForCatalog(image, labelFromName_, ctx_.hostFiles());
-    if (read.outcome == ImageRead::Outcome::Archive) {
-      for (const std::string& member : read.members) one(member);
-      return;
-    }
+  // Every diskette of the file `path`, in turn; the signal that ended it, or 0.
+  int file(const std::string& path) {
+    int ended = 0;
+    bool first = true;  // the caller asked before the file
+    (void)readImagesIn(path, labelFromName_, ctx_.hostFiles(),
+                       [&](const std::string& image, ImageRead& read) {
+                         if (!std::exchange(first, false)) {
+                           if (const int signal = ctx_.endSignal(); signal != 0) {
+                             ended = signal;
+                             return NextImage::StopBefore;
+                           }
+                           if (!ctx_.out.ok()) return NextImage::StopBefore;
+                         }
+                         one(image, read);
+                         return NextImage::Go;
+                       });
+    return ended;
+  }
+
+  void one(const std::string& image, const ImageRead& read) {
     const std::string head = printableHostText(shownImage(image)) + ": " + shownLabel(read.label);
     if (read.outcome != ImageRead::Outcome::Read) {
       reportProblem(ctx_, kName, printableHostText(shownImage(image)) + ": " + read.problem);
@@ -167,7 +182,7 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   for (const std::string& image : all) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
     if (!ctx.out.ok()) break;
-    verify.one(image);
+    if (const int signal = verify.file(image); signal != 0) return 128 + signal;
   }
   const int status = verify.finish();
   return emptyFolders.empty() ? status : exitcode::kFailure;

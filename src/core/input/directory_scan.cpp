@@ -37,8 +37,10 @@ std::string titleFor(char drive, const DisketteRead& disk) {
   }
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-  if (disk.tooLarge) name += " (unpacks past 16 MB: not read)";
-  if (!disk.missingLibrary.empty()) name += " (packed, and libarchive cannot be loaded: not read)";
+  if (disk.status.code() == Status::Code::ImageTooLarge) name += " (unpacks past 16 MB: not read)";
+  if (disk.status.code() == Status::Code::NoLibrary)
+    name += " (packed, and libarchive cannot be loaded: not read)";
+  if (disk.status.code() == Status::Code::Damaged) name += " (a damaged archive: not read)";
   if (disk.readOnlyKind) name += " (read only)";
   return std::string("DIRKEEP - drive ") + drive + ": " + (name.empty() ? "no diskette" : name);
 }

@@ -1,5 +1,5 @@
 // TeleDisk, CopyQM and packed diskettes in the drives: a folder mixes them
-// with loose images, an archive gives its images one per read in member name
+// with loose images, an archive gives its images one per read in member
 // order, the title names the archive and the member, a bomb is a drive that
 // is not ready, and a label is never written into any of them.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive_builder.h"
+#include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
 #include "frame/error_codes.h"
@@ -68,8 +69,8 @@ TEST(PackedDiskettes, AFolderMixesArchivesWithLooseImagesInNameOrder) {
   fat::writeFile(pile + "/g.7z",
                  fat::packArchive(ArchiveKind::SevenZip, {{"1.TD0", *fat::teleDiskTwin(disk("7Z ONE"))}}));
   DisketteDrives drives(driveA(pile));
-  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:SUB/X.IMG ZIP SUB X  ",
-                                                        "b.zip:Y.IMG ZIP Y      ", "c.img.gz GZ C       ",
+  EXPECT_EQ(takes(drives, 9), (std::vector<std::string>{"a.img LOOSE A    ", "b.zip:Y.IMG ZIP Y      ",
+                                                        "b.zip:SUB/X.IMG ZIP SUB X  ", "c.img.gz GZ C       ",
                                                         "e.td0 TELE E     ", "f.CQM QM F       ",
                                                         "g.7z:1.TD0 7Z ONE     ", "-", "a.img LOOSE A    "}));
 }
@@ -81,13 +82,81 @@ TEST(PackedDiskettes, AnArchiveAsADriveIsAPileOfItsImages) {
       zip, fat::packArchive(ArchiveKind::Zip, {{"DISK2.IMG", disk("TWO")}, {"DISK1.IMG", disk("ONE")}}));
   DisketteDrives drives(driveA(zip));
   EXPECT_EQ(takes(drives, 4),
-            (std::vector<std::string>{"games.zip:DISK1.IMG ONE        ", "games.zip:DISK2.IMG TWO        ",
-                                      "-", "games.zip:DISK1.IMG ONE        "}));
+            (std::vector<std::string>{"games.zip:DISK2.IMG TWO        ", "games.zip:DISK1.IMG ONE        ",
+                                      "-", "games.zip:DISK2.IMG TWO        "}));
   // A .gz holds one image, read every time as an image file is.
   const std::string gz = dir.path() + "/one.img.gz";
   fat::writeFile(gz, fat::packArchive(ArchiveKind::Gzip, {{"one.img", disk("GZ")}}));
   DisketteDrives single(driveA(gz));
   EXPECT_EQ(takes(single, 2), (std::vector<std::string>{"one.img.gz GZ         ", "one.img.gz GZ         "}));
+}
+
+// A solid archive as a drive is opened once for the whole pile: each read
+// takes the next member from where the last one ended.
+TEST(PackedDiskettes, AnArchiveIsOpenedOnceForItsWholePile) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i) {
+    const std::string label = "DISK" + std::to_string(i);
+    members.emplace_back(label + ".IMG", disk(label));
+    std::string line = "pile.7z:" + label;
+    line += ".IMG " + label;
+    line += std::string(11 - label.size(), ' ');
+    expected.push_back(line);
+  }
+  fat::writeFile(dir.path() + "/pile.7z", fat::packArchive(ArchiveKind::SevenZip, members));
+  FaultyHostFiles host;
+  DisketteDrives drives(driveA(dir.path() + "/pile.7z"), host);
+  EXPECT_EQ(takes(drives, 30), expected);
+  EXPECT_EQ(host.count(HostOp::Open), 1);
+  EXPECT_EQ(takes(drives, 2), (std::vector<std::string>{"-", expected[0]})) << "then the pile starts again";
+}
+
+// An archive replaced while the drive takes from it is opened again, and the
+// drive goes on from as many diskettes in as it had got to.
+TEST(PackedDiskettes, AnArchiveReplacedInThePileIsReadOnFromWhereTheDriveWas) {
+  TempDir dir;
+  const std::string zip = dir.path() + "/games.zip";
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::Zip, {{"A.IMG", disk("A")}, {"B.IMG", disk("B")}}));
+  DisketteDrives drives(driveA(zip));
+  EXPECT_EQ(takes(drives, 1), std::vector<std::string>{"games.zip:A.IMG A          "});
+  fat::writeFile(zip, fat::packArchive(ArchiveKind::Zip, {{"A.IMG", disk("A")},
+                                                          {"NEW.IMG", disk("NEW")},
+                                                          {"B.IMG", disk("B")},
+                                                          {"MORE.IMG", disk("MORE")}}));
+  EXPECT_EQ(takes(drives, 4),
+            (std::vector<std::string>{"games.zip:NEW.IMG NEW        ", "games.zip:B.IMG B          ",
+                                      "games.zip:MORE.IMG MORE       ", "-"}));
+}
+
+// A damaged member, or a link named as an image, is a drive not ready with
+// its reason, and the next read takes the member after it.
+TEST(PackedDiskettes, AMemberThatCannotBeReadIsPassedOverAfterOneNotReady) {
+  TempDir dir;
+  const std::string pile = dir.path() + "/pile";
+  std::filesystem::create_directories(pile);
+  std::vector<uint8_t> zip = fat::packArchive(
+      ArchiveKind::Zip, {{"1.IMG", disk("ONE")}, {"2.IMG", disk("TWO")}, {"3.IMG", disk("THREE")}}, true);
+  const std::string mark = "TWO        ";
+  std::search(zip.begin(), zip.end(), mark.begin(), mark.end())[0] ^= 1;  // 2.IMG's CRC no longer matches
+  fat::writeFile(pile + "/a.zip", zip);
+  fat::writeFile(pile + "/b.tar", fat::packTar({{"4.IMG", disk("FOUR")}},
+                                               {{"5.IMG", fat::SpecialMember::Kind::SymbolicLink}}));
+  DisketteDrives drives(driveA(pile));
+  std::vector<std::string> seen;
+  for (int i = 0; i < 6; ++i) {
+    const DisketteRead r = drives.takeNext('A');
+    const std::string& why = r.status.message();
+    seen.push_back(r.status.isOk() ? disketteName(r.image, r.member)
+                                   : why.substr(std::min(why.size(), pile.size() + 1)));
+  }
+  EXPECT_EQ(seen[0], "a.zip:1.IMG");
+  EXPECT_EQ(seen[1].substr(0, 28), "a.zip:2.IMG: ZIP bad CRC: 0x");
+  EXPECT_EQ(seen[2], "a.zip:3.IMG");
+  EXPECT_EQ(seen[3], "b.tar:4.IMG");
+  EXPECT_EQ(seen[4], "b.tar:5.IMG: a symbolic link, not a diskette image - skipped");
+  EXPECT_EQ(seen[5], "") << "the pile is used up";
 }
 
 TEST(PackedDiskettes, TheTitleNamesArchiveAndMemberAndWhyNothingIsWritten) {

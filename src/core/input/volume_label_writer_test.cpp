@@ -323,7 +323,7 @@ TEST(VolumeLabelWriter, AnImageDiskTwinTakesTheLabelAsItsRawTwinDoes) {
     std::unique_ptr<fat::ImageDiskMedium> imd = fat::ImageDiskMedium::open(after);
     ASSERT_TRUE(imd);
     std::vector<uint8_t> view(imd->size());
-    ASSERT_TRUE(imd->read(0, view));
+    ASSERT_TRUE(imd->read(0, view).isOk());
     EXPECT_TRUE(view == raw.now()) << "the ImageDisk twin reads otherwise than its raw twin";
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/fat/read_only_image.h"
+
 namespace dk {
 
 bool isDisketteImageName(const std::string& name) {
@@ -33,28 +35,59 @@ std::string disketteName(const std::string& image, const std::string& member) {
   return member.empty() ? name : name + ":" + member;
 }
 
-DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
+namespace {
+
+// A failure to open an image, as a drive tells it: a refusal keeps its code,
+// anything else is a diskette not ready, with the errno of the call behind it.
+Status notReadyUnlessRefused(const Status& s) {
+  if (s.code() != Status::Code::FileFailure && s.code() != Status::Code::InUse) return s;
+  return Status::fileFailure(FileError::NotReady, s.message(), s.errnoValue());
+}
+
+}  // namespace
+
+DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, const std::string& member,
+                                bool readOnlyKind) {
   DisketteRead r;
   r.image = path;
   r.member = member;
+  r.readOnlyKind = readOnlyKind;
+  const std::string named = member.empty() ? path : path + ":" + member;
+  const Status v = fat::readVolume(medium, r.volume);
+  if (v.isOk()) {
+    r.status = v;
+  } else if (v.code() == Status::Code::NotFat) {
+    r.status = v.withMessage(named + " is not a FAT12/FAT16 diskette image");
+  } else {
+    r.status =
+        Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named, v.errnoValue());
+  }
+  return r;
+}
+
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
   fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::Read, host, member);
-  r.tooLarge = open.tooLarge;
-  r.missingLibrary = open.missingLibrary;
   if (!open.status.isOk()) {
-    r.status = Status::fileFailure(FileError::NotReady, open.status.message(), open.status.errnoValue());
+    DisketteRead r;
+    r.image = path;
+    r.member = member;
+    r.status = notReadyUnlessRefused(open.status);
     return r;
   }
-  r.readOnlyKind = open.writeProtected;
-  const std::string named = member.empty() ? path : path + ":" + member;
-  fat::VolumeRead v = fat::readVolume(*open.medium);
-  if (v.status == fat::VolumeStatus::Ok) {
-    r.status = Status::ok();
-    r.volume = std::move(v.volume);
-  } else if (v.status == fat::VolumeStatus::ReadError) {
-    r.status = Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named);
-  } else {
-    r.status = Status::fileFailure(FileError::NotReady, named + " is not a FAT12/FAT16 diskette image");
+  return readDisketteMedium(*open.medium, path, member, open.writeProtected);
+}
+
+DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member) {
+  const std::string named = member.name.empty() ? archive : archive + ":" + member.name;
+  if (member.status.isOk()) {
+    fat::ReadOnlyImage image = fat::openMemberBytes(std::move(member.bytes));
+    if (image.status.isOk()) return readDisketteMedium(*image.medium, archive, member.name, true);
+    member.status = std::move(image.status);
   }
+  DisketteRead r;
+  r.image = archive;
+  r.member = std::move(member.name);
+  r.status = member.status.withMessage(named + ": " + member.status.message());
   return r;
 }
 
@@ -64,48 +97,74 @@ bool DisketteDrives::hasDrive(char letter) const {
   return DriveMap::validLetter(letter) && !map_.pathFor(letter).empty();
 }
 
-std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
-                                                             HostFiles& host) {
-  const fat::PackedListing listing = fat::listPackedFile(path, host);
-  isArchive = listing.status == fat::PackedStatus::Ok && !listing.single;
-  if (!isArchive) return {{path, ""}};
-  std::vector<std::pair<std::string, std::string>> diskettes;
-  for (const std::string& member : listing.images) diskettes.emplace_back(path, member);
-  return diskettes;
-}
-
-const fat::PackedListing& DisketteDrives::membersOf(const std::string& archive, int drive) {
-  MemberListing& m = members_[drive];
-  HostFileInfo now;
-  if (host_.stat(archive, now) != 0) now = HostFileInfo{};
-  if (m.archive != archive || !now.unchangedSince(m.listed)) {
-    m.archive = archive;
-    m.listed = now;
-    m.listing = fat::listPackedFile(archive, host_);
+// Opens the archive `path` for the drive and takes its first diskette into
+// `read`. False when it holds no image (or is no archive at all: `read` is
+// then the file read as an image).
+bool DisketteDrives::startArchive(const std::string& path, int drive, DisketteRead& read) {
+  ArchiveTake& t = archives_[drive];
+  t = ArchiveTake{};
+  fat::ImageFile file = fat::openImageFile(path, host_);
+  if (!file.status.isOk() || file.medium) {
+    read = file.medium ? readDisketteMedium(*file.medium, path, "", file.readOnlyKind) : DisketteRead{};
+    if (!file.medium) {
+      read.image = path;
+      const Status& s = file.status;
+      read.status = s.code() == Status::Code::NoLibrary
+                        ? s.withMessage(path + " is packed, and " + s.message())
+                    : s.code() == Status::Code::Damaged ? s.withMessage(path + ": " + s.message())
+                                                        : notReadyUnlessRefused(s);
+    }
+    return true;
   }
-  return m.listing;
+  t.path = path;
+  if (host_.stat(path, t.opened) != 0) t.opened = HostFileInfo{};
+  t.reader = std::move(file.archive);
+  return nextMember(drive, read);
 }
 
-// The member after lastMember_ of the archive; false when there is none
-// (also when it is no archive of images).
-bool DisketteDrives::nextMember(const std::string& archive, int drive, std::string& member) {
-  const fat::PackedListing& listing = membersOf(archive, drive);
-  if (listing.status != fat::PackedStatus::Ok || listing.single) return false;
-  const auto next = std::upper_bound(listing.images.begin(), listing.images.end(), lastMember_[drive]);
-  if (next == listing.images.end()) return false;
-  member = *next;
-  lastMember_[drive] = member;
+// The next diskette of the archive the drive takes from; false when it has
+// none left (the archive is then closed). An archive changed since it was
+// opened is opened again and read on from where the drive had got to.
+bool DisketteDrives::nextMember(int drive, DisketteRead& read) {
+  ArchiveTake& t = archives_[drive];
+  if (!t.reader) return false;
+  HostFileInfo now;
+  if (host_.stat(t.path, now) != 0 || !now.unchangedSince(t.opened)) {
+    const size_t taken = t.taken;
+    const std::string path = t.path;
+    fat::ImageFile file = fat::openImageFile(path, host_);
+    t = ArchiveTake{};
+    if (!file.archive) return false;
+    t.path = path;
+    t.opened = now;
+    t.reader = std::move(file.archive);
+    fat::PackedMember skipped;
+    while (t.taken < taken && t.reader->next(skipped)) ++t.taken;
+  }
+  fat::PackedMember member;
+  if (t.reader->next(member)) {
+    ++t.taken;
+    read = readMemberImage(t.path, std::move(member));
+    return true;
+  }
+  const Status end = t.reader->end();
+  const std::string path = t.path;
+  t = ArchiveTake{};
+  if (end.isOk()) return false;
+  // Damaged part-way: told once, then the pile goes on after the archive.
+  read = DisketteRead{};
+  read.image = path;
+  read.status = end.withMessage(path + ": " + end.message() + " - the rest not read");
   return true;
 }
 
-std::string DisketteDrives::nextInStack(const std::string& folder, int drive, std::string& member,
-                                        Status& problem) {
-  member.clear();
+DisketteRead DisketteDrives::nextInStack(const std::string& folder, int drive) {
   StackListing& stack = stacks_[drive];
   auto unreadable = [&](int err) {
     stack.folder.clear();  // listed again next time
-    problem = Status::fileFailure(FileError::NotReady, "cannot read the folder " + folder, err);
-    return std::string();
+    DisketteRead none;
+    none.status = Status::fileFailure(FileError::NotReady, "cannot read the folder " + folder, err);
+    return none;
   };
   HostFileInfo st;
   if (const int err = host_.stat(folder, st); err != 0) return unreadable(err);
@@ -116,58 +175,51 @@ std::string DisketteDrives::nextInStack(const std::string& folder, int drive, st
     stack.folder = folder;
     stack.changed = changed;
   }
+  DisketteRead read;
   // The next image of the archive taken from last, if any.
-  if (!lastMember_[drive].empty() && nextMember(folder + "/" + lastTaken_[drive], drive, member))
-    return folder + "/" + lastTaken_[drive];
-  lastMember_[drive].clear();
+  if (archives_[drive].reader && archives_[drive].path == folder + "/" + lastTaken_[drive] &&
+      nextMember(drive, read))
+    return read;
+  archives_[drive] = ArchiveTake{};
   for (auto next = std::upper_bound(stack.names.begin(), stack.names.end(), lastTaken_[drive]);
        next != stack.names.end(); ++next) {
     lastTaken_[drive] = *next;
-    std::string path = folder + "/" + *next;
-    if (!fat::hasPackedExtension(*next)) return path;
-    const fat::PackedListing& listing = membersOf(path, drive);
-    if (listing.status == fat::PackedStatus::Ok && !listing.single && listing.images.empty())
-      continue;  // an archive without images is passed over, as any other file
-    if (!nextMember(path, drive, member)) lastMember_[drive].clear();
-    return path;  // an image packed alone, or an archive that cannot be read (not ready)
+    const std::string path = folder + "/" + *next;
+    if (!fat::hasPackedExtension(*next)) return readDisketteImage(path, host_);
+    if (startArchive(path, drive, read)) return read;
+    // An archive without images is passed over, as any other file.
   }
   lastTaken_[drive].clear();  // the pile is used up: empty now, from the start next time
-  return "";
-}
-
-DisketteRead DisketteDrives::readImage(const std::string& path, const std::string& member) {
-  return readDisketteImage(path, host_, member);
+  return {};
 }
 
 DisketteRead DisketteDrives::takeNext(char letter) {
   if (!hasDrive(letter)) return {};
   const int drive = letter - 'A';
   const std::string& path = map_.pathFor(letter);
-  std::string image = path;
-  std::string member;
-  DisketteRead none;
+  DisketteRead r;
   HostFileInfo named;
   if (kept_[drive] && !current_[drive].empty()) {
-    image = current_[drive];  // the diskette left in the drive is read again
-    member = currentMember_[drive];
+    // The diskette left in the drive is read again.
+    r = readDisketteImage(current_[drive], host_, currentMember_[drive]);
   } else if (host_.stat(path, named) == 0 && named.isDirectory()) {
-    image = nextInStack(path, drive, member, none.status);
-  } else if (fat::hasPackedExtension(path) && membersOf(path, drive).status == fat::PackedStatus::Ok &&
-             !membersOf(path, drive).single) {
-    // An archive of images is a pile of its own.
-    if (!nextMember(path, drive, member)) {
-      lastMember_[drive].clear();
-      image.clear();
-    }
+    r = nextInStack(path, drive);
+  } else if (fat::hasPackedExtension(path)) {
+    // An archive of images is a pile of its own: after its last image the
+    // drive reads as empty once.
+    const bool taking = archives_[drive].reader != nullptr;
+    if (taking ? !nextMember(drive, r) : !startArchive(path, drive, r)) r = DisketteRead{};
+    // A file packed alone is read again every time, as an image file is.
+    if (archives_[drive].reader && archives_[drive].reader->single()) archives_[drive] = ArchiveTake{};
+  } else {
+    r = readDisketteImage(path, host_);
   }
   kept_[drive] = false;
   current_[drive].clear();
   currentMember_[drive].clear();
-  if (image.empty()) return none;
-  DisketteRead r = readImage(image, member);
   if (r.status.isOk()) {
-    current_[drive] = image;
-    currentMember_[drive] = member;
+    current_[drive] = r.image;
+    currentMember_[drive] = r.member;
   }
   return r;
 }
@@ -179,7 +231,7 @@ void DisketteDrives::keepCurrent(char letter) {
 DisketteRead DisketteDrives::rereadCurrent(char letter) {
   const std::string image = currentImage(letter);
   if (image.empty()) return {};
-  return readImage(image, currentMember(letter));
+  return readDisketteImage(image, host_, currentMember(letter));
 }
 
 std::string DisketteDrives::currentImage(char letter) const {
@@ -241,12 +293,11 @@ OpenDiskette DisketteDrives::openCurrent(char letter, bool readVolume) {
     disk.medium_ = std::move(open.medium);
     return disk;
   }
-  fat::VolumeRead v = fat::readVolume(*open.medium);
-  if (v.status != fat::VolumeStatus::Ok) {
-    disk.status_ =
-        v.status == fat::VolumeStatus::ReadError
-            ? Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + disk.name_)
-            : Status::fileFailure(FileError::NotReady, disk.name_ + " is not a FAT12/FAT16 diskette image");
+  DisketteRead v = readDisketteMedium(*open.medium, image, currentMember(letter), open.writeProtected);
+  if (!v.status.isOk()) {
+    disk.status_ = v.status.withMessage(v.status.code() == Status::Code::NotFat
+                                            ? disk.name_ + " is not a FAT12/FAT16 diskette image"
+                                            : "cannot read the directory of " + disk.name_);
     return disk;
   }
   disk.volume_ = std::move(v.volume);

@@ -2,7 +2,8 @@
 // The diskette drives: each letter maps to an image file (raw, ImageDisk,
 // TeleDisk, CopyQM, or packed alone in a .gz), a block device (a USB floppy
 // drive), an archive (.zip, .7z, .tar) whose images are taken one per read in
-// member name order, or a folder of images and archives taken the same way,
+// the order it holds them (the archive opened once and read from its start
+// to its end), or a folder of images and archives taken the same way,
 // as if the user fed the next diskette. Only the boot sector and the root
 // directory are ever read; writes go only to the diskette last taken into
 // the drive.
@@ -16,6 +17,7 @@
 #include "platform/drive_map.h"
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/packed_image.h"
 #include "platform/host_files.h"
 #include "platform/status.h"
 
@@ -26,13 +28,16 @@ struct DisketteRead {
   // where a system call failed:
   //   FileFailure DeviceIo  the medium failed while it was read
   //   FileFailure NotReady  no drive path, missing image, empty stack,
-  //                         unopenable device, not a FAT volume
+  //                         unopenable device
+  //   FileFailure NotAFile  a member named as an image is a link, device or FIFO
+  //   NotFat                no FAT volume (or no image kind that adds up)
+  //   ImageTooLarge         it unpacks past the limit (an archive bomb)
+  //   NoLibrary             it is packed, and libarchive cannot be loaded
+  //   Damaged               its archive is damaged: libarchive's reason
   Status status = Status::fileFailure(FileError::NotReady, "");
-  fat::Volume volume;          // when ready
-  std::string image;           // the image file or device taken; empty when none
-  std::string member;          // the image inside the archive `image`; empty when it is no archive
-  bool tooLarge = false;       // not ready: it unpacks past the limit (an archive bomb)
-  std::string missingLibrary;  // not ready: it is packed, and libarchive cannot be loaded: why
+  fat::Volume volume;  // when ready
+  std::string image;   // the image file or device taken; empty when none
+  std::string member;  // the image inside the archive `image`; empty when it is no archive
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
 };
@@ -70,11 +75,13 @@ int imageNamesIn(const std::string& folder, std::vector<std::string>& names,
 DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles(),
                                const std::string& member = "");
 
-// The diskettes a path names, in the order a drive takes them: an archive
-// of images gives one {path, member} per image in member name order; any
-// other file gives {path, ""}. `isArchive` says which it was.
-std::vector<std::pair<std::string, std::string>> diskettesIn(const std::string& path, bool& isArchive,
-                                                             HostFiles& host = realHostFiles());
+// The diskette on `medium`, the image `path` (of its member `member`), read
+// as readDisketteImage reads it.
+DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, const std::string& member,
+                                bool readOnlyKind);
+
+// The diskette an archive's member holds, as PackedReader handed it out.
+DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member);
 
 // The diskette last taken into a drive, opened for writing and read again,
 // both under an exclusive lock on the image that lasts as long as the object.
@@ -121,10 +128,13 @@ class DisketteDrives {
   // Takes the next diskette into the drive and reads its boot sector and root
   // directory. For an image or device that is the same one every time; for a
   // folder the next image in name order after the one taken last (see
-  // isDisketteImageName), an archive in it giving its images in member name
-  // order; for an archive of images the next of them. After the last image the
-  // stack reads as empty once, then starts over from the first, as if the
-  // user had put the pile back. On kNotReady the drive holds no diskette.
+  // isDisketteImageName), an archive in it giving its images in the order it
+  // holds them (one without images passed over); for an archive of images the
+  // next of them. A member that cannot be read, or an archive damaged part-way,
+  // is a diskette not ready, and the next take goes on after it. After the
+  // last image the stack reads as empty once, then starts over from the
+  // first, as if the user had put the pile back. On failure the drive holds
+  // no diskette.
   DisketteRead takeNext(char letter);
 
   // The diskette last taken into the drive, read again (for the label
@@ -151,11 +161,10 @@ class DisketteDrives {
   Status write(char letter, const std::vector<DiskPatch>& patches);
 
  private:
-  DisketteRead readImage(const std::string& path, const std::string& member);
   OpenDiskette openCurrent(char letter, bool readVolume);
-  // The next image of a stack folder, or "" (with `problem` set when the folder cannot be read).
-  std::string nextInStack(const std::string& folder, int drive, std::string& member, Status& problem);
-  bool nextMember(const std::string& archive, int drive, std::string& member);
+  DisketteRead nextInStack(const std::string& folder, int drive);
+  bool nextMember(int drive, DisketteRead& read);
+  bool startArchive(const std::string& path, int drive, DisketteRead& read);
 
   // The sorted image names of a stack folder, listed again when the folder changes.
   struct StackListing {
@@ -164,22 +173,22 @@ class DisketteDrives {
     std::vector<std::string> names;
   };
 
+  // The archive a drive takes from, open until its last image is taken; opened
+  // again, and as many images passed over as were taken, when it changes.
+  struct ArchiveTake {
+    std::string path;
+    HostFileInfo opened;  // the archive when opened
+    std::unique_ptr<fat::PackedReader> reader;
+    size_t taken = 0;  // members handed out so far
+  };
+
   DriveMap map_;
   HostFiles& host_;
   std::array<StackListing, 6> stacks_;
-  // The images of the archive a drive takes from, listed again when it changes.
-  struct MemberListing {
-    std::string archive;
-    HostFileInfo listed;  // the archive when listed
-    fat::PackedListing listing;
-  };
-  const fat::PackedListing& membersOf(const std::string& archive, int drive);
-
-  std::array<MemberListing, 6> members_;
+  std::array<ArchiveTake, 6> archives_;
   std::array<std::string, 6> current_;        // image taken last, per drive
   std::array<std::string, 6> currentMember_;  // its member, when it is an archive
   std::array<std::string, 6> lastTaken_;      // name in the stack taken last, per drive
-  std::array<std::string, 6> lastMember_;     // member of the archive taken from last; "" none yet
   std::array<bool, 6> kept_{};                // the current diskette stays for the next read
 };
 

@@ -187,8 +187,8 @@ TEST(DisketteDrives, ImageDiskFilesAreDiskettesToo) {
   for (const auto& e : std::filesystem::directory_iterator(stack, ec)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 
-  EXPECT_EQ(drives.takeNext('A').status.fileError(), FileError::NotReady);  // truncated
-  EXPECT_EQ(drives.takeNext('A').status.fileError(), FileError::NotReady);  // no track at all
+  EXPECT_EQ(drives.takeNext('A').status.code(), Status::Code::NotFat);  // truncated
+  EXPECT_EQ(drives.takeNext('A').status.code(), Status::Code::NotFat);  // no track at all
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ class [[nodiscard]] Status {
     CountsDisagree,  // the header does not describe the records the file holds
     CatalogFull,     // the entries would pass the limit of a catalog; nothing was written
     InUse,           // another program holds the catalog
+    // Why a diskette image was not read (the message names it):
+    NotFat,         // it holds no FAT12/FAT16 volume
+    ImageTooLarge,  // it unpacks past the most a diskette may hold
+    NoLibrary,      // it is packed, and libarchive cannot be loaded
+    Damaged,        // its archive is damaged; the message gives libarchive's reason
   };
 
   Status() = default;  // success
@@ -72,6 +77,10 @@ class [[nodiscard]] Status {
     return {Code::CatalogFull, FileError::None, std::move(message), 0};
   }
   static Status inUse(std::string message) { return {Code::InUse, FileError::None, std::move(message), 0}; }
+  // An image refused for one of the reasons NotFat..Damaged.
+  static Status refused(Code code, std::string message) {
+    return {code, FileError::None, std::move(message), 0};
+  }
 
   bool isOk() const { return code_ == Code::Ok; }
   Code code() const { return code_; }

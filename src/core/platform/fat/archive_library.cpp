@@ -53,8 +53,10 @@ Loaded load() {
   bind(handle, "archive_format", a.format, missing);
   bind(handle, "archive_filter_count", a.filter_count, missing);
   bind(handle, "archive_set_error", a.set_error, missing);
+  bind(handle, "archive_error_string", a.error_string, missing);
   bind(handle, "archive_entry_filetype", a.entry_filetype, missing);
   bind(handle, "archive_entry_pathname", a.entry_pathname, missing);
+  bind(handle, "archive_entry_hardlink", a.entry_hardlink, missing);
   bind(handle, "archive_entry_size", a.entry_size, missing);
   bind(handle, "archive_entry_size_is_set", a.entry_size_is_set, missing);
   if (!missing.empty()) {

@@ -31,8 +31,10 @@ struct ArchiveLibrary {
   decltype(&::archive_format) format = nullptr;
   decltype(&::archive_filter_count) filter_count = nullptr;
   decltype(&::archive_set_error) set_error = nullptr;
+  decltype(&::archive_error_string) error_string = nullptr;
   decltype(&::archive_entry_filetype) entry_filetype = nullptr;
   decltype(&::archive_entry_pathname) entry_pathname = nullptr;
+  decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
   decltype(&::archive_entry_size) entry_size = nullptr;
   decltype(&::archive_entry_size_is_set) entry_size_is_set = nullptr;
 };

@@ -29,7 +29,7 @@ TEST(CopyQm, ReadsAsTheRawImage) {
     ASSERT_EQ(r.status, CopyQmStatus::Ok);
     SectorImageMedium m(r.image);
     std::vector<uint8_t> back(m.size());
-    ASSERT_TRUE(m.read(0, back));
+    ASSERT_TRUE(m.read(0, back).isOk());
     EXPECT_TRUE(back == raw) << raw.size();
   }
 }
@@ -42,8 +42,8 @@ TEST(CopyQm, CylindersNotStoredReadAsDiskErrors) {
   SectorImageMedium m(r.image);
   EXPECT_EQ(m.size(), raw.size());
   std::vector<uint8_t> sector(512);
-  EXPECT_TRUE(m.read(uint64_t{35} * 512, sector));
-  EXPECT_FALSE(m.read(uint64_t{36} * 512, sector));
+  EXPECT_TRUE(m.read(uint64_t{35} * 512, sector).isOk());
+  EXPECT_FALSE(m.read(uint64_t{36} * 512, sector).isOk());
 }
 
 TEST(CopyQm, AFileThatDoesNotAddUpIsNoDiskette) {

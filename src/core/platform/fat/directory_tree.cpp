@@ -81,12 +81,9 @@ bool isDotEntry(const uint8_t* e) {
 
 class TreeWalker {
  public:
-  TreeWalker(const Volume& volume, const ReadAt& read, const TreeLimits& limits, DirectoryTree& tree)
-      : g_(volume.geometry), read_(read), limits_(limits), tree_(tree) {
-    const uint64_t rootSectors = (g_.rootBytes() + g_.bytesPerSector - 1) / g_.bytesPerSector;
-    dataOffset_ = g_.rootOffset() + rootSectors * g_.bytesPerSector;
-    clusterBytes_ = static_cast<size_t>(g_.sectorsPerCluster) * g_.bytesPerSector;
-  }
+  TreeWalker(const Volume& volume, const ReadAt& read, const TreeLimits& limits, const FatTable* fat,
+             DirectoryTree& tree)
+      : g_(volume.geometry), read_(read), limits_(limits), tree_(tree), fat_(fat) {}
 
   void walkRoot(std::span<const uint8_t> root) {
     if (limits_.freeSpace && loadFat()) countFree();
@@ -95,8 +92,6 @@ class TreeWalker {
   }
 
  private:
-  enum class Next { Cluster, End, Free, Bad, Outside };
-
   // Feeds `count` slots of the directory `dir` (-1: the root). False when
   // its end marker came: the directory holds nothing more.
   bool slots(const uint8_t* data, size_t count, int32_t dir, uint16_t depth, LongNameAssembler& names) {
@@ -159,7 +154,7 @@ class TreeWalker {
       return;
     }
     uint32_t cluster = tree_.entries[static_cast<size_t>(index)].cluster;
-    if (!inside(cluster)) {
+    if (!fat_->inside(cluster)) {
       note(TreeNoteKind::ChainLeavesDisk, index, cluster);
       return;
     }
@@ -168,29 +163,30 @@ class TreeWalker {
       return;
     }
     const int32_t me = index + 1;
-    std::vector<uint8_t> buffer(clusterBytes_);
+    const size_t clusterBytes = fat_->clusterBytes();
+    std::vector<uint8_t> buffer(clusterBytes);
     LongNameAssembler names;
     for (;;) {
       owner_[cluster] = me;
-      if (!read_(dataOffset_ + static_cast<uint64_t>(cluster - 2) * clusterBytes_, buffer)) {
+      if (!read_(fat_->clusterOffset(cluster), buffer)) {
         note(TreeNoteKind::ReadError, index, cluster);
         return;
       }
-      if (!slots(buffer.data(), clusterBytes_ / dirent::kBytes, index, depth, names)) return;
+      if (!slots(buffer.data(), clusterBytes / dirent::kBytes, index, depth, names)) return;
       uint32_t next = 0;
-      switch (follow(cluster, next)) {
-        case Next::End:
+      switch (fat_->follow(cluster, next)) {
+        case FatNext::End:
           return;
-        case Next::Free:
+        case FatNext::Free:
           note(TreeNoteKind::ChainMeetsFree, index, cluster);
           return;
-        case Next::Bad:
+        case FatNext::Bad:
           note(TreeNoteKind::ChainMeetsBad, index, cluster);
           return;
-        case Next::Outside:
+        case FatNext::Outside:
           note(TreeNoteKind::ChainLeavesDisk, index, next);
           return;
-        case Next::Cluster:
+        case FatNext::Cluster:
           break;
       }
       if (owner_[next] != 0) {
@@ -201,48 +197,19 @@ class TreeWalker {
     }
   }
 
-  bool inside(uint32_t cluster) const { return cluster >= 2 && cluster <= g_.clusterCount + 1; }
-
-  Next follow(uint32_t cluster, uint32_t& next) const {
-    uint32_t v = 0;
-    if (g_.fat16) {
-      const size_t at = static_cast<size_t>(cluster) * 2;
-      if (at + 1 >= fat_.size()) return Next::Outside;
-      v = get16(fat_.data() + at);
-      if (v >= 0xFFF8) return Next::End;
-      if (v == 0xFFF7) return Next::Bad;
-    } else {
-      const size_t at = static_cast<size_t>(cluster) * 3 / 2;
-      if (at + 1 >= fat_.size()) return Next::Outside;
-      v = get16(fat_.data() + at);
-      v = (cluster & 1) ? v >> 4 : v & 0xFFF;
-      if (v >= 0xFF8) return Next::End;
-      if (v == 0xFF7) return Next::Bad;
-    }
-    next = v;
-    if (v == 0) return Next::Free;
-    return inside(v) ? Next::Cluster : Next::Outside;
-  }
-
-  // Reads the first FAT once, when the first subdirectory needs it.
+  // Reads the first FAT once, when the first subdirectory needs it (unless given).
   bool loadFat() {
-    if (fatTried_) return !fat_.empty();
+    if (fatTried_) return fat_ != nullptr;
     fatTried_ = true;
-    std::vector<uint8_t> fat(static_cast<size_t>(g_.sectorsPerFat) * g_.bytesPerSector);
-    if (!read_(static_cast<uint64_t>(g_.reservedSectors) * g_.bytesPerSector, fat)) return false;
-    fat_ = std::move(fat);
-    owner_.assign(static_cast<size_t>(g_.clusterCount) + 2, 0);
-    return true;
+    if (!fat_) {
+      ownFat_ = FatTable::read(g_, read_);
+      if (ownFat_) fat_ = &*ownFat_;
+    }
+    if (fat_) owner_.assign(static_cast<size_t>(g_.clusterCount) + 2, 0);
+    return fat_ != nullptr;
   }
 
-  void countFree() {
-    uint64_t free = 0;
-    for (uint32_t c = 2; c <= g_.clusterCount + 1; ++c) {
-      uint32_t next = 0;
-      if (follow(c, next) == Next::Free) ++free;
-    }
-    tree_.freeBytes = free * clusterBytes_;
-  }
+  void countFree() { tree_.freeBytes = fat_->freeClusters() * fat_->clusterBytes(); }
 
   void note(TreeNoteKind kind, int32_t dir, uint32_t cluster) { tree_.notes.push_back({kind, dir, cluster}); }
 
@@ -250,9 +217,8 @@ class TreeWalker {
   const ReadAt& read_;
   TreeLimits limits_;
   DirectoryTree& tree_;
-  uint64_t dataOffset_ = 0;
-  size_t clusterBytes_ = 0;
-  std::vector<uint8_t> fat_;
+  const FatTable* fat_;  // the caller's, or ownFat_ once read
+  std::optional<FatTable> ownFat_;
   std::vector<int32_t> owner_;  // per cluster: 1 + the index of the directory whose chain holds it, or 0
   bool fatTried_ = false;
   bool full_ = false;
@@ -287,9 +253,10 @@ DisketteFacts disketteFacts(const Volume& volume) {
   return f;
 }
 
-DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits) {
+DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits,
+                                const FatTable* fat) {
   DirectoryTree tree;
-  TreeWalker walker(volume, read, limits, tree);
+  TreeWalker walker(volume, read, limits, fat, tree);
   walker.walkRoot(volume.root);
   return tree;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fat/fat_table.h"
 #include "platform/fat/fat_volume.h"
 
 namespace dk::fat {
@@ -82,14 +83,14 @@ struct TreeLimits {
   bool freeSpace = false;          // read the FAT even without a subdirectory, to count free clusters
 };
 
-// Reads `length` bytes at `offset` of the medium; false on a read error.
-using ReadAt = std::function<bool(uint64_t offset, std::span<uint8_t> out)>;
-
 // The tree of `volume`, whose boot sector and root are already read: the
 // FAT and the subdirectories' clusters are read through `read`, and only
 // when the root holds a subdirectory (a diskette without one costs nothing
-// more). Never fails: what cannot be read is a note.
-DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits = {});
+// more). Never fails: what cannot be read is a note. `fat` is the volume's
+// FAT where the caller has read it already (to share it with the file
+// contents, file_contents.h); without it the FAT is read here when needed.
+DirectoryTree readDirectoryTree(const Volume& volume, const ReadAt& read, const TreeLimits& limits = {},
+                                const FatTable* fat = nullptr);
 
 // What a diskette's boot sector tells: its volume serial number (only where
 // the extended boot record's signature is), whether it carries the boot

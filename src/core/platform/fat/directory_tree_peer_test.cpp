@@ -91,12 +91,14 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
 
   const std::vector<uint8_t> bytes = readFile(img);
   MemoryMedium medium(bytes);
-  VolumeRead v = readVolume(medium);
-  ASSERT_EQ(v.status, VolumeStatus::Ok);
+  Volume volume;
+  const Status read = readVolume(medium, volume);
+  ASSERT_TRUE(read.isOk()) << read.toString();
   TreeLimits withFree;
   withFree.freeSpace = true;
   const DirectoryTree tree = readDirectoryTree(
-      v.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out); }, withFree);
+      volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); },
+      withFree);
   EXPECT_TRUE(tree.notes.empty());
   std::map<std::string, long> got;
   for (size_t i = 0; i < tree.entries.size(); ++i) {
@@ -120,7 +122,7 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
   }
   ASSERT_TRUE(tree.freeBytes);
   EXPECT_EQ(std::to_string(*tree.freeBytes), freeText);
-  const DisketteFacts facts = disketteFacts(v.volume);
+  const DisketteFacts facts = disketteFacts(volume);
   ASSERT_TRUE(facts.serial);
   char serial[10];
   std::snprintf(serial, sizeof serial, "%04X-%04X", *facts.serial >> 16, *facts.serial & 0xFFFF);

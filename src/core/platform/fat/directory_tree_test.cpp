@@ -27,15 +27,14 @@ struct Walked {
 // Reads the volume of `image` and walks its tree, counting the reads the walk makes.
 void walk(Walked& w, const TreeLimits& limits = {}) {
   MemoryMedium medium(w.image);
-  VolumeRead v = readVolume(medium);
-  ASSERT_EQ(v.status, VolumeStatus::Ok);
-  w.volume = v.volume;
+  const Status read = readVolume(medium, w.volume);
+  ASSERT_TRUE(read.isOk()) << read.toString();
   w.reads = 0;
   w.tree = readDirectoryTree(
       w.volume,
       [&](uint64_t offset, std::span<uint8_t> out) {
         ++w.reads;
-        return medium.read(offset, out);
+        return medium.read(offset, out).isOk();
       },
       limits);
 }
@@ -235,7 +234,7 @@ TEST(DirectoryTree, AFailedReadOfTheFatOrADirectoryIsANote) {
     MemoryMedium medium(w.image);
     int reads = 0;
     DirectoryTree t = readDirectoryTree(w.volume, [&](uint64_t offset, std::span<uint8_t> out) {
-      return ++reads != failAt && medium.read(offset, out);
+      return ++reads != failAt && medium.read(offset, out).isOk();
     });
     EXPECT_EQ(shortPaths(t), kSubUnread) << failAt;
     ASSERT_EQ(t.notes.size(), 1u);

@@ -61,13 +61,15 @@ class RawFileMedium : public Medium {
 
   uint64_t size() const override { return size_; }
 
-  bool read(uint64_t offset, std::span<uint8_t> out) override {
-    if (!insideMedium(offset, out.size(), size_)) return false;
+  Status read(uint64_t offset, std::span<uint8_t> out) override {
+    if (!insideMedium(offset, out.size(), size_)) return unreadableSector();
     if (offset + out.size() <= head_.size()) {
       std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-      return true;
+      return Status::ok();
     }
-    return readAll(fd_, offset, out.data(), out.size()) == 0;
+    const int err = readAll(fd_, offset, out.data(), out.size());
+    return err == 0 ? Status::ok()
+                    : Status::fileFailure(FileError::DeviceIo, "cannot read the diskette", err);
   }
 
   Status canWrite(uint64_t offset, uint64_t length) const override {
@@ -106,7 +108,7 @@ class ImageDiskFileMedium : public Medium {
       : fd_(std::move(fd)), path_(std::move(path)), image_(std::move(image)), writable_(writable) {}
 
   uint64_t size() const override { return image_->size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override { return image_->read(offset, out); }
+  Status read(uint64_t offset, std::span<uint8_t> out) override { return image_->read(offset, out); }
   Status canWrite(uint64_t offset, uint64_t length) const override {
     return writable_ ? image_->canWrite(offset, length) : writeProtectedMedium();
   }
@@ -253,6 +255,67 @@ Status openLocked(HostFiles& host, const std::string& path, HostFd& fd, HostFile
 
 }  // namespace
 
+namespace {
+
+// Opens `path` for reading (no lock); an invalid HostFd and the failure otherwise.
+HostFd openForReading(HostFiles& host, const std::string& path, HostFileInfo& st, Status& status) {
+  int err = 0;
+  HostFd fd = openImage(host, path, O_RDONLY, st, err);
+  status = fd.valid() ? Status::ok() : notReady(openFailure(path, err));
+  return fd;
+}
+
+// The size of the file or device and its first bytes (at most 512): what
+// tells what it holds. A raw image serves its boot sector from them.
+Status readStart(const HostFd& fd, const HostFileInfo& st, const std::string& path, uint64_t& size,
+                 std::vector<uint8_t>& start) {
+  if (!sizeOf(fd, st, size))
+    return Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
+  start.resize(std::min<uint64_t>(size, 512));
+  if (const int err = readAll(fd, 0, start.data(), start.size()); err != 0)
+    return notReady(Status::fromErrno(err, "cannot read " + path));
+  return Status::ok();
+}
+
+// The medium of an image file already open, once its first bytes are read.
+// `named` is the image as a failure names it (PATH or PATH:MEMBER).
+Status mediumOf(HostFd fd, const HostFileInfo& st, uint64_t size, std::vector<uint8_t> start,
+                const std::string& path, const std::string& member, bool writable, MediumOpen& result) {
+  const bool imageDisk = looksLikeImageDisk(start);
+  if (!imageDisk && (isReadOnlyKind(start) || !member.empty())) {
+    // TeleDisk, CopyQM and packed images are read whole and never written.
+    RawFileMedium file(std::move(fd), size, false);
+    ReadOnlyImage image = openReadOnlyFile(file, member);
+    const std::string named = member.empty() ? path : path + ":" + member;
+    if (!image.status.isOk()) {
+      const Status& s = image.status;
+      // A failure keeps its code and errno, and names the image.
+      const std::string message = s.code() == Status::Code::NoLibrary
+                                      ? named + " is packed, and " + s.message()
+                                      : named + ": " + s.message();
+      return s.withMessage(message);
+    }
+    result.writeProtected = true;
+    result.medium = std::move(image.medium);
+    return Status::ok();
+  }
+  if (imageDisk) {
+    Status malformed = Status::refused(Status::Code::NotFat, path + " is no ImageDisk file that adds up");
+    if (!st.isRegular() || size > kMaxImageDiskFile) return malformed;
+    std::vector<uint8_t> file(size);
+    if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0)
+      return notReady(Status::fromErrno(err, "cannot read " + path));
+    std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(file));
+    if (!image) return malformed;
+    result.medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
+    return Status::ok();
+  }
+  result.medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(start));
+  return Status::ok();
+}
+
+}  // namespace
+
 MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host,
                           const std::string& member) {
   MediumOpen result;
@@ -260,96 +323,40 @@ MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFile
   HostFileInfo st;
   if (access == MediumAccess::Write) {
     result.status = openLocked(host, path, fd, st, result.writeProtected);
-    if (!result.status.isOk()) return result;
   } else {
-    int err = 0;
-    fd = openImage(host, path, O_RDONLY, st, err);
-    if (!fd.valid()) {
-      result.status = notReady(openFailure(path, err));
-      return result;
-    }
+    fd = openForReading(host, path, st, result.status);
   }
+  if (!result.status.isOk()) return result;
   uint64_t size = 0;
-  if (!sizeOf(fd, st, size)) {
-    result.status = Status::fileFailure(FileError::DeviceIo, "cannot find the size of " + path);
-    return result;
-  }
+  std::vector<uint8_t> start;
+  result.status = readStart(fd, st, path, size, start);
+  if (!result.status.isOk()) return result;
   const bool writable = access == MediumAccess::Write && !result.writeProtected;
-  // What the file holds chooses the medium; a medium that cannot even be
-  // read there is no diskette. A raw image serves its boot sector from these
-  // bytes.
-  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
-  if (const int err = readAll(fd, 0, start.data(), start.size()); err != 0) {
-    result.status = notReady(Status::fromErrno(err, "cannot read " + path));
-    return result;
-  }
-  const bool imageDisk = looksLikeImageDisk(start);
-  std::unique_ptr<Medium> medium;
-  if (!imageDisk && (isReadOnlyKind(start) || !member.empty())) {
-    // TeleDisk, CopyQM and packed images are read whole and never written.
-    RawFileMedium file(std::move(fd), size, false);
-    ReadOnlyImage image = openReadOnlyFile(file, member);
-    const std::string named = member.empty() ? path : path + ":" + member;
-    switch (image.status) {
-      case ReadOnlyStatus::Open:
-        break;
-      case ReadOnlyStatus::TooLarge:
-        result.tooLarge = true;
-        result.status = Status::fileFailure(FileError::NotAFile,
-                                            named + " unpacks to more than 16 MB, more than any diskette");
-        return result;
-      case ReadOnlyStatus::NoLibrary:
-        result.missingLibrary = archiveLibraryProblem();
-        result.status =
-            Status::fileFailure(FileError::NotReady, named + " is packed, and " + result.missingLibrary);
-        return result;
-      case ReadOnlyStatus::NoSuchMember:
-        result.status =
-            Status::fileFailure(FileError::NotAFile, named + ": no such diskette image in the archive");
-        return result;
-      case ReadOnlyStatus::Malformed:
-        result.status =
-            Status::fileFailure(FileError::NotAFile, named + " is no diskette image that adds up");
-        return result;
-    }
-    result.writeProtected = true;
-    medium = std::move(image.medium);
-  } else if (imageDisk) {
-    const Status malformed =
-        Status::fileFailure(FileError::NotAFile, path + " is no ImageDisk file that adds up");
-    if (!st.isRegular() || size > kMaxImageDiskFile) {
-      result.status = malformed;
-      return result;
-    }
-    std::vector<uint8_t> file(size);
-    if (const int err = readAll(fd, 0, file.data(), file.size()); err != 0) {
-      result.status = notReady(Status::fromErrno(err, "cannot read " + path));
-      return result;
-    }
-    std::unique_ptr<ImageDiskMedium> image = ImageDiskMedium::open(std::move(file));
-    if (!image) {
-      result.status = malformed;
-      return result;
-    }
-    medium = std::make_unique<ImageDiskFileMedium>(std::move(fd), path, std::move(image), writable);
-  } else {
-    medium = std::make_unique<RawFileMedium>(std::move(fd), size, writable, std::move(start));
-  }
-  result.medium = std::move(medium);
-  result.status = Status::ok();
+  result.status = mediumOf(std::move(fd), st, size, std::move(start), path, member, writable, result);
   return result;
 }
 
-PackedListing listPackedFile(const std::string& path, HostFiles& host) {
+ImageFile openImageFile(const std::string& path, HostFiles& host) {
+  ImageFile result;
   HostFileInfo st;
-  int err = 0;
-  HostFd fd = openImage(host, path, O_RDONLY, st, err);
+  MediumOpen open;
+  HostFd fd = openForReading(host, path, st, result.status);
+  if (!result.status.isOk()) return result;
   uint64_t size = 0;
-  if (!fd.valid() || !st.isRegular() || !sizeOf(fd, st, size)) return {};
-  std::vector<uint8_t> start(std::min<uint64_t>(size, 512));
-  if (readAll(fd, 0, start.data(), start.size()) != 0 || !looksPacked(start)) return {};
-  RawFileMedium file(std::move(fd), size, false);
-  return listPackedImages(file);
+  std::vector<uint8_t> start;
+  result.status = readStart(fd, st, path, size, start);
+  if (!result.status.isOk()) return result;
+  if (looksPacked(start) && !looksLikeImageDisk(start)) {
+    auto file = std::make_unique<RawFileMedium>(std::move(fd), size, false, std::move(start));
+    Status opened;
+    result.archive = PackedReader::open(std::move(file), opened);
+    result.status = opened;
+    return result;
+  }
+  result.status = mediumOf(std::move(fd), st, size, std::move(start), path, "", false, open);
+  result.medium = std::move(open.medium);
+  result.readOnlyKind = open.writeProtected;
+  return result;
 }
 
 }  // namespace dk::fat

@@ -20,20 +20,19 @@ enum class MediumAccess { Read, Write };
 
 struct MediumOpen {
   // Ok when open; InUse when another program holds the image's lock (Write
-  // only); any other failure is a medium not ready (missing, not a file or
-  // block device, or an ImageDisk file that does not add up). A failure names
-  // the image and keeps the errno of the call behind it, or says what the
-  // file is instead.
+  // only); NotFat when the file adds up as no kind of image; ImageTooLarge
+  // when it unpacks past kMaxUnpackedBytes (an archive bomb); NoLibrary when
+  // it is packed and libarchive cannot be loaded; Damaged when its archive
+  // is; any other failure is a medium not ready (missing, not a file or
+  // block device, no such member). A failure names the image and keeps the
+  // errno of the call behind it, or says what the file is instead.
   Status status = Status::fileFailure(FileError::NotReady, "");
   std::unique_ptr<Medium> medium;  // when open
-  // kWrite only: the image cannot be written (no write permission bits, also
-  // for root; EACCES, EPERM or EROFS). The medium is open for reading and
-  // locked, and every write to it is kReadOnly.
+  // The image cannot be written: with Write, no write permission bits (also
+  // for root; EACCES, EPERM or EROFS), the medium open for reading and
+  // locked; or, with either, a kind that is never written (TeleDisk, CopyQM,
+  // packed). Every write to it is refused as write-protected.
   bool writeProtected = false;
-  // Not ready: the image unpacks past kMaxUnpackedBytes (an archive bomb).
-  bool tooLarge = false;
-  // Not ready: the image is packed, and libarchive cannot be loaded: why.
-  std::string missingLibrary;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
@@ -46,8 +45,17 @@ struct MediumOpen {
 MediumOpen openDiskMedium(const std::string& path, MediumAccess access, HostFiles& host = realHostFiles(),
                           const std::string& member = "");
 
-// The diskette images the archive at `path` holds (see listPackedImages);
-// kBroken with none for a file that is no archive or cannot be read.
-PackedListing listPackedFile(const std::string& path, HostFiles& host = realHostFiles());
+// A file opened once for reading as what it holds: an image, read as
+// openDiskMedium reads it (Read), or an archive (a file packed alone too)
+// whose members are read in order, each once.
+struct ImageFile {
+  // As MediumOpen's, for reading; but an archive that cannot be opened is
+  // NoLibrary or Damaged with libarchive's words alone, not naming the file.
+  Status status = Status::fileFailure(FileError::NotReady, "");
+  std::unique_ptr<Medium> medium;         // an image
+  std::unique_ptr<PackedReader> archive;  // an archive
+  bool readOnlyKind = false;              // the image is a kind never written (TeleDisk, CopyQM)
+};
+ImageFile openImageFile(const std::string& path, HostFiles& host = realHostFiles());
 
 }  // namespace dk::fat

@@ -35,7 +35,7 @@ TEST(DiskMedium, ARawImageIsReadAndWrittenInPlace) {
   Medium& m = *open.medium;
   EXPECT_EQ(m.size(), 4096u);
   std::vector<uint8_t> out(16);
-  ASSERT_TRUE(m.read(512, out));
+  ASSERT_TRUE(m.read(512, out).isOk());
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 512));
   const std::vector<uint8_t> patch = {1, 2, 3};
   EXPECT_TRUE(m.canWrite(4093, 3).isOk());
@@ -121,13 +121,13 @@ TEST(DiskMedium, EveryAccessGoesThroughTheHostAndCanFail) {
   EXPECT_EQ(seen[0].size, 512u);
   seen.clear();
   std::vector<uint8_t> out(8);
-  EXPECT_TRUE(open.medium->read(100, out));  // inside the first sector
+  EXPECT_TRUE(open.medium->read(100, out).isOk());  // inside the first sector
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 100));
-  EXPECT_TRUE(open.medium->read(1000, out));
+  EXPECT_TRUE(open.medium->read(1000, out).isOk());
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + 1000));
   const std::vector<uint8_t> patch = {1, 2};
   EXPECT_EQ(open.medium->write(200, patch).fileError(), FileError::DeviceIo);
-  EXPECT_TRUE(open.medium->read(100, out));  // after a write, from the file again
+  EXPECT_TRUE(open.medium->read(100, out).isOk());  // after a write, from the file again
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].path, f.path);
   EXPECT_EQ(seen[0].offset, 1000u);

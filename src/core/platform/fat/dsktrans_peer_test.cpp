@@ -66,7 +66,7 @@ TEST(DsktransPeer, TeleDiskAndCopyQmFilesOfEveryFormatAreCataloguedAsTheirRawTwi
       MediumOpen open = openDiskMedium(made, MediumAccess::Read);
       ASSERT_TRUE(open.status.isOk()) << made;
       std::vector<uint8_t> back(open.medium->size());
-      ASSERT_TRUE(open.medium->read(0, back)) << made;
+      ASSERT_TRUE(open.medium->read(0, back).isOk()) << made;
       EXPECT_TRUE(back == bytes) << made << " does not read as its raw twin";
     }
   }

@@ -87,36 +87,27 @@ std::optional<Geometry> dos1Geometry(uint8_t fatMedia, uint64_t mediumSize) {
   return std::nullopt;
 }
 
-VolumeRead readVolume(Medium& medium) {
-  VolumeRead result;
+Status notFatVolume() { return Status::refused(Status::Code::NotFat, "not a FAT12/FAT16 diskette image"); }
+
+Status readVolume(Medium& medium, Volume& volume) {
   const uint64_t size = medium.size();
-  if (size < kBootSectorBytes) return result;
+  if (size < kBootSectorBytes) return notFatVolume();
   std::vector<uint8_t> boot(kBootSectorBytes);
-  if (!medium.read(0, boot)) {
-    result.status = VolumeStatus::ReadError;
-    return result;
-  }
+  if (Status r = medium.read(0, boot); !r.isOk()) return r;
   std::optional<Geometry> g = parseParameterBlock(boot, size);
   if (!g && size >= kBootSectorBytes + 3) {
     // No parameter block: a DOS 1.x diskette names its format in the FAT's first byte.
     uint8_t fatStart[3];
-    if (!medium.read(kBootSectorBytes, fatStart)) {
-      result.status = VolumeStatus::ReadError;
-      return result;
-    }
+    if (Status r = medium.read(kBootSectorBytes, fatStart); !r.isOk()) return r;
     if (fatStart[1] == 0xFF && fatStart[2] == 0xFF) g = dos1Geometry(fatStart[0], size);
   }
-  if (!g) return result;
+  if (!g) return notFatVolume();
   std::vector<uint8_t> root(g->rootBytes());
-  if (!medium.read(g->rootOffset(), root)) {
-    result.status = VolumeStatus::ReadError;
-    return result;
-  }
-  result.status = VolumeStatus::Ok;
-  result.volume.geometry = *g;
-  result.volume.bootSector = std::move(boot);
-  result.volume.root = std::move(root);
-  return result;
+  if (Status r = medium.read(g->rootOffset(), root); !r.isOk()) return r;
+  volume.geometry = *g;
+  volume.bootSector = std::move(boot);
+  volume.root = std::move(root);
+  return Status::ok();
 }
 
 }  // namespace dk::fat

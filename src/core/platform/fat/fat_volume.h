@@ -49,23 +49,20 @@ struct Patch {
   std::vector<uint8_t> bytes;
 };
 
-enum class VolumeStatus { Ok, NotFat, ReadError };
-
 struct Volume {
   Geometry geometry;
   std::vector<uint8_t> bootSector;  // the first 512 bytes
   std::vector<uint8_t> root;        // the whole root directory, rootEntries * 32 bytes
 };
 
-struct VolumeRead {
-  VolumeStatus status = VolumeStatus::NotFat;
-  Volume volume;  // filled when status is kOk
-};
+// Reads the boot sector and the root directory of `medium` into `volume`:
+// for a 1.44 MB diskette 512 + 7,168 bytes; a DOS 1.x diskette also costs
+// the FAT's first three bytes. Ok; NotFat when the medium holds no
+// FAT12/FAT16 volume (also a partitioned image or a truncated one); or the
+// medium's failure (FileFailure DeviceIo). `volume` is filled only when ok.
+Status readVolume(Medium& medium, Volume& volume);
 
-// Reads the boot sector and the root directory of `medium`: for a 1.44 MB
-// diskette 512 + 7,168 bytes; a DOS 1.x diskette also costs the FAT's first
-// three bytes. kNotFat when the medium holds no FAT12/FAT16 volume (also a
-// partitioned image or a truncated one); kReadError when the medium failed.
-VolumeRead readVolume(Medium& medium);
+// The refusal of a medium that holds no FAT12/FAT16 volume.
+Status notFatVolume();
 
 }  // namespace dk::fat

@@ -14,10 +14,10 @@ class CountingMedium : public Medium {
   explicit CountingMedium(const std::vector<uint8_t>& bytes, int failRead = -1)
       : inner_(bytes), failRead_(failRead) {}
   uint64_t size() const override { return inner_.size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override {
+  Status read(uint64_t offset, std::span<uint8_t> out) override {
     EXPECT_LE(offset + out.size(), size()) << "read outside the medium";
     bytesRead += out.size();
-    if (reads++ == failRead_) return false;
+    if (reads++ == failRead_) return unreadableSector();
     return inner_.read(offset, out);
   }
   uint64_t bytesRead = 0;
@@ -49,8 +49,8 @@ TEST(FatVolume, ReadsEveryStandardFormatWithItsGeometry) {
     SCOPED_TRACE(c.totalSectors);
     const auto image = mustBuild(ImageBuilder(c.format).file("A.TXT", 10, 0, 0));
     MemoryMedium m(image);
-    const VolumeRead r = readVolume(m);
-    ASSERT_EQ(r.status, VolumeStatus::Ok);
+    const VolumeRead r = readVolumeOf(m);
+    ASSERT_TRUE(r.status.isOk());
     EXPECT_TRUE(r.volume.geometry.hasParameterBlock);
     EXPECT_FALSE(r.volume.geometry.fat16);
     EXPECT_EQ(r.volume.geometry.rootEntries, c.rootEntries);
@@ -70,8 +70,8 @@ TEST(FatVolume, ReadsDos1DiskettesFromTheirMediaByteAndSize) {
     SCOPED_TRACE(static_cast<int>(media));
     auto image = mustBuild(ImageBuilder(format).withoutParameterBlock().file("BASICA.COM", 16384, 0, 0));
     MemoryMedium m(image);
-    const VolumeRead r = readVolume(m);
-    ASSERT_EQ(r.status, VolumeStatus::Ok);
+    const VolumeRead r = readVolumeOf(m);
+    ASSERT_TRUE(r.status.isOk());
     EXPECT_FALSE(r.volume.geometry.hasParameterBlock);
     EXPECT_EQ(r.volume.geometry.media, media);
     const auto entries = rootEntries(r.volume.root);
@@ -81,18 +81,18 @@ TEST(FatVolume, ReadsDos1DiskettesFromTheirMediaByteAndSize) {
     // One byte more or less and the size fits no DOS 1.x format.
     image.push_back(0);
     MemoryMedium longer(image);
-    EXPECT_EQ(readVolume(longer).status, VolumeStatus::NotFat);
+    EXPECT_EQ(readVolumeOf(longer).status.code(), Status::Code::NotFat);
   }
 }
 
 TEST(FatVolume, ReadsOnlyTheBootSectorAndTheRootDirectory) {
   const auto big = mustBuild(ImageBuilder(DiskFormat::k1440K).file("DBASE.EXE", 300000, 0, 0));
   CountingMedium m1440(big);
-  ASSERT_EQ(readVolume(m1440).status, VolumeStatus::Ok);
+  ASSERT_TRUE(readVolumeOf(m1440).status.isOk());
   EXPECT_EQ(m1440.bytesRead, 7680u);
   const auto small = mustBuild(ImageBuilder(DiskFormat::k360K).file("WS.COM", 20000, 0, 0));
   CountingMedium m360(small);
-  ASSERT_EQ(readVolume(m360).status, VolumeStatus::Ok);
+  ASSERT_TRUE(readVolumeOf(m360).status.isOk());
   EXPECT_EQ(m360.bytesRead, 4096u);
 }
 
@@ -101,7 +101,7 @@ TEST(FatVolume, AFailedReadIsAReadError) {
   for (int failing = 0; failing < 2; ++failing) {
     SCOPED_TRACE(failing);
     CountingMedium m(image, failing);
-    EXPECT_EQ(readVolume(m).status, VolumeStatus::ReadError);
+    EXPECT_EQ(readVolumeOf(m).status.fileError(), FileError::DeviceIo);
   }
 }
 
@@ -110,8 +110,8 @@ TEST(FatVolume, ReadsAFat16RootDirectoryWhole) {
   for (int i = 0; i < 300; ++i) b.file("F" + std::to_string(i) + ".DAT", 100, 0, 0);
   const auto image = mustBuild(b);
   MemoryMedium m(image);
-  const VolumeRead r = readVolume(m);
-  ASSERT_EQ(r.status, VolumeStatus::Ok);
+  const VolumeRead r = readVolumeOf(m);
+  ASSERT_TRUE(r.status.isOk());
   EXPECT_TRUE(r.volume.geometry.fat16);
   EXPECT_EQ(r.volume.geometry.rootEntries, 512u);
   EXPECT_EQ(rootEntries(r.volume.root).size(), 300u);
@@ -126,8 +126,8 @@ TEST(RootDirectory, KindsOfSlotsAndTheLabel) {
                                    .label("FIRST", 0, 0, attr::kVolume | attr::kArchive)
                                    .label("SECOND"));
   MemoryMedium m(image);
-  const VolumeRead r = readVolume(m);
-  ASSERT_EQ(r.status, VolumeStatus::Ok);
+  const VolumeRead r = readVolumeOf(m);
+  ASSERT_TRUE(r.status.isOk());
   std::vector<SlotKind> kinds;
   for (const DirEntry& e : rootEntries(r.volume.root)) kinds.push_back(e.kind);
   const std::vector<SlotKind> want = {SlotKind::Entry,    SlotKind::Deleted, SlotKind::LongName,

@@ -128,16 +128,16 @@ std::unique_ptr<ImageDiskMedium> ImageDiskMedium::open(std::vector<uint8_t> file
   return std::unique_ptr<ImageDiskMedium>(new ImageDiskMedium(std::move(file), std::move(*layout)));
 }
 
-bool ImageDiskMedium::read(uint64_t offset, std::span<uint8_t> out) {
-  if (!insideMedium(offset, out.size(), size())) return false;
+Status ImageDiskMedium::read(uint64_t offset, std::span<uint8_t> out) {
+  if (!insideMedium(offset, out.size(), size())) return unreadableSector();
   const uint32_t bytes = layout_.sectorBytes;
   size_t done = 0;
   while (done < out.size()) {
     const uint64_t at = offset + done;
     const int32_t index = layout_.slots[at / bytes];
-    if (index < 0) return false;
+    if (index < 0) return unreadableSector();
     const ImageDiskSector& s = layout_.sectors[static_cast<size_t>(index)];
-    if (!imd::readable(s.type)) return false;
+    if (!imd::readable(s.type)) return unreadableSector();
     const size_t within = static_cast<size_t>(at % bytes);
     const size_t n = std::min<size_t>(bytes - within, out.size() - done);
     if (imd::compressed(s.type))
@@ -146,7 +146,7 @@ bool ImageDiskMedium::read(uint64_t offset, std::span<uint8_t> out) {
       std::memcpy(out.data() + done, file_.data() + s.record + 1 + within, n);
     done += n;
   }
-  return true;
+  return Status::ok();
 }
 
 Status ImageDiskMedium::canWrite(uint64_t offset, uint64_t length) const {

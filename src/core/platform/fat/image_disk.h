@@ -81,7 +81,7 @@ class ImageDiskMedium : public Medium {
   static std::unique_ptr<ImageDiskMedium> open(std::vector<uint8_t> file);
 
   uint64_t size() const override { return layout_.size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override;
+  Status read(uint64_t offset, std::span<uint8_t> out) override;
   Status canWrite(uint64_t offset, uint64_t length) const override;
   Status write(uint64_t offset, std::span<const uint8_t> bytes) override;
 

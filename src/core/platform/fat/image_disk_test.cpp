@@ -36,7 +36,7 @@ void expectSameSectors(Medium& medium, const std::vector<uint8_t>& raw, const st
   ASSERT_EQ(medium.size(), raw.size());
   std::vector<uint8_t> sector(kSector);
   for (uint32_t s = 0; s < raw.size() / kSector; ++s) {
-    const bool ok = medium.read(uint64_t{s} * kSector, sector);
+    const bool ok = medium.read(uint64_t{s} * kSector, sector).isOk();
     ASSERT_EQ(ok, !bad.count(s)) << "sector " << s;
     if (ok) {
       ASSERT_EQ(std::memcmp(sector.data(), raw.data() + size_t{s} * kSector, kSector), 0) << "sector " << s;
@@ -81,9 +81,9 @@ TEST(ImageDisk, TwinsReadAsTheirRawImages) {
     ASSERT_TRUE(imd);
     expectSameSectors(*imd, raw, c.bad);
     MemoryMedium rawMedium(raw);
-    const VolumeRead a = readVolume(rawMedium), b = readVolume(*imd);
-    ASSERT_EQ(a.status, VolumeStatus::Ok);
-    ASSERT_EQ(b.status, VolumeStatus::Ok);
+    const VolumeRead a = readVolumeOf(rawMedium), b = readVolumeOf(*imd);
+    ASSERT_TRUE(a.status.isOk());
+    ASSERT_TRUE(b.status.isOk());
     EXPECT_EQ(a.volume.bootSector, b.volume.bootSector);
     EXPECT_EQ(a.volume.root, b.volume.root);
     EXPECT_EQ(a.volume.geometry.totalSectors, b.volume.geometry.totalSectors);
@@ -97,7 +97,7 @@ TEST(ImageDisk, ABadSectorInTheRootDirectoryIsAReadError) {
   o.marks = {{6, imd::kError}};  // the second root sector
   std::unique_ptr<ImageDiskMedium> imd = ImageDiskMedium::open(twin(raw, o));
   ASSERT_TRUE(imd);
-  EXPECT_EQ(readVolume(*imd).status, VolumeStatus::ReadError);
+  EXPECT_EQ(readVolumeOf(*imd).status.fileError(), FileError::DeviceIo);
 }
 
 // Bytes of a small, valid file: one track of two 128-byte sectors.

@@ -10,6 +10,9 @@
 
 namespace dk::fat {
 
+// A read of a medium returns ok, or FileFailure DeviceIo: the device failed
+// (with its errno), or a sector in the range is bad or missing.
+//
 // The writes of a medium return a Status: ok, or FileFailure with
 //   WriteProtected  the diskette is write-protected; nothing was written
 //   Unstorable      the medium cannot hold bytes there (an ImageDisk sector
@@ -22,13 +25,18 @@ inline Status writeProtectedMedium() {
   return Status::fileFailure(FileError::WriteProtected, "the diskette is write-protected");
 }
 
+// The failure of a read of a sector that is bad or missing, or that passes the end.
+inline Status unreadableSector() {
+  return Status::fileFailure(FileError::DeviceIo, "a sector cannot be read");
+}
+
 class Medium {
  public:
   virtual ~Medium() = default;
   virtual uint64_t size() const = 0;
-  // Reads exactly out.size() bytes from `offset`. False on an I/O error; a
-  // range that passes size() is never asked for.
-  virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
+  // Reads exactly out.size() bytes from `offset`: ok, or why not (see above).
+  // A range that passes size() is never asked for.
+  virtual Status read(uint64_t offset, std::span<uint8_t> out) = 0;
 
   // Whether `length` bytes at `offset` could be written: ok, or why not.
   // Asks nothing of the device; lets a caller refuse before it writes anything.
@@ -53,10 +61,10 @@ class MemoryMedium : public Medium {
  public:
   explicit MemoryMedium(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   uint64_t size() const override { return bytes_.size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override {
-    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+  Status read(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return unreadableSector();
     if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
-    return true;
+    return Status::ok();
   }
 
  private:

@@ -34,26 +34,33 @@ bool oneOf(const std::string& ext, std::initializer_list<std::string_view> list)
   return std::find(list.begin(), list.end(), ext) != list.end();
 }
 
-// libarchive's functions. Requires: the library was loaded (openArchive
-// returns no archive otherwise), so only code holding an archive calls this.
+// libarchive's functions. Requires: the library was loaded (PackedReader::open
+// returns no reader otherwise), so only code holding an archive calls this.
 const ArchiveLibrary& la() {
   std::string unused;
   return *archiveLibrary(unused);
 }
 
-// The archive's bytes, read through the medium for libarchive.
+// The archive's bytes, read through the medium for libarchive; the first
+// failure of the medium is kept, to be told in place of libarchive's words.
 struct Source {
-  Medium& medium;
+  Medium* medium = nullptr;
+  std::unique_ptr<Medium> owned;
   uint64_t at = 0;
+  Status failure;
   std::array<uint8_t, kReadChunk> buffer{};
 };
 
 la_ssize_t readSource(struct archive* a, void* data, const void** out) {
   Source& s = *static_cast<Source*>(data);
-  const uint64_t n = std::min<uint64_t>(s.buffer.size(), s.medium.size() - std::min(s.at, s.medium.size()));
-  if (n > 0 && !s.medium.read(s.at, std::span<uint8_t>(s.buffer.data(), n))) {
-    la().set_error(a, EIO, "read error");
-    return -1;
+  const uint64_t size = s.medium->size();
+  const uint64_t n = std::min<uint64_t>(s.buffer.size(), size - std::min(s.at, size));
+  if (n > 0) {
+    if (Status r = s.medium->read(s.at, std::span<uint8_t>(s.buffer.data(), n)); !r.isOk()) {
+      if (s.failure.isOk()) s.failure = r;
+      la().set_error(a, EIO, "read error");
+      return -1;
+    }
   }
   s.at += n;
   *out = s.buffer.data();
@@ -64,7 +71,7 @@ la_int64_t seekSource(struct archive*, void* data, la_int64_t offset, int whence
   Source& s = *static_cast<Source*>(data);
   const int64_t base = whence == SEEK_SET   ? 0
                        : whence == SEEK_CUR ? static_cast<int64_t>(s.at)
-                                            : static_cast<int64_t>(s.medium.size());
+                                            : static_cast<int64_t>(s.medium->size());
   const int64_t to = base + offset;
   if (to < 0) return ARCHIVE_FATAL;
   s.at = static_cast<uint64_t>(to);
@@ -73,7 +80,8 @@ la_int64_t seekSource(struct archive*, void* data, la_int64_t offset, int whence
 
 la_int64_t skipSource(struct archive*, void* data, la_int64_t request) {
   Source& s = *static_cast<Source*>(data);
-  const uint64_t left = s.medium.size() - std::min(s.at, s.medium.size());
+  const uint64_t size = s.medium->size();
+  const uint64_t left = size - std::min(s.at, size);
   const uint64_t n = std::min<uint64_t>(left, request < 0 ? 0 : static_cast<uint64_t>(request));
   s.at += n;
   return static_cast<la_int64_t>(n);
@@ -84,40 +92,6 @@ struct ArchiveFree {
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
-// An archive opened for reading from the medium; null when libarchive cannot
-// read it.
-// Null when the archive cannot be opened, `noLibrary` telling whether that
-// is because libarchive cannot be loaded (then no packed image can be read).
-ArchivePtr openArchive(Source& source, bool& noLibrary) {
-  std::string problem;
-  noLibrary = archiveLibrary(problem) == nullptr;
-  if (noLibrary) return nullptr;
-  ArchivePtr a(la().read_new());
-  if (!a) return a;
-  la().support_filter_gzip(a.get());
-  la().support_filter_bzip2(a.get());
-  la().support_filter_xz(a.get());
-  la().support_format_zip(a.get());
-  la().support_format_7zip(a.get());
-  la().support_format_tar(a.get());
-  la().support_format_gnutar(a.get());
-  la().support_format_raw(a.get());
-  la().set_read_callback(a.get(), readSource);
-  la().set_seek_callback(a.get(), seekSource);
-  la().set_skip_callback(a.get(), skipSource);
-  la().set_callback_data(a.get(), &source);
-  if (la().open1(a.get()) != ARCHIVE_OK) a.reset();
-  return a;
-}
-
-// Whether the archive is a compressed file of one image (raw under a filter).
-bool packedAlone(struct archive* a) { return la().format(a) == ARCHIVE_FORMAT_RAW; }
-
-// Whether walking past members costs unpacking them.
-bool walkUnpacks(struct archive* a) {
-  return la().filter_count(a) > 1 || la().format(a) == ARCHIVE_FORMAT_7ZIP;
-}
-
 bool isFile(struct archive_entry* e) { return la().entry_filetype(e) == AE_IFREG; }
 
 std::string nameOf(struct archive_entry* e) {
@@ -125,7 +99,241 @@ std::string nameOf(struct archive_entry* e) {
   return name ? name : "";
 }
 
+// What a member named as an image is instead, for the line saying it was
+// skipped; "" for a regular file (read) or a folder (passed over quietly).
+std::string notAFileKind(struct archive_entry* e) {
+  if (la().entry_hardlink(e) != nullptr) return "a hard link";
+  switch (la().entry_filetype(e)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+      return "";
+    case AE_IFLNK:
+      return "a symbolic link";
+    case AE_IFCHR:
+      return "a character device";
+    case AE_IFBLK:
+      return "a block device";
+    case AE_IFIFO:
+      return "a FIFO";
+    case AE_IFSOCK:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+Status tooLargeMember() {
+  return Status::refused(Status::Code::ImageTooLarge, "unpacks to more than 16 MB - not read");
+}
+
+// A medium another holds, lent to a reader.
+class BorrowedMedium : public Medium {
+ public:
+  explicit BorrowedMedium(Medium& inner) : inner_(inner) {}
+  uint64_t size() const override { return inner_.size(); }
+  Status read(uint64_t offset, std::span<uint8_t> out) override { return inner_.read(offset, out); }
+
+ private:
+  Medium& inner_;
+};
+
 }  // namespace
+
+struct PackedReader::State {
+  Source source;
+  ArchivePtr archive;
+  struct archive_entry* first = nullptr;  // the first header, read by open
+  int firstResult = ARCHIVE_OK;
+  bool firstTaken = false;
+  bool done = false;
+  bool single = false;
+  size_t members = 0;
+  int64_t walked = 0;
+  const std::string* only = nullptr;  // when set, only the image of this name is unpacked
+  std::array<uint8_t, kReadChunk> chunk{};
+
+  // Why the archive cannot be read further: the medium's failure, or
+  // libarchive's reason.
+  Status failure() const {
+    if (!source.failure.isOk()) return source.failure;
+    const char* why = la().error_string(archive.get());
+    return Status::refused(Status::Code::Damaged,
+                           why != nullptr && *why != '\0' ? why : "libarchive gives no reason");
+  }
+
+  int nextHeader(struct archive_entry*& entry) {
+    if (!firstTaken) {
+      firstTaken = true;
+      entry = first;
+      return firstResult;
+    }
+    return la().next_header(archive.get(), &entry);
+  }
+
+  // Whether walking past members costs unpacking them.
+  bool walkUnpacks() const {
+    return la().filter_count(archive.get()) > 1 || la().format(archive.get()) == ARCHIVE_FORMAT_7ZIP;
+  }
+
+  // Counts a member walked over; false (and `end`) when the archive passes
+  // what is walked.
+  bool walk(struct archive_entry* entry, Status& end) {
+    if (++members > kMaxMembers) {
+      end = Status::refused(Status::Code::ImageTooLarge, "holds more than " + std::to_string(kMaxMembers) +
+                                                             " members - the rest not read");
+      return false;
+    }
+    walked += std::max<int64_t>(0, la().entry_size(entry));
+    if (walkUnpacks() && walked > kMaxWalkedBytes) {
+      end = Status::refused(Status::Code::ImageTooLarge, "unpacks to more than 1 GB - the rest not read");
+      return false;
+    }
+    return true;
+  }
+
+  // Passes over the current member's data. Where that costs unpacking it
+  // anyway (a solid or compressed archive) it is unpacked here and dropped:
+  // libarchive's own skip inside a solid .7z block can leave the next member
+  // unreadable ("Truncated 7-Zip file body"). A damage found here is found
+  // again by the next header. The rest of a file packed alone is never
+  // unpacked: nothing follows it.
+  void passOver() {
+    if (!walkUnpacks() || single) return;  // next_header seeks past it
+    while (la().read_data(archive.get(), chunk.data(), chunk.size()) > 0) {
+    }
+  }
+
+  // Unpacks the current member's data into `m`.
+  void readData(struct archive_entry* entry, PackedMember& m) {
+    m.bytes.clear();
+    if (la().entry_size_is_set(entry)) {
+      const int64_t size = la().entry_size(entry);
+      if (size > static_cast<int64_t>(kMaxUnpackedBytes)) {
+        m.status = tooLargeMember();
+        passOver();  // at most what walk() lets through
+        return;
+      }
+      m.bytes.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    }
+    for (;;) {
+      const la_ssize_t n = la().read_data(archive.get(), chunk.data(), chunk.size());
+      if (n < 0) {
+        m.bytes = {};
+        m.status = failure();
+        return;
+      }
+      if (n == 0) break;
+      if (m.bytes.size() + static_cast<size_t>(n) > kMaxUnpackedBytes) {
+        m.bytes = {};
+        m.status = tooLargeMember();
+        passOver();
+        return;
+      }
+      m.bytes.insert(m.bytes.end(), chunk.begin(), chunk.begin() + n);
+    }
+    m.status = Status::ok();
+  }
+};
+
+PackedReader::PackedReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PackedReader::~PackedReader() = default;
+
+std::unique_ptr<PackedReader> PackedReader::open(std::unique_ptr<Medium> file, Status& status) {
+  std::string problem;
+  if (archiveLibrary(problem) == nullptr) {
+    status = Status::refused(Status::Code::NoLibrary, problem);
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  state->source.owned = std::move(file);
+  state->source.medium = state->source.owned.get();
+  state->archive.reset(la().read_new());
+  struct archive* a = state->archive.get();
+  if (a == nullptr) {
+    status = Status::refused(Status::Code::Damaged, "libarchive cannot start a reader");
+    return nullptr;
+  }
+  la().support_filter_gzip(a);
+  la().support_filter_bzip2(a);
+  la().support_filter_xz(a);
+  la().support_format_zip(a);
+  la().support_format_7zip(a);
+  la().support_format_tar(a);
+  la().support_format_gnutar(a);
+  la().support_format_raw(a);
+  la().set_read_callback(a, readSource);
+  la().set_seek_callback(a, seekSource);
+  la().set_skip_callback(a, skipSource);
+  la().set_callback_data(a, &state->source);
+  if (la().open1(a) != ARCHIVE_OK) {
+    status = state->failure();
+    return nullptr;
+  }
+  state->firstResult = la().next_header(a, &state->first);
+  if (state->firstResult >= ARCHIVE_WARN && la().format(a) == ARCHIVE_FORMAT_RAW) {
+    // Raw data under no filter: the file only looked packed.
+    if (la().filter_count(a) <= 1) {
+      status = Status::refused(Status::Code::Damaged, "not an archive that can be read");
+      return nullptr;
+    }
+    state->single = true;
+  }
+  status = Status::ok();
+  return std::unique_ptr<PackedReader>(new PackedReader(std::move(state)));
+}
+
+bool PackedReader::single() const { return state_->single; }
+
+bool PackedReader::next(PackedMember& member) {
+  State& s = *state_;
+  while (!s.done) {
+    struct archive_entry* entry = nullptr;
+    const int r = s.nextHeader(entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {
+      end_ = s.failure();
+      break;
+    }
+    member = PackedMember{};
+    if (s.single) {
+      // Its one image; its name in the archive is not its own.
+      s.done = true;
+      s.readData(entry, member);
+      return true;
+    }
+    if (!s.walk(entry, end_)) break;
+    member.name = nameOf(entry);
+    if (!hasImageExtension(member.name) || (s.only != nullptr && member.name != *s.only)) {
+      s.passOver();
+      continue;
+    }
+    if (!isFile(entry) || la().entry_hardlink(entry) != nullptr) {
+      const std::string kind = notAFileKind(entry);
+      if (kind.empty()) continue;  // a folder
+      member.status = Status::fileFailure(FileError::NotAFile, kind + ", not a diskette image - skipped");
+      return true;
+    }
+    s.readData(entry, member);
+    return true;
+  }
+  s.done = true;
+  return false;
+}
+
+size_t PackedReader::countRest() {
+  State& s = *state_;
+  size_t rest = 0;
+  while (!s.done) {
+    struct archive_entry* entry = nullptr;
+    const int r = s.nextHeader(entry);
+    if (r == ARCHIVE_EOF || r < ARCHIVE_WARN || s.single) break;
+    if (!s.walk(entry, end_)) break;
+    if (isFile(entry) && la().entry_hardlink(entry) == nullptr && hasImageExtension(nameOf(entry))) ++rest;
+    s.passOver();
+  }
+  s.done = true;
+  return rest;
+}
 
 bool hasImageExtension(std::string_view name) {
   return oneOf(lowerExtension(name), {"img", "ima", "dsk", "vfd", "flp", "imd", "td0", "cqm"});
@@ -154,91 +362,25 @@ std::string archiveLibraryProblem() {
   return problem;
 }
 
-PackedListing listPackedImages(Medium& medium) {
-  PackedListing listing;
-  auto source = std::make_unique<Source>(Source{medium});
-  bool noLibrary = false;
-  ArchivePtr a = openArchive(*source, noLibrary);
-  if (!a) {
-    if (noLibrary) listing.status = PackedStatus::NoLibrary;
-    return listing;
+PackedMember unpackImage(Medium& file, const std::string& name) {
+  Status status;
+  std::unique_ptr<PackedReader> reader = PackedReader::open(std::make_unique<BorrowedMedium>(file), status);
+  PackedMember m;
+  m.name = name;
+  if (!reader) {
+    m.status = status;
+    return m;
   }
-  struct archive_entry* entry;
-  int64_t walked = 0;
-  for (size_t members = 0;; ++members) {
-    const int r = la().next_header(a.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return listing;
-    if (packedAlone(a.get())) {
-      // Unpacked only to tell a compressed image from a compressed file of
-      // nothing readable; its name is not its own.
-      if (la().filter_count(a.get()) <= 1) return listing;  // no filter: not packed at all
-      listing.single = true;
-      listing.images = {""};
-      listing.status = PackedStatus::Ok;
-      return listing;
-    }
-    if (members >= kMaxMembers) return listing;
-    walked += std::max<int64_t>(0, la().entry_size(entry));
-    if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
-      listing.status = PackedStatus::TooLarge;
-      return listing;
-    }
-    const std::string name = nameOf(entry);
-    if (isFile(entry) && hasImageExtension(name)) listing.images.push_back(name);
+  if (reader->single() != name.empty()) {
+    m.status = Status::fileFailure(FileError::NotFound, "no such diskette image in the archive");
+    return m;
   }
-  std::sort(listing.images.begin(), listing.images.end());
-  listing.status = PackedStatus::Ok;
-  return listing;
-}
-
-Unpacked unpackImage(Medium& medium, const std::string& name) {
-  Unpacked result;
-  auto source = std::make_unique<Source>(Source{medium});
-  bool noLibrary = false;
-  ArchivePtr a = openArchive(*source, noLibrary);
-  if (!a) {
-    if (noLibrary) result.status = PackedStatus::NoLibrary;
-    return result;
-  }
-  struct archive_entry* entry;
-  int64_t walked = 0;
-  for (size_t members = 0; members < kMaxMembers; ++members) {
-    const int r = la().next_header(a.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return result;
-    const bool alone = packedAlone(a.get());
-    if (alone && la().filter_count(a.get()) <= 1) return result;
-    if (alone != name.empty() || (!alone && (!isFile(entry) || nameOf(entry) != name))) {
-      walked += std::max<int64_t>(0, la().entry_size(entry));
-      if (walkUnpacks(a.get()) && walked > kMaxWalkedBytes) {
-        result.status = PackedStatus::TooLarge;
-        return result;
-      }
-      if (alone) break;
-      continue;
-    }
-    if (la().entry_size_is_set(entry) && la().entry_size(entry) > static_cast<int64_t>(kMaxUnpackedBytes)) {
-      result.status = PackedStatus::TooLarge;
-      return result;
-    }
-    std::array<uint8_t, kReadChunk> chunk;
-    for (;;) {
-      const la_ssize_t n = la().read_data(a.get(), chunk.data(), chunk.size());
-      if (n < 0) return result;  // damaged data
-      if (n == 0) break;
-      if (result.bytes.size() + static_cast<size_t>(n) > kMaxUnpackedBytes) {
-        result.bytes.clear();
-        result.status = PackedStatus::TooLarge;
-        return result;
-      }
-      result.bytes.insert(result.bytes.end(), chunk.begin(), chunk.begin() + n);
-    }
-    result.status = PackedStatus::Ok;
-    return result;
-  }
-  result.status = PackedStatus::NoSuchMember;
-  return result;
+  reader->state_->only = &name;
+  if (reader->next(m)) return m;
+  m.status = reader->end().isOk()
+                 ? Status::fileFailure(FileError::NotFound, "no such diskette image in the archive")
+                 : reader->end();
+  return m;
 }
 
 }  // namespace dk::fat

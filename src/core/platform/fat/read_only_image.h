@@ -11,20 +11,18 @@
 #include <vector>
 
 #include "platform/fat/medium.h"
+#include "platform/status.h"
 
 namespace dk::fat {
 
-enum class ReadOnlyStatus {
-  Open,
-  Malformed,     // the file or member does not add up as any image kind
-  TooLarge,      // it unpacks past MaxUnpackedBytes
-  NoSuchMember,  // the archive holds no image of that name, or several and none was named
-  NoLibrary,     // a packed file, and libarchive cannot be loaded
-};
-
 struct ReadOnlyImage {
-  ReadOnlyStatus status = ReadOnlyStatus::Malformed;
-  std::unique_ptr<Medium> medium;  // when kOpen; every write is kReadOnly
+  // Ok when open; else, with a message that does not name the file:
+  //   NotFat           the file or member does not add up as any image kind
+  //   ImageTooLarge    it unpacks past kMaxUnpackedBytes
+  //   FileFailure NotFound  the archive holds no image of that name
+  //   NoLibrary, Damaged, FileFailure NotAFile  as PackedMember says
+  Status status = Status::refused(Status::Code::NotFat, "no diskette image that adds up");
+  std::unique_ptr<Medium> medium;  // when ok; every write is refused as write-protected
 };
 
 // Whether a file starting with `start` (its first 512 bytes or all of a
@@ -34,6 +32,10 @@ bool isReadOnlyKind(std::span<const uint8_t> start);
 // The diskette held in `bytes`: a raw image, or an ImageDisk, TeleDisk or
 // CopyQM file (not a packed one).
 ReadOnlyImage openImageBytes(std::vector<uint8_t> bytes);
+
+// The diskette an archive's member holds: as openImageBytes, but an archive
+// packed inside the archive is refused (NotFat), never unpacked in turn.
+ReadOnlyImage openMemberBytes(std::vector<uint8_t> bytes);
 
 // The diskette in `file`: a TeleDisk or CopyQM file (`member` ""), or the
 // member `member` of a packed file ("" for a file packed alone).

@@ -44,14 +44,14 @@ bool SectorPlacer::layOut(SectorLayout& layout) const {
   return true;
 }
 
-bool SectorImageMedium::read(uint64_t offset, std::span<uint8_t> out) {
-  if (!insideMedium(offset, out.size(), size())) return false;
-  if (out.empty()) return true;
+Status SectorImageMedium::read(uint64_t offset, std::span<uint8_t> out) {
+  if (!insideMedium(offset, out.size(), size())) return unreadableSector();
+  if (out.empty()) return Status::ok();
   const uint64_t bytes = image_.sectorBytes;
   for (uint64_t s = offset / bytes; s <= (offset + out.size() - 1) / bytes; ++s)
-    if (!image_.readable[s]) return false;
+    if (!image_.readable[s]) return unreadableSector();
   std::memcpy(out.data(), image_.bytes.data() + offset, out.size());
-  return true;
+  return Status::ok();
 }
 
 }  // namespace dk::fat

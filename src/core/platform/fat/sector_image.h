@@ -66,8 +66,8 @@ class SectorImageMedium : public Medium {
  public:
   explicit SectorImageMedium(SectorImage image) : image_(std::move(image)) {}
   uint64_t size() const override { return image_.bytes.size(); }
-  // False where the range touches a sector that is missing or bad.
-  bool read(uint64_t offset, std::span<uint8_t> out) override;
+  // DeviceIo where the range touches a sector that is missing or bad.
+  Status read(uint64_t offset, std::span<uint8_t> out) override;
 
  private:
   SectorImage image_;

@@ -14,6 +14,9 @@ list(APPEND DK_LIB_SOURCES
   src/core/platform/fat/label_update.cpp
   src/core/platform/fat/long_name.cpp
   src/core/platform/fat/directory_tree.cpp
+  src/core/platform/fat/fat_table.cpp
+  src/core/platform/fat/file_contents.cpp
+  src/core/platform/fat/image_hashes.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/fat_volume_test.cpp
@@ -27,4 +30,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/directory_tree_test.cpp
   src/core/platform/fat/long_name_test.cpp
   src/core/platform/fat/directory_tree_peer_test.cpp
+  src/core/platform/fat/file_contents_test.cpp
+  src/core/platform/fat/image_hashes_test.cpp
+  src/core/platform/fat/content_hash_peer_test.cpp
 )

@@ -108,13 +108,13 @@ class TeleDiskMedium : public Medium {
   TeleDiskMedium(std::vector<uint8_t> bytes, std::vector<DataBlock> blocks, SectorLayout layout)
       : bytes_(std::move(bytes)), blocks_(std::move(blocks)), layout_(std::move(layout)) {}
   uint64_t size() const override { return layout_.size(); }
-  bool read(uint64_t offset, std::span<uint8_t> out) override {
-    if (!insideMedium(offset, out.size(), size())) return false;
-    if (out.empty()) return true;
+  Status read(uint64_t offset, std::span<uint8_t> out) override {
+    if (!insideMedium(offset, out.size(), size())) return unreadableSector();
+    if (out.empty()) return Status::ok();
     const uint64_t sectorBytes = layout_.sectorBytes;
     const uint64_t first = offset / sectorBytes, last = (offset + out.size() - 1) / sectorBytes;
     for (uint64_t s = first; s <= last; ++s)
-      if (layout_.source[s] == SectorLayout::kMissing) return false;
+      if (layout_.source[s] == SectorLayout::kMissing) return unreadableSector();
     size_t done = 0;
     for (uint64_t s = first; s <= last; ++s) {
       const size_t from = s == first ? static_cast<size_t>(offset % sectorBytes) : 0;
@@ -122,15 +122,15 @@ class TeleDiskMedium : public Medium {
       const DataBlock& b = blocks_[layout_.source[s]];
       const std::span<const uint8_t> block(bytes_.data() + b.offset, b.length);
       if (from == 0 && n == sectorBytes) {
-        if (!expandSector(b.method, block, n, out.data() + done)) return false;
+        if (!expandSector(b.method, block, n, out.data() + done)) return unreadableSector();
       } else {
         sector_.resize(sectorBytes);
-        if (!expandSector(b.method, block, sectorBytes, sector_.data())) return false;
+        if (!expandSector(b.method, block, sectorBytes, sector_.data())) return unreadableSector();
         std::memcpy(out.data() + done, sector_.data() + from, n);
       }
       done += n;
     }
-    return true;
+    return Status::ok();
   }
 
  private:

@@ -37,7 +37,7 @@ TeleDiskTwinOptions twin(bool advanced, int method = -1, std::string comment = "
 // The whole sector view, or what failed.
 std::vector<uint8_t> readAllOf(Medium& m) {
   std::vector<uint8_t> out(m.size());
-  EXPECT_TRUE(m.read(0, out));
+  EXPECT_TRUE(m.read(0, out).isOk());
   return out;
 }
 
@@ -105,7 +105,7 @@ TEST(TeleDisk, EveryFormAndChoiceReadsAsTheRawImage) {
     // Reads that start and end inside a sector, and one sector at a time.
     for (const auto& [at, n] : {std::pair<size_t, size_t>{300, 700}, {511, 2}, {1024, 512}, {100, 4000}}) {
       std::vector<uint8_t> part(n);
-      ASSERT_TRUE(r.medium->read(at, part)) << c.what << " at " << at;
+      ASSERT_TRUE(r.medium->read(at, part).isOk()) << c.what << " at " << at;
       EXPECT_TRUE(std::equal(part.begin(), part.end(), raw.begin() + static_cast<std::ptrdiff_t>(at)))
           << c.what << " at " << at;
     }
@@ -123,10 +123,10 @@ TEST(TeleDisk, MissingAndBadSectorsReadAsDiskErrors) {
   ASSERT_EQ(r.status, TeleDiskStatus::Ok);
   Medium& m = *r.medium;
   std::vector<uint8_t> sector(512);
-  for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector)) << "sector " << s;
+  for (uint64_t s : {5u, 6u, 7u}) EXPECT_FALSE(m.read(s * 512, sector).isOk()) << "sector " << s;
   std::vector<uint8_t> two(1024);
-  EXPECT_FALSE(m.read(uint64_t{4} * 512 + 100, two)) << "a read that touches a missing sector";
-  ASSERT_TRUE(m.read(uint64_t{8} * 512, sector));
+  EXPECT_FALSE(m.read(uint64_t{4} * 512 + 100, two).isOk()) << "a read that touches a missing sector";
+  ASSERT_TRUE(m.read(uint64_t{8} * 512, sector).isOk());
   EXPECT_TRUE(std::equal(sector.begin(), sector.end(), raw.begin() + std::ptrdiff_t{8} * 512));
   EXPECT_EQ(m.size(), raw.size());
 }
@@ -169,7 +169,7 @@ TEST(TeleDisk, AFileThatDoesNotAddUpIsNoDiskette) {
   for (const auto& c : cases) {
     EXPECT_EQ(looksLikeTeleDisk(c.bytes), c.looksLike) << c.what;
     EXPECT_EQ(parseTeleDisk(c.bytes).status, TeleDiskStatus::Malformed) << c.what;
-    EXPECT_NE(openImageBytes(c.bytes).status == ReadOnlyStatus::Open && c.looksLike, true) << c.what;
+    EXPECT_NE(openImageBytes(c.bytes).status.isOk() && c.looksLike, true) << c.what;
   }
 }
 
@@ -179,7 +179,7 @@ TEST(TeleDisk, AnAdvancedFileThatUnpacksPastTheLimitIsTooLarge) {
   const std::vector<uint8_t> bomb = lzssHuffmanEncode(std::vector<uint8_t>(kMaxUnpackedBytes + 1000, 0));
   file.insert(file.end(), bomb.begin(), bomb.end());
   EXPECT_EQ(parseTeleDisk(file).status, TeleDiskStatus::TooLarge);
-  EXPECT_EQ(openImageBytes(file).status, ReadOnlyStatus::TooLarge);
+  EXPECT_EQ(openImageBytes(file).status.code(), Status::Code::ImageTooLarge);
 }
 
 // FNV-1a over what a diskette read gives: its status, its size, the comment,
@@ -195,7 +195,7 @@ uint64_t fingerprint(TeleDiskStatus status, Medium& medium, const std::string& c
   mix({reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
   std::vector<uint8_t> sector(sectorBytes);
   for (uint64_t at = 0; at + sectorBytes <= medium.size(); at += sectorBytes) {
-    const uint8_t readable = medium.read(at, sector) ? 1 : 0;
+    const uint8_t readable = medium.read(at, sector).isOk() ? 1 : 0;
     mix({&readable, 1});
     if (readable) mix(sector);
   }
@@ -264,7 +264,7 @@ TEST(TeleDisk, EveryFormReadsAsItAlwaysDid) {
 
 TEST(TeleDisk, TheMediumRefusesEveryWrite) {
   ReadOnlyImage image = openImageBytes(*teleDiskTwin(sampleImage(DiskFormat::k720K)));
-  ASSERT_EQ(image.status, ReadOnlyStatus::Open);
+  ASSERT_TRUE(image.status.isOk());
   const std::vector<uint8_t> bytes(32, 'X');
   EXPECT_EQ(image.medium->canWrite(0, 32).fileError(), FileError::WriteProtected);
   EXPECT_EQ(image.medium->write(0, bytes).fileError(), FileError::WriteProtected);
