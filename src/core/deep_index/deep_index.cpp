@@ -33,7 +33,7 @@ CREATE TABLE entries(
 CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
 CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
 CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
-  tokenize='trigram', detail='none');
+  tokenize='trigram', detail='none', columnsize=0);
 CREATE TRIGGER entries_text_insert AFTER INSERT ON entries BEGIN
   INSERT INTO entries_text(rowid, name, long_name) VALUES(new.id, new.name, new.long_name); END;
 CREATE TRIGGER entries_text_delete AFTER DELETE ON entries BEGIN

@@ -123,22 +123,22 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     }
     place.reset();
     keyOf.bind(1, diskette);
-    if (keyOf.row() && !keyOf.null(0)) {
+    const bool found = keyOf.row();
+    if (!found && !keyOf.done()) return failure("cannot read");
+    if (found && !keyOf.null(0)) {
       const std::pair<int64_t, int64_t> key{keyOf.integer(0), keyOf.integer(1)};
       if (const auto w = wanted.find(key); w != wanted.end()) {
         int64_t holder = -1;
         if (prefix.empty()) {
           newestOf.bind(1, key.first).bind(2, key.second);
-          if (newestOf.row()) holder = newestOf.integer(0);
-          if (!newestOf.row() && !newestOf.done()) return failure("cannot read");
+          if (!newestOf.row()) return failure("cannot read");
+          holder = newestOf.integer(0);
           newestOf.reset();
         } else if (const auto n = newest.find(key); n != newest.end()) {
           holder = n->second;
         }
         if (holder == diskette) place = w->second;
       }
-    } else if (!keyOf.done()) {
-      return failure("cannot read");
     }
     keyOf.reset();
     diskettes[diskette] = place;
