@@ -79,9 +79,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   std::vector<std::string> binds;
   size_t longestLiteral = 0;
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
-  if (pattern.matchesEverything()) {
-    sql += " ORDER BY id";
-  } else if (pattern.isExact()) {
+  if (pattern.isExact()) {
     sql +=
         " WHERE id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
         "entries WHERE long_name = ?1 COLLATE NOCASE";
@@ -97,7 +95,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     sql += " WHERE id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH ?1) ORDER BY id";
     binds.push_back(trigramQuery(pattern.literals()));
   } else {
-    sql += " ORDER BY id";  // nothing to look up: every name is read
+    sql += " ORDER BY id";  // nothing to look up (`*`, `?LD`): every name is read
   }
   Statement q(db_, sql);
   for (size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
