@@ -1,6 +1,7 @@
 // The deep index's `find`: the indexes narrow the entries to look at, the
 // pattern decides, and the paths are put together from the entries' parents.
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "deep_index/deep_index.h"
@@ -12,19 +13,26 @@ namespace dk {
 namespace {
 
 constexpr size_t kTrigram = 3;
-constexpr size_t kMostTrigrams = 16;  // enough to narrow any name; fewer lists to intersect
+constexpr size_t kMostTrigrams = 8;  // enough to narrow any name; fewer lists to intersect
 
 // An FTS5 query that every name holding each of `literals` satisfies: their
 // trigrams, each a string of its own (a table with detail=none keeps no
 // positions, so they are ANDed, not read as a phrase).
 std::string trigramQuery(const std::vector<std::string>& literals) {
+  // Trigrams that cover each run without overlapping (and its last one):
+  // every trigram is a list of entries to read, and a run's trigrams side
+  // by side already narrow as much as the run's text can.
   std::vector<std::string> grams;
-  for (const std::string& l : literals)
-    for (size_t i = 0; i + kTrigram <= l.size(); ++i) grams.push_back(l.substr(i, kTrigram));
-  std::sort(grams.begin(), grams.end());
-  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+  auto add = [&](std::string g) {
+    if (std::find(grams.begin(), grams.end(), g) == grams.end()) grams.push_back(std::move(g));
+  };
+  for (const std::string& l : literals) {
+    if (l.size() < kTrigram) continue;
+    for (size_t i = 0; i + kTrigram <= l.size(); i += kTrigram) add(l.substr(i, kTrigram));
+    if (l.size() % kTrigram != 0) add(l.substr(l.size() - kTrigram));
+  }
   if (grams.size() > kMostTrigrams) {
-    // Spread over the whole: every nth, so the query still holds each part of the pattern.
+    // Spread over the pattern: every nth, so the query still holds each part of it.
     std::vector<std::string> some;
     for (size_t i = 0; i < kMostTrigrams; ++i) some.push_back(grams[i * grams.size() / kMostTrigrams]);
     grams = std::move(some);
@@ -42,10 +50,44 @@ std::string trigramQuery(const std::vector<std::string>& literals) {
   return q;
 }
 
-struct KeyHash {
-  size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-    return std::hash<int64_t>()(k.first) ^ (std::hash<int64_t>()(k.second) * 0x9E3779B97F4A7C15ULL);
+// The place of each key among the catalog's keys: an open-addressed table
+// of places, made only when a name matched (100,000 keys in well under a
+// millisecond).
+class KeyPlaces {
+ public:
+  explicit KeyPlaces(const std::vector<DisketteKey>& keys) : keys_(keys) {}
+  std::optional<size_t> find(uint64_t fingerprint, int64_t occurrence) {
+    if (slots_.empty()) build();
+    for (size_t i = slot(fingerprint, occurrence);; i = (i + 1) & mask_) {
+      const uint32_t s = slots_[i];
+      if (s == 0) return std::nullopt;
+      const DisketteKey& k = keys_[s - 1];
+      if (k.fingerprint == fingerprint && k.occurrence == occurrence) return s - 1;
+    }
   }
+
+ private:
+  size_t slot(uint64_t fingerprint, int64_t occurrence) const {
+    return static_cast<size_t>((fingerprint ^ static_cast<uint64_t>(occurrence) * 0x9E3779B97F4A7C15ULL) *
+                                   0xBF58476D1CE4E5B9ULL >>
+                               20) &
+           mask_;
+  }
+  void build() {
+    size_t size = 16;
+    while (size < keys_.size() * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, 0);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      size_t i = slot(keys_[k].fingerprint, keys_[k].occurrence);
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = static_cast<uint32_t>(k + 1);
+    }
+  }
+
+  const std::vector<DisketteKey>& keys_;
+  std::vector<uint32_t> slots_;  // a key's place + 1; 0: empty
+  size_t mask_ = 0;
 };
 
 constexpr const char* kEntryColumns =
@@ -68,11 +110,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
                          std::vector<FoundEntry>& out) {
   std::string prefix;
   if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
-  std::unordered_map<std::pair<int64_t, int64_t>, size_t, KeyHash> wanted;
-  wanted.reserve(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i)
-    wanted.emplace(std::pair<int64_t, int64_t>{static_cast<int64_t>(keys[i].fingerprint), keys[i].occurrence},
-                   i);
+  KeyPlaces wanted(keys);
 
   // The entries to look at, in id order.
   std::string sql = std::string("SELECT ") + kEntryColumns + " FROM entries";
@@ -103,7 +141,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // Which of `keys` a diskette row pairs with, if any: a key two rows hold
   // pairs with the newer, as in trees().
   std::unordered_map<int64_t, std::optional<size_t>> diskettes;
-  std::unordered_map<std::pair<int64_t, int64_t>, int64_t, KeyHash> newest;  // for a rewrite's pairing
+  std::map<std::pair<int64_t, int64_t>, int64_t> newest;  // for a rewrite's pairing
   if (!prefix.empty()) {
     Statement all(db_,
                   "SELECT id, next_fingerprint, next_occurrence FROM diskettes WHERE next_fingerprint IS "
@@ -125,7 +163,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     if (!found && !keyOf.done()) return failure("cannot read");
     if (found && !keyOf.null(0)) {
       const std::pair<int64_t, int64_t> key{keyOf.integer(0), keyOf.integer(1)};
-      if (const auto w = wanted.find(key); w != wanted.end()) {
+      if (const auto w = wanted.find(static_cast<uint64_t>(key.first), key.second)) {
         int64_t holder = -1;
         if (prefix.empty()) {
           newestOf.bind(1, key.first).bind(2, key.second);
@@ -135,7 +173,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
         } else if (const auto n = newest.find(key); n != newest.end()) {
           holder = n->second;
         }
-        if (holder == diskette) place = w->second;
+        if (holder == diskette) place = *w;
       }
     }
     keyOf.reset();
