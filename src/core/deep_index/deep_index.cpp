@@ -34,8 +34,6 @@ CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
 CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
 CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
   tokenize='trigram', detail='none', columnsize=0);
-CREATE TRIGGER entries_text_insert AFTER INSERT ON entries BEGIN
-  INSERT INTO entries_text(rowid, name, long_name) VALUES(new.id, new.name, new.long_name); END;
 CREATE TRIGGER entries_text_delete AFTER DELETE ON entries BEGIN
   INSERT INTO entries_text(entries_text, rowid, name, long_name)
     VALUES('delete', old.id, old.name, old.long_name); END;
@@ -198,6 +196,9 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   Statement e(db_,
               "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
               "attributes) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+  // The names go into the trigram index here, not by a trigger: a trigger's
+  // statement would make the index write out what it holds at every row.
+  Statement text(db_, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)");
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const IndexedEntry& x = t.entries[i];
     e.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, id).bind(3, static_cast<int64_t>(i));
@@ -214,6 +215,13 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
     }
     e.bind(8, x.size).bind(9, x.date).bind(10, x.time).bind(11, x.attributes);
     if (!e.run()) return failure("cannot write");
+    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, x.name);
+    if (x.longName.empty()) {
+      text.bindNull(3);
+    } else {
+      text.bind(3, x.longName);
+    }
+    if (!text.run()) return failure("cannot write");
   }
   return Status::ok();
 }

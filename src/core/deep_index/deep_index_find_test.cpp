@@ -4,6 +4,7 @@
 // diskettes only (never an orphan's tree), a rewrite's pairing, and a
 // damaged file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -172,6 +173,17 @@ TEST_F(FindFixture, ARewriteUnderWayIsSearchedByThePairingOfTheCatalogRead) {
   ASSERT_TRUE(index->finishRewrite().isOk());
   EXPECT_EQ(find("*grand*", {kB, kC}).size(), 2u);
   EXPECT_TRUE(find("*grand*", {kA}).empty()) << "A's tree went with the rewrite";
+
+  // The trigram index holds exactly the names of the entries left, after the
+  // orphan and A's tree were dropped.
+  index.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(DeepIndex::pathFor(catalog()).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "INSERT INTO entries_text(entries_text, rank) VALUES('integrity-check', 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
 }
 
 TEST_F(FindFixture, ADamagedIndexIsAFailureNamingTheFile) {
