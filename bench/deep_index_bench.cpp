@@ -1,4 +1,4 @@
-// deep_index_bench DIR [DISKETTES]: the deep index at scale.
+// deep_index_bench DIR [DISKETTES [find]]: the deep index at scale.
 //
 // Builds in DIR an index of DISKETTES (default 100,000) generated trees of 50
 // entries each (5,000,000 entries: directories two deep, names from a
@@ -9,7 +9,7 @@
 // addTrees each (a transaction and its syncs each), into an empty index and
 // into the big one, beside a floor of the same rows inserted through the
 // same VFS in the same transactions with the same syncs into bare tables
-// (no index on names, no trigram index).
+// (no index on names, no trigram index). With `find`, only the queries.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -234,7 +234,7 @@ double addPerTree(DeepIndex& index, const Names& names, uint64_t from, uint64_t 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES]\n");
+    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES [find]]\n");
     return 2;
   }
   const fs::path dir = fs::absolute(argv[1]);
@@ -300,6 +300,8 @@ int main(int argc, char** argv) {
     std::printf("find %-30s %-36s %8zu hits  median %8.2f ms\n", q.what, ("'" + q.pattern + "'").c_str(),
                 hits, median(times));
   }
+
+  if (argc > 3 && std::string(argv[3]) == "find") return 0;
 
   // Adding trees, one transaction each and 100 a transaction: into an empty
   // index beside the floor, and into the big one.

@@ -57,6 +57,7 @@ struct IndexFixture : ::testing::Test {
     const Status s = index.trees(keys, trees);
     EXPECT_TRUE(s.isOk()) << s.toString();
     std::vector<std::string> out;
+    out.reserve(trees.size());
     for (const auto& t : trees) out.push_back(t ? t->label : "-");
     return out;
   }
