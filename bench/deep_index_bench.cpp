@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
       {"substring found nowhere", "*qqqzzz*"},
       {"prefix of an 8.3 name", shortName.substr(0, 4) + "*"},
       {"a name of one unknown character", shortName.substr(0, 2) + "?" + shortName.substr(3)},
+      {"no run of three: every entry read", "Q?Z*"},
   };
   for (const auto& q : queries) {
     std::vector<double> times;
