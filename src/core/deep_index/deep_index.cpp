@@ -7,6 +7,7 @@
 #include <set>
 
 #include "deep_index/host_vfs.h"
+#include "deep_index/sqlite_statement.h"
 
 namespace dk {
 
@@ -26,69 +27,22 @@ CREATE TABLE diskettes(
   read_at TEXT NOT NULL, notes TEXT NOT NULL);
 CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
 CREATE TABLE entries(
-  diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER, depth INTEGER NOT NULL,
-  name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL, date INTEGER NOT NULL,
-  time INTEGER NOT NULL, attributes INTEGER NOT NULL,
-  PRIMARY KEY(diskette, seq)) WITHOUT ROWID;
+  id INTEGER PRIMARY KEY, diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER,
+  depth INTEGER NOT NULL, name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL,
+  date INTEGER NOT NULL, time INTEGER NOT NULL, attributes INTEGER NOT NULL);
+CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
+CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
+CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
+  tokenize='trigram', detail='none', columnsize=0);
+CREATE TRIGGER entries_text_delete AFTER DELETE ON entries BEGIN
+  INSERT INTO entries_text(entries_text, rowid, name, long_name)
+    VALUES('delete', old.id, old.name, old.long_name); END;
+CREATE TRIGGER entries_text_update AFTER UPDATE ON entries BEGIN
+  INSERT INTO entries_text(entries_text, rowid, name, long_name)
+    VALUES('delete', old.id, old.name, old.long_name);
+  INSERT INTO entries_text(rowid, name, long_name) VALUES(new.id, new.name, new.long_name); END;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
-
-// A prepared statement that finalizes itself.
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(s_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool ok() const { return rc_ == SQLITE_OK; }
-  Statement& bind(int i, int64_t v) {
-    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Statement& bind(int i, const std::string& v) {
-    if (rc_ == SQLITE_OK)
-      rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& bindNull(int i) {
-    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_null(s_, i);
-    return *this;
-  }
-  // Runs one step: true while a row is there; rc() says how it ended.
-  bool row() {
-    if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW) return false;
-    rc_ = sqlite3_step(s_);
-    return rc_ == SQLITE_ROW;
-  }
-  // Runs a statement that returns no row, then makes it ready to run again.
-  bool run() {
-    row();
-    const bool done = rc_ == SQLITE_DONE;
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-    if (done) rc_ = SQLITE_OK;
-    return done;
-  }
-  bool done() const { return rc_ == SQLITE_DONE; }
-  // Makes a statement whose rows were read ready to run again.
-  void reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-    rc_ = SQLITE_OK;
-  }
-  int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
-  bool null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
-  std::string text(int col) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
-  }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-  int rc_ = SQLITE_OK;
-};
 
 int64_t asColumn(uint64_t fingerprint) { return static_cast<int64_t>(fingerprint); }
 
@@ -198,10 +152,24 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
 }
 
 Status DeepIndex::drop(const char* condition) {
-  const std::string c = condition;
-  const std::string sql = "DELETE FROM entries WHERE diskette IN (SELECT id FROM diskettes WHERE " + c +
-                          "); DELETE FROM diskettes WHERE " + c + ";";
-  return exec(sql.c_str());
+  std::vector<int64_t> ids;
+  {
+    Statement q(db_, std::string("SELECT id FROM diskettes WHERE ") + condition);
+    while (q.row()) ids.push_back(q.integer(0));
+    if (!q.done()) return failure("cannot read");
+  }
+  return dropTrees(ids);
+}
+
+Status DeepIndex::dropTrees(const std::vector<int64_t>& ids) {
+  Statement entries(db_, "DELETE FROM entries WHERE id BETWEEN ? AND ?");
+  Statement diskette(db_, "DELETE FROM diskettes WHERE id=?");
+  for (int64_t id : ids) {
+    if (!entries.bind(1, firstEntryId(id)).bind(2, firstEntryId(id + 1) - 1).run() ||
+        !diskette.bind(1, id).run())
+      return failure("cannot write");
+  }
+  return Status::ok();
 }
 
 Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, int64_t& id) {
@@ -220,28 +188,40 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
       .bind(9, t.bootable ? 1 : 0)
       .bind(10, t.readAt)
       .bind(11, t.notes);
+  if (t.entries.size() > static_cast<size_t>(kEntriesPerTree))
+    return Status::fileFailure(FileError::DeviceIo, "cannot write the deep index " + path_ + ": a tree of " +
+                                                        std::to_string(t.entries.size()) + " entries");
   if (!d.run()) return failure("cannot write");
   id = sqlite3_last_insert_rowid(db_);
-  Statement e(
-      db_,
-      "INSERT INTO entries(diskette, seq, parent, depth, name, long_name, size, date, time, attributes) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?)");
+  Statement e(db_,
+              "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
+              "attributes) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+  // The names go into the trigram index here, not by a trigger: a trigger's
+  // statement would make the index write out what it holds at every row.
+  Statement text(db_, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)");
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const IndexedEntry& x = t.entries[i];
-    e.bind(1, id).bind(2, static_cast<int64_t>(i));
+    e.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, id).bind(3, static_cast<int64_t>(i));
     if (x.parent < 0) {
-      e.bindNull(3);
+      e.bindNull(4);
     } else {
-      e.bind(3, x.parent);
+      e.bind(4, x.parent);
     }
-    e.bind(4, x.depth).bind(5, x.name);
+    e.bind(5, x.depth).bind(6, x.name);
     if (x.longName.empty()) {
-      e.bindNull(6);
+      e.bindNull(7);
     } else {
-      e.bind(6, x.longName);
+      e.bind(7, x.longName);
     }
-    e.bind(7, x.size).bind(8, x.date).bind(9, x.time).bind(10, x.attributes);
+    e.bind(8, x.size).bind(9, x.date).bind(10, x.time).bind(11, x.attributes);
     if (!e.run()) return failure("cannot write");
+    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, x.name);
+    if (x.longName.empty()) {
+      text.bindNull(3);
+    } else {
+      text.bind(3, x.longName);
+    }
+    if (!text.run()) return failure("cannot write");
   }
   return Status::ok();
 }
@@ -273,11 +253,7 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
       if (!wanted.count(key) || !kept.insert(key).second) orphans.push_back(q.integer(0));
     }
     if (!q.done()) return failure("cannot read");
-    Statement delEntries(db_, "DELETE FROM entries WHERE diskette=?");
-    Statement del(db_, "DELETE FROM diskettes WHERE id=?");
-    for (int64_t id : orphans)
-      if (!delEntries.bind(1, id).run() || !del.bind(1, id).run()) return failure("cannot write");
-    return Status::ok();
+    return dropTrees(orphans);
   });
 }
 
@@ -358,7 +334,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
               "FROM diskettes WHERE id=?");
   Statement e(db_,
               "SELECT parent, depth, name, long_name, size, date, time, attributes FROM entries WHERE "
-              "diskette=? ORDER BY seq");
+              "id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
     const auto found = ids.find({asColumn(keys[i].fingerprint), keys[i].occurrence});
     if (found == ids.end()) continue;
@@ -370,7 +346,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
     t.freeBytes = static_cast<uint64_t>(d.integer(5)), t.bootable = d.integer(6) != 0;
     t.readAt = d.text(7), t.notes = d.text(8);
     d.reset();
-    e.bind(1, found->second);
+    e.bind(1, firstEntryId(found->second)).bind(2, firstEntryId(found->second + 1) - 1);
     while (e.row()) {
       IndexedEntry x;
       x.parent = e.null(0) ? -1 : static_cast<int32_t>(e.integer(0));

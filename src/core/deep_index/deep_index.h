@@ -26,6 +26,7 @@
 #include "deep_index/diskette_key.h"
 #include "platform/host_files.h"
 #include "platform/status.h"
+#include "text/name_pattern.h"
 
 struct sqlite3;
 
@@ -52,6 +53,15 @@ struct IndexedDiskette {
   std::string readAt;                 // when it was read: ISO 8601, UTC
   std::string notes;                  // what the tree walk noted, one per line
   std::vector<IndexedEntry> entries;  // depth first, each directory's entries after it
+};
+
+// One entry that `find` found.
+struct FoundEntry {
+  size_t diskette = 0;   // its diskette's place among the keys given
+  DisketteKey key;       // its diskette's key
+  std::string path;      // 8.3 names from the root: "\SAVES\SLOT1.DAT"
+  std::string longPath;  // long names from the root, the 8.3 name where there is none: "\My Saves\slot 1.dat"
+  IndexedEntry entry;    // parent and depth as in its tree
 };
 
 // One diskette of a catalog as a rewrite leaves it: its key afterwards, and
@@ -101,17 +111,33 @@ class DeepIndex {
   // The tree of each of `keys` (the catalog's diskettes in order), or
   // nullopt for a diskette the index holds no tree of.
   Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
+  // Every entry, at any depth, of the trees of `keys` (as trees() takes
+  // them: a tree no key pairs with is never searched) whose long or 8.3 name
+  // `pattern` matches; in the order of `keys`, each tree's in tree order.
+  // A name without `*` or `?` is looked up in the indexes on names, a
+  // pattern with a literal run of three characters or more in the trigram
+  // index of names, any other pattern reads every entry; NamePattern has the
+  // last word on each.
+  Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
 
  private:
   DeepIndex(HostFiles& host, std::string path, sqlite3* db) : host_(host), path_(std::move(path)), db_(db) {}
   Status exec(const char* sql);
   Status failure(const std::string& what);
   Status transaction(const std::function<Status()>& body);
+  // The entries of the diskette row `id` have the ids firstEntryId(id) +
+  // their place in the tree, so that a tree is one range of the table.
+  static constexpr int64_t kEntriesPerTree = int64_t{1} << 20;
+  static constexpr int64_t firstEntryId(int64_t diskette) { return diskette * kEntriesPerTree; }
+
   // Removes the trees `condition` (SQL over diskettes) picks, with their entries.
   Status drop(const char* condition);
+  Status dropTrees(const std::vector<int64_t>& ids);
   // A rewrite's pairing dropped, or made the only one (when one waits).
   Status dropRewrite();
   Status promoteRewrite();
+  Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
+                std::vector<FoundEntry>& out);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
   // The pairing in force for a catalog whose digest is `digest`: "" (the
   // present one) or "next_" (a rewrite's, once its catalog is in place).

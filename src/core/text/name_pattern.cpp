@@ -78,18 +78,23 @@ bool globMatch(const std::u32string& p, const std::u32string& name) {
 
 }  // namespace
 
-NamePattern::NamePattern(std::string_view pattern) {
+NamePattern::NamePattern(std::string_view pattern) : text_(pattern) {
   for (char32_t c : decode(pattern)) pattern_.push_back(fold(c));
   hasDot_ = pattern_.find(U'.') != std::u32string::npos;
   everything_ = pattern_ == U"*" || pattern_ == U"*.*";
   endsInDotStar_ = pattern_.size() >= 2 && pattern_.substr(pattern_.size() - 2) == U".*";
-  // The longest literal run, as UTF-8 (upper case ASCII letters).
+  exact_ = pattern_.find_first_of(U"*?") == std::u32string::npos;
+  // The longest literal run, as UTF-8 (upper case ASCII letters); without
+  // the dot of a final ".*", which a name without an extension lacks.
   std::string run;
   auto flush = [&] {
     if (run.size() > literal_.size()) literal_ = run;
+    if (!run.empty()) literals_.push_back(run);
     run.clear();
   };
-  for (char32_t c : pattern_) {
+  const std::u32string_view runs =
+      endsInDotStar_ ? std::u32string_view(pattern_).substr(0, pattern_.size() - 2) : pattern_;
+  for (char32_t c : runs) {
     if (c == U'*' || c == U'?') {
       flush();
       continue;

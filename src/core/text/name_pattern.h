@@ -13,6 +13,7 @@
 // Patterns and names are UTF-8.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dk {
 
@@ -28,7 +29,14 @@ class NamePattern {
   // of the pattern without `*` or `?` (what an index can look up); "" when
   // there is none.
   const std::string& literal() const { return literal_; }
+  // Every such run, in the pattern's order (each one every match holds).
+  const std::vector<std::string>& literals() const { return literals_; }
   bool matchesEverything() const { return everything_; }
+  // A pattern without `*` or `?`: it matches a name equal to it (without
+  // regard to ASCII case), or, when it has no dot, an 8.3 name whose base
+  // it is. `text()` is the pattern as given.
+  bool isExact() const { return exact_; }
+  const std::string& text() const { return text_; }
 
  private:
   bool matchesWhole(std::string_view name) const;
@@ -37,7 +45,10 @@ class NamePattern {
   bool hasDot_ = false;
   bool endsInDotStar_ = false;
   bool everything_ = false;
+  bool exact_ = false;
   std::string literal_;
+  std::vector<std::string> literals_;
+  std::string text_;
 };
 
 }  // namespace dk

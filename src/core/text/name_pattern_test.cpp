@@ -56,5 +56,18 @@ TEST(NamePattern, HostileInputTakesBoundedWork) {
   EXPECT_EQ(NamePattern("*grandma*").literal(), "GRANDMA");
 }
 
+TEST(NamePattern, TellsWhatAnIndexCanLookUp) {
+  // Every literal run is in every name the pattern matches; "GAME.*" matches GAME, without the dot.
+  EXPECT_EQ(NamePattern("*tax*1985*").literals(), (std::vector<std::string>{"TAX", "1985"}));
+  EXPECT_EQ(NamePattern("GAME.*").literal(), "GAME");
+  EXPECT_TRUE(NamePattern("GAME.*").matches("", "GAME"));
+  EXPECT_EQ(NamePattern("A?B.TXT").literals(), (std::vector<std::string>{"A", "B.TXT"}));
+  EXPECT_TRUE(NamePattern("*").literals().empty());
+  EXPECT_TRUE(NamePattern("letter to grandma.txt").isExact());
+  EXPECT_EQ(NamePattern("letter to grandma.txt").text(), "letter to grandma.txt");
+  EXPECT_FALSE(NamePattern("GAME?").isExact());
+  EXPECT_FALSE(NamePattern("*.TXT").isExact());
+}
+
 }  // namespace
 }  // namespace dk

@@ -1,0 +1,275 @@
+// The deep index's `find`: the indexes narrow the entries to look at, the
+// pattern decides, and the paths are put together from the entries' parents.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "deep_index/deep_index.h"
+#include "deep_index/host_vfs.h"
+#include "deep_index/sqlite_statement.h"
+
+namespace dk {
+
+namespace {
+
+constexpr size_t kTrigram = 3;
+constexpr size_t kMostTrigrams = 8;  // enough to narrow any name; fewer lists to intersect
+
+// An FTS5 query that every name holding each of `literals` satisfies: their
+// trigrams, each a string of its own (a table with detail=none keeps no
+// positions, so they are ANDed, not read as a phrase).
+std::string trigramQuery(const std::vector<std::string>& literals) {
+  // Trigrams that cover each run without overlapping (and its last one):
+  // every trigram is a list of entries to read, and a run's trigrams side
+  // by side already narrow as much as the run's text can.
+  std::vector<std::string> grams;
+  auto add = [&](std::string g) {
+    if (std::find(grams.begin(), grams.end(), g) == grams.end()) grams.push_back(std::move(g));
+  };
+  for (const std::string& l : literals) {
+    if (l.size() < kTrigram) continue;
+    for (size_t i = 0; i + kTrigram <= l.size(); i += kTrigram) add(l.substr(i, kTrigram));
+    if (l.size() % kTrigram != 0) add(l.substr(l.size() - kTrigram));
+  }
+  if (grams.size() > kMostTrigrams) {
+    // Spread over the pattern: every nth, so the query still holds each part of it.
+    std::vector<std::string> some;
+    for (size_t i = 0; i < kMostTrigrams; ++i) some.push_back(grams[i * grams.size() / kMostTrigrams]);
+    grams = std::move(some);
+  }
+  std::string q;
+  for (const std::string& g : grams) {
+    if (!q.empty()) q += ' ';
+    q += '"';
+    for (char c : g) {
+      if (c == '"') q += '"';
+      q += c;
+    }
+    q += '"';
+  }
+  return q;
+}
+
+// The place of each key among the catalog's keys: an open-addressed table
+// of places, made only when a name matched (100,000 keys in well under a
+// millisecond).
+class KeyPlaces {
+ public:
+  explicit KeyPlaces(const std::vector<DisketteKey>& keys) : keys_(keys) {}
+  std::optional<size_t> find(uint64_t fingerprint, int64_t occurrence) {
+    if (slots_.empty()) build();
+    for (size_t i = slot(fingerprint, occurrence);; i = (i + 1) & mask_) {
+      const uint32_t s = slots_[i];
+      if (s == 0) return std::nullopt;
+      const DisketteKey& k = keys_[s - 1];
+      if (k.fingerprint == fingerprint && k.occurrence == occurrence) return s - 1;
+    }
+  }
+
+ private:
+  size_t slot(uint64_t fingerprint, int64_t occurrence) const {
+    return static_cast<size_t>((fingerprint ^ static_cast<uint64_t>(occurrence) * 0x9E3779B97F4A7C15ULL) *
+                                   0xBF58476D1CE4E5B9ULL >>
+                               20) &
+           mask_;
+  }
+  void build() {
+    size_t size = 16;
+    while (size < keys_.size() * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, 0);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      size_t i = slot(keys_[k].fingerprint, keys_[k].occurrence);
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = static_cast<uint32_t>(k + 1);
+    }
+  }
+
+  const std::vector<DisketteKey>& keys_;
+  std::vector<uint32_t> slots_;  // a key's place + 1; 0: empty
+  size_t mask_ = 0;
+};
+
+constexpr const char* kEntryColumns =
+    "id, diskette, seq, parent, depth, name, long_name, size, date, time, attributes";
+
+}  // namespace
+
+Status DeepIndex::find(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
+                       std::vector<FoundEntry>& out) {
+  out.clear();
+  resetHostVfsErrno(host_);
+  if (Status s = exec("BEGIN"); !s.isOk()) return failure("cannot read");  // one snapshot for the query
+  Status s = findIn(keys, pattern, out);
+  (void)exec("COMMIT");  // a read transaction: nothing to keep or lose
+  if (!s.isOk()) out.clear();
+  return s;
+}
+
+Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
+                         std::vector<FoundEntry>& out) {
+  std::string prefix;
+  if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
+  KeyPlaces wanted(keys);
+
+  // The entries to look at, in id order.
+  std::string sql = std::string("SELECT ") + kEntryColumns + " FROM entries";
+  std::vector<std::string> binds;
+  size_t longestLiteral = 0;
+  for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
+  if (pattern.isExact()) {
+    sql +=
+        " WHERE id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
+        "entries WHERE long_name = ?1 COLLATE NOCASE";
+    binds.push_back(pattern.text());
+    if (pattern.text().find('.') == std::string::npos) {
+      // The 8.3 names whose base the pattern is: "READ" finds READ.ME.
+      sql += " UNION ALL SELECT id FROM entries WHERE name >= ?2 COLLATE NOCASE AND name < ?3 COLLATE NOCASE";
+      binds.push_back(pattern.text() + ".");
+      binds.push_back(pattern.text() + "/");
+    }
+    sql += ") ORDER BY id";
+  } else if (longestLiteral >= kTrigram) {
+    sql += " WHERE id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH ?1) ORDER BY id";
+    binds.push_back(trigramQuery(pattern.literals()));
+  } else {
+    sql += " ORDER BY id";  // nothing to look up (`*`, `?LD`): every name is read
+  }
+  Statement q(db_, sql);
+  for (size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
+
+  // Which of `keys` a diskette row pairs with, if any: a key two rows hold
+  // pairs with the newer, as in trees().
+  std::unordered_map<int64_t, std::optional<size_t>> diskettes;
+  std::map<std::pair<int64_t, int64_t>, int64_t> newest;  // for a rewrite's pairing
+  if (!prefix.empty()) {
+    Statement all(db_,
+                  "SELECT id, next_fingerprint, next_occurrence FROM diskettes WHERE next_fingerprint IS "
+                  "NOT NULL ORDER BY id");
+    while (all.row()) newest[{all.integer(1), all.integer(2)}] = all.integer(0);
+    if (!all.done()) return failure("cannot read");
+  }
+  Statement keyOf(db_,
+                  "SELECT " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE id=?");
+  Statement newestOf(db_, "SELECT max(id) FROM diskettes WHERE fingerprint=? AND occurrence=?");
+  auto pairing = [&](int64_t diskette, std::optional<size_t>& place) -> Status {
+    if (const auto known = diskettes.find(diskette); known != diskettes.end()) {
+      place = known->second;
+      return Status::ok();
+    }
+    place.reset();
+    keyOf.bind(1, diskette);
+    const bool found = keyOf.row();
+    if (!found && !keyOf.done()) return failure("cannot read");
+    if (found && !keyOf.null(0)) {
+      const std::pair<int64_t, int64_t> key{keyOf.integer(0), keyOf.integer(1)};
+      if (const auto w = wanted.find(static_cast<uint64_t>(key.first), key.second)) {
+        int64_t holder = -1;
+        if (prefix.empty()) {
+          newestOf.bind(1, key.first).bind(2, key.second);
+          if (!newestOf.row()) return failure("cannot read");
+          holder = newestOf.integer(0);
+          newestOf.reset();
+        } else if (const auto n = newest.find(key); n != newest.end()) {
+          holder = n->second;
+        }
+        if (holder == diskette) place = *w;
+      }
+    }
+    keyOf.reset();
+    diskettes[diskette] = place;
+    return Status::ok();
+  };
+
+  // The paths of directories, each read once.
+  struct Paths {
+    std::string path, longPath;
+  };
+  std::unordered_map<int64_t, Paths> folders;
+  Statement folderRow(db_, "SELECT parent, name, long_name FROM entries WHERE id=?");
+  // The paths of the directory `parent` (a seq) of `diskette`, climbing to
+  // the first one known; a parent's seq is below its child's (the tree is
+  // depth first), so the climb ends.
+  auto folderPaths = [&](int64_t diskette, int64_t parent, Paths& paths) -> Status {
+    struct Link {
+      int64_t id;
+      Paths names;  // its own names, or its whole paths when `known`
+      bool known;
+    };
+    std::vector<Link> chain;  // from the entry's directory upwards
+    int64_t seq = parent;
+    while (seq >= 0) {
+      const int64_t id = firstEntryId(diskette) + seq;
+      if (const auto f = folders.find(id); f != folders.end()) {
+        chain.push_back({id, f->second, true});
+        break;
+      }
+      folderRow.bind(1, id);
+      if (!folderRow.row()) {
+        if (!folderRow.done()) return failure("cannot read");
+        folderRow.reset();
+        return Status::fileFailure(
+            FileError::NotAFile, "the deep index " + path_ + " is damaged: an entry's directory is missing");
+      }
+      const int64_t up = folderRow.null(0) ? -1 : folderRow.integer(0);
+      Paths own{folderRow.text(1), folderRow.null(2) ? folderRow.text(1) : folderRow.text(2)};
+      folderRow.reset();
+      if (up >= seq)
+        return Status::fileFailure(
+            FileError::NotAFile, "the deep index " + path_ + " is damaged: a directory below its own entry");
+      chain.push_back({id, std::move(own), false});
+      seq = up;
+    }
+    // Joined from the top down.
+    Paths above;
+    for (size_t i = chain.size(); i-- > 0;) {
+      if (chain[i].known) {
+        above = chain[i].names;
+        continue;
+      }
+      above.path += "\\" + chain[i].names.path;
+      above.longPath += "\\" + chain[i].names.longPath;
+      folders[chain[i].id] = above;
+    }
+    paths = std::move(above);
+    return Status::ok();
+  };
+
+  while (q.row()) {
+    const std::string name = q.text(5);
+    const std::string longName = q.null(6) ? std::string() : q.text(6);
+    if (!pattern.matches(longName, name)) continue;
+    const int64_t diskette = q.integer(1);
+    std::optional<size_t> place;
+    if (Status s = pairing(diskette, place); !s.isOk()) return s;
+    if (!place) continue;
+    FoundEntry f;
+    f.diskette = *place;
+    f.key = keys[*place];
+    IndexedEntry& e = f.entry;
+    e.parent = q.null(3) ? -1 : static_cast<int32_t>(q.integer(3));
+    e.depth = static_cast<uint16_t>(q.integer(4));
+    e.name = name;
+    e.longName = longName;
+    e.size = static_cast<uint32_t>(q.integer(7));
+    e.date = static_cast<uint16_t>(q.integer(8)), e.time = static_cast<uint16_t>(q.integer(9));
+    e.attributes = static_cast<uint8_t>(q.integer(10));
+    Paths folder;
+    if (e.parent >= 0) {
+      if (e.parent >= q.integer(2))
+        return Status::fileFailure(FileError::NotAFile,
+                                   "the deep index " + path_ + " is damaged: an entry above its directory");
+      if (Status s = folderPaths(diskette, e.parent, folder); !s.isOk()) return s;
+    }
+    f.path = folder.path + "\\" + name;
+    f.longPath = folder.longPath + "\\" + (longName.empty() ? name : longName);
+    out.push_back(std::move(f));
+  }
+  if (!q.done()) return failure("cannot read");
+  // The catalog's order; within a tree, tree order (entry ids rise with it).
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FoundEntry& a, const FoundEntry& b) { return a.diskette < b.diskette; });
+  return Status::ok();
+}
+
+}  // namespace dk
