@@ -77,10 +77,14 @@ void BM_HashFilesAndImagesOf500Images(benchmark::State& state) {
         return;
       }
       fat::Medium& m = *open.medium;
-      const fat::VolumeRead v = fat::readVolume(m);
+      fat::Volume volume;
+      if (!fat::readVolume(m, volume).isOk()) {
+        state.SkipWithError(("not a FAT diskette: " + image).c_str());
+        return;
+      }
       const fat::DirectoryTree tree = fat::readDirectoryTree(
-          v.volume, [&](uint64_t offset, std::span<uint8_t> out) { return m.read(offset, out).isOk(); });
-      for (const fat::FileContent& c : fat::hashTreeFiles(m, v.volume, tree))
+          volume, [&](uint64_t offset, std::span<uint8_t> out) { return m.read(offset, out).isOk(); });
+      for (const fat::FileContent& c : fat::hashTreeFiles(m, volume, tree))
         if (c.digests) hashed += c.digests->size;
       const fat::ImageHashes h = fat::rawImageHashes(m);
       if (h.stored) hashed += h.stored->size;

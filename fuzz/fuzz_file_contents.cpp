@@ -18,7 +18,7 @@ class CheckedMedium : public Medium {
  public:
   explicit CheckedMedium(std::span<const uint8_t> bytes) : inner_(bytes) {}
   uint64_t size() const override { return inner_.size(); }
-  Status read(uint64_t offset, std::span<uint8_t> out) override {
+  dk::Status read(uint64_t offset, std::span<uint8_t> out) override {
     if (!insideMedium(offset, out.size(), inner_.size())) std::abort();
     return inner_.read(offset, out);
   }
@@ -44,10 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FileContent& c = contents[i];
     if (e.isDirectory()) {
       if (c.digests || c.unreadable()) std::abort();
-    } else if (c.digests.has_value() == c.unreadable()) {
-      std::abort();
-    } else if (c.digests && c.digests->size != e.size) {
-      std::abort();
+    } else if (c.digests.has_value() == c.unreadable() || (c.digests && c.digests->size != e.size)) {
+      std::abort();  // a file is hashed or unreadable, never both nor neither, and hashed whole
     }
   }
   return 0;

@@ -25,7 +25,8 @@ struct Counter {
   int failAt = 0;
   bool persists = false;
   bool fired = false;
-  std::map<int, int> seen;  // op -> count
+  bool firedOnIndex = false;  // the call failed was on the deep index beside a catalog
+  std::map<int, int> seen;    // op -> count
   std::function<void()> onOperation;
 
   // Calls on the catalogs' files are counted and may fail; the images' are left alone.
@@ -35,6 +36,7 @@ struct Counter {
     if (onOperation && call.op != HostOp::Stat && call.op != HostOp::Read) onOperation();
     if (!kind || kind->op != call.op) return HostFault::none();
     if (count == failAt || (persists && count > failAt)) {
+      if (!fired) firedOnIndex = call.path.find(".index.sqlite") != std::string::npos;
       fired = true;
       return kind->fault;
     }
@@ -130,7 +132,10 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
         if (r.status != 0 && !asBefore) fail(what + ": it reported failure, but a catalog changed");
         if (r.status != 0 && r.err.empty()) fail(what + ": it failed without a word on standard error");
         if (r.status == 0 && !asAfter) fail(what + ": it reported success, but did not do all its work");
-        if (r.status == 0 && counter.fired && r.err.empty())
+        // A failure on the deep index that SQLite got over (it opens its
+        // journal again, reads a page again) leaves nothing to tell: the
+        // catalog is checked above, the index by its own sweep.
+        if (r.status == 0 && counter.fired && !counter.firedOnIndex && r.err.empty())
           fail(what + ": the failure passed without a word");
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(dir.path(), ec))

@@ -6,13 +6,18 @@
 namespace dk {
 
 EntryOutput::EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns,
-                         CsvCells cells)
-    : out_(out), format_(format), leading_(std::move(leadingColumns)), cells_(cells) {}
+                         CsvCells cells, std::vector<std::string> trailingColumns)
+    : out_(out),
+      format_(format),
+      leading_(std::move(leadingColumns)),
+      cells_(cells),
+      trailing_(std::move(trailingColumns)) {}
 
 void EntryOutput::begin() {
   if (format_ == OutputFormat::Csv) {
     std::vector<std::string> names = leading_;
     for (std::string& n : entryFieldNames()) names.push_back(std::move(n));
+    names.insert(names.end(), trailing_.begin(), trailing_.end());
     out_.write(csvLine(names));
   } else if (format_ == OutputFormat::Json) {
     out_.write("[");
@@ -40,6 +45,25 @@ void EntryOutput::entry(const CatalogRecord& r, int number, std::string_view tex
       first_ = false;
       return;
     }
+  }
+}
+
+void EntryOutput::row(const std::vector<FieldValue>& fields, std::string_view textLine) {
+  switch (format_) {
+    case OutputFormat::Text:
+      textOnly(textLine);
+      return;
+    case OutputFormat::Csv: {
+      std::vector<std::string> values;
+      values.reserve(fields.size());
+      for (const FieldValue& f : fields) values.push_back(f.text);
+      out_.write(csvLine(values, cells_));
+      return;
+    }
+    case OutputFormat::Json:
+      out_.write(std::string(first_ ? "\n" : ",\n") + jsonObject(fields));
+      first_ = false;
+      return;
   }
 }
 

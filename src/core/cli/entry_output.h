@@ -17,7 +17,7 @@ enum class OutputFormat { Text, Csv, Json };
 class EntryOutput {
  public:
   EntryOutput(TextOutput& out, OutputFormat format, std::vector<std::string> leadingColumns = {},
-              CsvCells cells = CsvCells::Guarded);
+              CsvCells cells = CsvCells::Guarded, std::vector<std::string> trailingColumns = {});
 
   // The CSV header row, or the opening of the JSON array.
   void begin();
@@ -25,6 +25,9 @@ class EntryOutput {
   // after `leading` (UTF-8, one for each leading column), for CSV and JSON.
   void entry(const CatalogRecord& r, int number, std::string_view textLine,
              const std::vector<std::string>& leading = {});
+  // One row of given fields (the leading ones, entryFields' columns, the
+  // trailing ones, in that order) for CSV and JSON; `textLine` for text.
+  void row(const std::vector<FieldValue>& fields, std::string_view textLine);
   // A line (UTF-8) of the text output only, trailing blanks dropped; CSV and JSON skip it.
   void textOnly(std::string_view textLine);
   // The end of the JSON array.
@@ -35,6 +38,7 @@ class EntryOutput {
   OutputFormat format_;
   std::vector<std::string> leading_;
   CsvCells cells_;
+  std::vector<std::string> trailing_;
   bool first_ = true;
 };
 

@@ -58,9 +58,11 @@ TEST(Export, CsvGuardsFormulasAndCsvRawAndJsonKeepThem) {
                                         ? std::vector<std::string>{"*.WKS", "B:TST"}
                                         : std::vector<std::string>{"B:TST"};
     args.push_back("--csv");
-    EXPECT_NE(cli.run(command, args).out.find(",'=1+2,,'@home\r\n"), std::string::npos) << command;
+    // find's rows go on with the entry's path, attributes and whether its size is exact.
+    const std::string end = command == std::string("find") ? "," : "\r\n";
+    EXPECT_NE(cli.run(command, args).out.find(",'=1+2,,'@home" + end), std::string::npos) << command;
     args.back() = "--csv-raw";
-    EXPECT_NE(cli.run(command, args).out.find(",=1+2,,@home\r\n"), std::string::npos) << command;
+    EXPECT_NE(cli.run(command, args).out.find(",=1+2,,@home" + end), std::string::npos) << command;
   }
   EXPECT_EQ(cli.run("export", {"B:TST", "--csv", "--csv-raw"}).status, exitcode::kUsage);
 }

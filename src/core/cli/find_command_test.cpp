@@ -73,17 +73,21 @@ TEST(Find, PatternsOverNamesAndWordsOverTheUserFields) {
 TEST(Find, CsvAndJsonRowsNameTheirCatalog) {
   FindMachine m;
   const CliRun csv = m.cli.run("find", {"*.COM", "--csv"});
-  EXPECT_EQ(
-      csv.out,
-      "catalog,record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin\r\n"
-      "B:DKEEPFIL.TST,2,file,false,COMMAND,COM,25307,,,,WORK,,Command interpreter,,IBM\r\n"
-      "B:DKEEPFIL.ZZZ,2,file,false,PACMAN,COM,1,,,,ARCADE,,,,\r\n");
+  EXPECT_EQ(csv.out,
+            "catalog,record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,"
+            "origin,path,"
+            "long_path,attributes,size_exact\r\n"
+            "B:DKEEPFIL.TST,2,file,false,COMMAND,COM,25307,,,,WORK,,Command interpreter,,IBM,\\COMMAND.COM,"
+            "\\COMMAND.COM,,true\r\n"
+            "B:DKEEPFIL.ZZZ,2,file,false,PACMAN,COM,1,,,,ARCADE,,,,,\\PACMAN.COM,\\PACMAN.COM,,true\r\n");
   const CliRun json = m.cli.run("find", {"PAC*", "--json"});
-  EXPECT_EQ(json.out,
-            "[\n{\"catalog\":\"B:DKEEPFIL.ZZZ\",\"record\":2,\"kind\":\"file\",\"marked\":false,\"name\":"
-            "\"PACMAN\","
-            "\"ext\":\"COM\",\"size\":1,\"date\":\"\",\"time\":\"\",\"files\":null,\"label\":\"ARCADE\","
-            "\"category\":\"\",\"description\":\"\",\"part_of\":\"\",\"origin\":\"\"}\n]\n");
+  EXPECT_EQ(
+      json.out,
+      "[\n{\"catalog\":\"B:DKEEPFIL.ZZZ\",\"record\":2,\"kind\":\"file\",\"marked\":false,\"name\":"
+      "\"PACMAN\","
+      "\"ext\":\"COM\",\"size\":1,\"date\":\"\",\"time\":\"\",\"files\":null,\"label\":\"ARCADE\","
+      "\"category\":\"\",\"description\":\"\",\"part_of\":\"\",\"origin\":\"\",\"path\":\"\\\\PACMAN.COM\","
+      "\"long_path\":\"\\\\PACMAN.COM\",\"attributes\":null,\"size_exact\":true}\n]\n");
   EXPECT_EQ(m.cli.run("find", {"NONE", "--json"}).out, "[]\n");
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/cli_text.h"
+#include "deep_index/indexed_tree.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/disk_medium.h"
@@ -121,6 +122,7 @@ ImageRead readOf(const DisketteRead& disk, bool labelFromName, const std::string
   read.label = fitLeft(read.labelFromName ? labelFromImageName(path, member) : own, 11);
   read.diskette.records = disketteEntries(listing.entries, read.label);
   for (const ListedEntry& e : listing.entries) read.byteTotal += e.size;
+  read.tree = indexedDiskette(disk.volume, disk.tree, {path, member}, read.label, timeOfReading());
   return read;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/diskette_match.h"
+#include "deep_index/deep_index.h"
 #include "platform/drive_map.h"
 #include "platform/host_files.h"
 
@@ -41,6 +42,7 @@ struct ImageRead {
   bool labelFromName = false;  // `label` was taken from the image's file name
   DisketteEntries diskette;    // file records, then the volume-label record
   uint64_t byteTotal = 0;
+  IndexedDiskette tree;  // its whole tree as the deep index keeps it (when Read)
 };
 
 // What a reader of images does after a diskette: go on, or stop, the

@@ -9,6 +9,7 @@
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
 #include "cli/image_reading.h"
+#include "cli/scan_index.h"
 #include "cli/scan_loop.h"
 #include "cli/scan_support.h"
 #include "cli/scan_update.h"
@@ -30,8 +31,10 @@ constexpr auto kGroupWindow = std::chrono::milliseconds(200);
 // of the first one of a group are written and synced, then the header.
 class AppendWay : public ScanWay {
  public:
-  AppendWay(const Catalog& catalog, bool again)
-      : again_(again), known_(again ? std::vector<NumberedRecord>{} : countedEntries(catalog)) {}
+  AppendWay(const Catalog& catalog, bool again, ScanIndex& index)
+      : again_(again),
+        known_(again ? std::vector<NumberedRecord>{} : countedEntries(catalog)),
+        index_(index) {}
 
   bool take(ScanRun& run, const std::string& image, ImageRead& read) override {
     // A diskette already there is skipped even when it would not fit.
@@ -50,6 +53,7 @@ class AppendWay : public ScanWay {
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({run.holdLine(), describeRead(image, read), read.diskette.records.size()});
+    trees_.push_back(std::move(read.tree));
     return true;
   }
 
@@ -60,8 +64,12 @@ class AppendWay : public ScanWay {
 
   bool writeDue() const override { return !pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow; }
   size_t waiting() const override { return reads_.size(); }
-  // The group (Catalog::appendEntries): records, first entry, header, each synced.
-  Status write(Catalog& catalog) override { return catalog.appendEntries(pending_); }
+  // The group's trees into the deep index, then the group
+  // (Catalog::appendEntries): records, first entry, header, each synced.
+  Status write(Catalog& catalog) override {
+    index_.beforeAppend(pending_, trees_);
+    return catalog.appendEntries(pending_);
+  }
   std::string notWrittenNote(size_t diskettes) const override {
     return " - the last " + notCatalogued(diskettes);
   }
@@ -75,6 +83,7 @@ class AppendWay : public ScanWay {
   void forget() override {
     pending_.clear();
     reads_.clear();
+    trees_.clear();
   }
 
  private:
@@ -93,6 +102,8 @@ class AppendWay : public ScanWay {
   CatalogDiskettes known_;  // the catalog's diskettes and those read so far (not with --again)
   std::vector<CatalogRecord> pending_;
   std::vector<Read> reads_;
+  std::vector<IndexedDiskette> trees_;  // of the diskettes waiting, in order
+  ScanIndex& index_;
   Clock::time_point groupStart_{};
 };
 
@@ -150,9 +161,10 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
   for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   int status = exitcode::kOk;
   if (options.update) {
-    status = runScanUpdate(ctx, *opened.catalog, name.shown, options, images);
+    status = runScanUpdate(ctx, *opened.catalog, *opened.files, name.shown, options, images);
   } else {
-    AppendWay way(*opened.catalog, options.again);
+    ScanIndex index(ctx, *opened.catalog, *opened.files, name.shown);
+    AppendWay way(*opened.catalog, options.again, index);
     status = runScanLoop(ctx, *opened.catalog, name.shown, options, images, way);
   }
   return status == exitcode::kOk && !emptyFolders.empty() ? exitcode::kFailure : status;

@@ -538,7 +538,12 @@ TEST(ScanFaults, AFailedLastSyncIsAWarningOverADisketteThatIsCatalogued) {
   m.cli.host = &host;
   // A new catalog: its header and end record are synced, then the records, the first
   // entry, then the header.
-  host.failNth(HostOp::Sync, 4, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  // (Only the catalog's own syncs count, not those of the deep index beside it.)
+  int syncs = 0;
+  host.setRule([&](const HostCall& c) {
+    const bool catalog = c.op == HostOp::Sync && c.path.ends_with("/DKEEPFIL.ABC");
+    return catalog && ++syncs == 4 ? HostFault::fail(EIO) : HostFault::none();
+  });
   const CliRun r = m.cli.run("scan", {"B:ABC", good});
   EXPECT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_NE(r.out.find("Catalogued 1 diskette ("), std::string::npos) << r.out;
@@ -628,12 +633,14 @@ TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
       }
     };
     std::map<HostOp, int> calls;
+    std::map<HostOp, std::vector<std::string>> pathsOf;  // of each call of the clean run
     {
       ScanMachine m;
       std::vector<std::string> args;
       setUp(m, args);
       FaultyHostFiles host;
       m.cli.host = &host;
+      host.before = [&](const HostCall& c) { pathsOf[c.op].push_back(c.path); };
       ASSERT_EQ(m.cli.run("scan", args).status, exitcode::kOk);
       for (const Kind& k : kinds) calls[k.op] = host.count(k.op);
     }
@@ -681,8 +688,14 @@ TEST(ScanFaults, WhatScanReportsIsWhatTheCatalogHoldsWhateverFails) {
               EXPECT_EQ(slurp(path), before);
             }
           }
-          if (fired) {
-            EXPECT_TRUE(r.status != exitcode::kOk || !r.err.empty()) << "a fault passed in silence";
+          // A fault on the deep index that SQLite gets over (it opens its
+          // journal again) leaves nothing to tell; the catalog is checked above.
+          const bool onIndex =
+              n <= static_cast<int>(pathsOf[k.op].size()) &&
+              pathsOf[k.op][static_cast<size_t>(n - 1)].find(".index.sqlite") != std::string::npos;
+          if (fired && !onIndex) {
+            EXPECT_TRUE(r.status != exitcode::kOk || !r.err.empty())
+                << "a fault passed in silence, on " << pathsOf[k.op][static_cast<size_t>(n - 1)];
           }
         }
       }

@@ -104,7 +104,17 @@ namespace {
 // One diskette read. False when the scan must stop.
 bool scanImage(CliContext& ctx, const std::string& image, ImageRead& read, const ImageSteps& steps,
                ScanProgress& progress, ScanTally& tally) {
-  if (read.outcome == ImageRead::Outcome::Read) return steps.catalogue(image, read);
+  if (read.outcome == ImageRead::Outcome::Read) {
+    // What the walk through its subdirectories could not read: the diskette
+    // is catalogued all the same, with what was read.
+    if (!read.tree.notes.empty()) {
+      std::string notes = read.tree.notes;
+      for (char& c : notes)
+        if (c == '\n') c = ';';
+      reportImageProblem(ctx, progress, image, "note: " + notes);
+    }
+    return steps.catalogue(image, read);
+  }
   reportImageProblem(ctx, progress, image, read.problem);
   ++(read.outcome == ImageRead::Outcome::Failed ? tally.failed : tally.bypassed);
   return true;

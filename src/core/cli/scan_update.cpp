@@ -1,6 +1,7 @@
 #include "cli/scan_update.h"
 
 #include <algorithm>
+#include <map>
 
 #include "cli/catalog_argument.h"
 #include "cli/catalog_reading.h"
@@ -8,6 +9,7 @@
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
 #include "cli/image_reading.h"
+#include "cli/scan_index.h"
 #include "cli/scan_loop.h"
 #include "text/text.h"
 
@@ -19,11 +21,18 @@ namespace {
 // after the last image.
 class UpdateWay : public ScanWay {
  public:
-  explicit UpdateWay(const Catalog& catalog) : diskettes_(countedEntries(catalog)) {}
+  UpdateWay(const Catalog& catalog, ScanIndex& index) : diskettes_(countedEntries(catalog)), index_(index) {
+    haveTree_ = index_.treesNow(keysBefore_);
+  }
 
   bool take(ScanRun& run, const std::string& image, ImageRead& read) override {
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
       run.already(image, read, diskettes_.lastRecordOf(*same));
+      // A diskette catalogued before the deep index kept its tree gets it now.
+      if (*same < haveTree_.size() && !haveTree_[*same] && !trees_.count(*same)) {
+        trees_[*same] = std::move(read.tree);
+        ++treesOnly_;
+      }
       return true;
     }
     const std::vector<size_t> holders =
@@ -50,6 +59,8 @@ class UpdateWay : public ScanWay {
                     compareFiles(old, read.diskette),
                     0};
       diskettes_.replace(holders.front(), updatedEntries(old, read.diskette));
+      if (trees_.count(holders.front()) && treesOnly_ > 0 && !isChanged(holders.front())) --treesOnly_;
+      trees_[holders.front()] = std::move(read.tree);
       changes_.push_back(std::move(change));
       return true;
     }
@@ -60,11 +71,12 @@ class UpdateWay : public ScanWay {
     Change change{diskettes_.size(),           run.holdLine(), describeRead(image, read), false, {},
                   read.diskette.records.size()};
     diskettes_.append(std::move(read.diskette));
+    trees_[diskettes_.size() - 1] = std::move(read.tree);
     changes_.push_back(std::move(change));
     return true;
   }
 
-  size_t waiting() const override { return changes_.size(); }
+  size_t waiting() const override { return changes_.size() + treesOnly_; }
 
   // The one rewrite: beside the catalog, synced, renamed into place.
   Status write(Catalog& catalog) override {
@@ -77,7 +89,29 @@ class UpdateWay : public ScanWay {
     counts.totalCount = static_cast<int16_t>(counts.labelCount + counts.filenameCount);
     records.front() = headerRecord(counts);
     records.push_back(endRecord());
-    return catalog.replaceAll(records);
+    // The trees first: the pairing the rewritten catalog will have, beside
+    // the present one; each diskette read keeps the tree it was read with.
+    const std::vector<DisketteKey> after =
+        disketteKeys(std::span<const CatalogRecord>(records).subspan(1, records.size() - 2));
+    std::vector<RewrittenDiskette> pairing;
+    for (size_t d = 0; d < after.size(); ++d) {
+      RewrittenDiskette r{after[d], std::nullopt, std::nullopt};
+      if (auto t = trees_.find(d); t != trees_.end()) {
+        r.tree = t->second;
+      } else if (d < keysBefore_.size()) {
+        r.before = keysBefore_[d];
+      }
+      pairing.push_back(std::move(r));
+    }
+    index_.beforeRewrite(pairing);
+    if (changes_.empty()) {
+      // Only trees added: the catalog itself stays as it is.
+      index_.afterRewrite();
+      return Status::ok();
+    }
+    Status s = catalog.replaceAll(records);
+    if (s.isOk()) index_.afterRewrite();
+    return s;
   }
 
   std::string notWrittenNote(size_t diskettes) const override {
@@ -104,7 +138,11 @@ class UpdateWay : public ScanWay {
     }
   }
 
-  void forget() override { changes_.clear(); }
+  void forget() override {
+    changes_.clear();
+    trees_.clear();
+    treesOnly_ = 0;
+  }
 
   std::string summaryHead(const ScanTally& tally) const override {
     return "Updated " + counted(static_cast<long>(tally.updated), "diskette", "diskettes") + " (" +
@@ -130,15 +168,27 @@ class UpdateWay : public ScanWay {
     return list;
   }
 
+  bool isChanged(size_t diskette) const {
+    for (const Change& c : changes_)
+      if (c.diskette == diskette) return true;
+    return false;
+  }
+
   CatalogDiskettes diskettes_;  // the catalog as it will be written
   std::vector<Change> changes_;
+  ScanIndex& index_;
+  std::vector<DisketteKey> keysBefore_;      // of the catalog's diskettes as it was opened
+  std::vector<bool> haveTree_;               // whether the deep index held a tree of each
+  std::map<size_t, IndexedDiskette> trees_;  // new trees, by the diskette's place
+  size_t treesOnly_ = 0;                     // diskettes given a tree and nothing else
 };
 
 }  // namespace
 
-int runScanUpdate(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
+int runScanUpdate(CliContext& ctx, Catalog& catalog, DosFiles& files, const std::string& shownCatalog,
                   const ScanOptions& options, const std::vector<std::string>& images) {
-  UpdateWay way(catalog);
+  ScanIndex index(ctx, catalog, files, shownCatalog);
+  UpdateWay way(catalog, index);
   return runScanLoop(ctx, catalog, shownCatalog, options, images, way);
 }
 

@@ -27,7 +27,7 @@
 namespace dk {
 
 // Requires: `catalog` is open for writing and appendable.
-int runScanUpdate(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
+int runScanUpdate(CliContext& ctx, Catalog& catalog, DosFiles& files, const std::string& shownCatalog,
                   const ScanOptions& options, const std::vector<std::string>& images);
 
 }  // namespace dk

@@ -1,5 +1,7 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/core/cli/found_rows.cpp
+  src/core/cli/scan_index.cpp
   src/core/cli/tree_command.cpp
   src/core/cli/tree_text.cpp
   src/core/cli/catalog_argument.cpp
@@ -26,6 +28,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/verify_command.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/core/cli/deep_index_commands_test.cpp
   src/core/cli/catalog_reading_test.cpp
   src/core/cli/cli_text_test.cpp
   src/core/cli/diskette_match_test.cpp

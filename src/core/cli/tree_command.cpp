@@ -38,7 +38,9 @@ IndexedDiskette rootOnly(const std::vector<NumberedRecord>& entries, int labelAt
     IndexedEntry e;
     const std::string name = trimRight(r.view(field::fileName));
     const std::string ext = trimRight(r.view(field::fileExt));
-    e.name = utf8FromCp437(ext.empty() || ext == "..." ? name : name + "." + ext);
+    std::string full = name;
+    if (!ext.empty() && ext != "...") full.append(".").append(ext);
+    e.name = utf8FromCp437(full);
     if (ext == "...") e.attributes = 0x10;
     e.size = static_cast<uint32_t>(std::max(0, textToNumber(r.view(field::sizeText))));
     d.entries.push_back(std::move(e));

@@ -59,7 +59,7 @@ std::string treeText(const std::string& catalog, int record, const IndexedDisket
     const IndexedEntry& e = d.entries[i];
     const bool dir = (e.attributes & kDirectory) != 0;
     std::string name =
-        std::string(2u * e.depth, ' ') + printableHostText(e.longName.empty() ? e.name : e.longName);
+        std::string(size_t{2} * e.depth, ' ') + printableHostText(e.longName.empty() ? e.name : e.longName);
     if (dir) name += '\\';
     std::string line =
         padRight(name, 44) + (dir ? std::string(10, ' ') : padLeft(std::to_string(e.size), 10));

@@ -317,18 +317,35 @@ Status DeepIndex::promoteRewrite() {
       "DELETE FROM meta WHERE key='next_digest';");
 }
 
-Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
-                        std::vector<std::optional<IndexedDiskette>>& out) {
-  out.assign(keys.size(), std::nullopt);
+Status DeepIndex::treeIds(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out) {
+  out.assign(keys.size(), 0);
   std::string prefix;
   if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
   std::map<std::pair<int64_t, int64_t>, int64_t> ids;
-  {
-    Statement q(db_, "SELECT id, " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE " +
-                         prefix + "fingerprint IS NOT NULL ORDER BY id");
-    while (q.row()) ids[{q.integer(1), q.integer(2)}] = q.integer(0);
-    if (!q.done()) return failure("cannot read");
+  Statement q(db_, "SELECT id, " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE " +
+                       prefix + "fingerprint IS NOT NULL ORDER BY id");
+  while (q.row()) ids[{q.integer(1), q.integer(2)}] = q.integer(0);
+  if (!q.done()) return failure("cannot read");
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto found = ids.find({asColumn(keys[i].fingerprint), keys[i].occurrence});
+    if (found != ids.end()) out[i] = found->second;
   }
+  return Status::ok();
+}
+
+Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out) {
+  std::vector<int64_t> ids;
+  Status s = treeIds(keys, ids);
+  out.assign(keys.size(), false);
+  for (size_t i = 0; i < ids.size(); ++i) out[i] = ids[i] != 0;
+  return s;
+}
+
+Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
+                        std::vector<std::optional<IndexedDiskette>>& out) {
+  out.assign(keys.size(), std::nullopt);
+  std::vector<int64_t> ids;
+  if (Status s = treeIds(keys, ids); !s.isOk()) return s;
   Statement d(db_,
               "SELECT label, source_path, source_member, form, serial, free_bytes, bootable, read_at, notes "
               "FROM diskettes WHERE id=?");
@@ -336,17 +353,16 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
               "SELECT parent, depth, name, long_name, size, date, time, attributes FROM entries WHERE "
               "id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
-    const auto found = ids.find({asColumn(keys[i].fingerprint), keys[i].occurrence});
-    if (found == ids.end()) continue;
+    if (ids[i] == 0) continue;
     IndexedDiskette t;
-    d.bind(1, found->second);
+    d.bind(1, ids[i]);
     if (!d.row()) return failure("cannot read");
     t.label = d.text(0), t.sourcePath = d.text(1), t.sourceMember = d.text(2), t.form = d.text(3);
     if (!d.null(4)) t.serial = static_cast<uint32_t>(d.integer(4));
     t.freeBytes = static_cast<uint64_t>(d.integer(5)), t.bootable = d.integer(6) != 0;
     t.readAt = d.text(7), t.notes = d.text(8);
     d.reset();
-    e.bind(1, firstEntryId(found->second)).bind(2, firstEntryId(found->second + 1) - 1);
+    e.bind(1, firstEntryId(ids[i])).bind(2, firstEntryId(ids[i] + 1) - 1);
     while (e.row()) {
       IndexedEntry x;
       x.parent = e.null(0) ? -1 : static_cast<int32_t>(e.integer(0));

@@ -111,6 +111,8 @@ class DeepIndex {
   // The tree of each of `keys` (the catalog's diskettes in order), or
   // nullopt for a diskette the index holds no tree of.
   Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
+  // Whether the index holds a tree of each of `keys`, without reading them.
+  Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
   // them: a tree no key pairs with is never searched) whose long or 8.3 name
   // `pattern` matches; in the order of `keys`, each tree's in tree order.
@@ -142,6 +144,8 @@ class DeepIndex {
   // The pairing in force for a catalog whose digest is `digest`: "" (the
   // present one) or "next_" (a rewrite's, once its catalog is in place).
   Status pairingFor(uint64_t digest, std::string& prefix);
+  // The row of the tree each key pairs with, 0 for none.
+  Status treeIds(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out);
 
   HostFiles& host_;
   std::string path_;

@@ -1,6 +1,8 @@
 #include "deep_index/indexed_tree.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "text/cp437.h"
 #include "text/text.h"
@@ -54,6 +56,15 @@ std::string clockTimeOfWord(uint16_t time) {
   if (time == 0) return "";
   char out[8];
   std::snprintf(out, sizeof out, "%02d:%02d", (time >> 11) & 0x1F, (time >> 5) & 0x3F);
+  return out;
+}
+
+std::string timeOfReading() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return out;
 }
 

@@ -30,6 +30,9 @@ std::string longPathOf(const IndexedDiskette& d, size_t i);
 std::string isoDateOfWord(uint16_t date);
 std::string clockTimeOfWord(uint16_t time);
 
+// Now, as the deep index notes when a diskette was read: ISO 8601, UTC, to the second.
+std::string timeOfReading();
+
 // Bytes of the PC's character set as UTF-8.
 std::string cp437ToUtf8(std::string_view bytes);
 

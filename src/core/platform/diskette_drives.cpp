@@ -56,6 +56,11 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
   const Status v = fat::readVolume(medium, r.volume);
   if (v.isOk()) {
     r.status = v;
+    fat::TreeLimits limits;
+    limits.freeSpace = true;
+    r.tree = fat::readDirectoryTree(
+        r.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); },
+        limits);
   } else if (v.code() == Status::Code::NotFat) {
     r.status = v.withMessage(named + " is not a FAT12/FAT16 diskette image");
   } else {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/fat/directory_tree.h"
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/packed_image.h"
@@ -36,6 +37,9 @@ struct DisketteRead {
   //   Damaged               its archive is damaged: libarchive's reason
   Status status = Status::fileFailure(FileError::NotReady, "");
   fat::Volume volume;  // when ready
+  // When ready: every entry at any depth, the FAT's free space, and what
+  // the walk through the subdirectories noted.
+  fat::DirectoryTree tree;
   std::string image;   // the image file or device taken; empty when none
   std::string member;  // the image inside the archive `image`; empty when it is no archive
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).

@@ -38,9 +38,10 @@ TEST(ImageNamesIn, RegularFilesNamedAsImagesOrArchivesInByteOrder) {
   EXPECT_TRUE(names.empty());
 }
 
-TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
+TEST(DisketteDrives, ReadsJustTheBootSectorRootDirectoryAndFatOfADisketteWithoutSubdirectories) {
   TempDir dir;
-  const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 7680}, {DiskFormat::k360K, 4096}};
+  // 512 + 7,168 + the FAT's 4,608 (for the free space), and 512 + 3,584 + 1,024.
+  const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 12288}, {DiskFormat::k360K, 5120}};
   for (const auto& [format, bytes] : cases) {
     SCOPED_TRACE(bytes);
     const std::string image = dir.path() + "/d.img";
@@ -57,7 +58,7 @@ TEST(DisketteDrives, ReadsJustTheBootSectorAndRootDirectoryOfAnImage) {
     DisketteDrives drives(mapWithA(image), host);
     const DisketteRead r = drives.takeNext('A');
     ASSERT_TRUE(r.status.isOk());
-    EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the root";
+    EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the root, one FAT";
     EXPECT_EQ(drives.currentImage('A'), image);
   }
 }

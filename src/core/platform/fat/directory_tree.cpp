@@ -28,6 +28,8 @@ const char* treeNoteText(TreeNoteKind kind) {
       return "too many entries: the rest is not read";
     case TreeNoteKind::ReadError:
       return "it cannot be read";
+    case TreeNoteKind::FatUnreadable:
+      return "the FAT cannot be read: free space and subdirectories unknown";
   }
   return "?";
 }
@@ -86,7 +88,13 @@ class TreeWalker {
       : g_(volume.geometry), read_(read), limits_(limits), tree_(tree), fat_(fat) {}
 
   void walkRoot(std::span<const uint8_t> root) {
-    if (limits_.freeSpace && loadFat()) countFree();
+    if (limits_.freeSpace) {
+      if (loadFat()) {
+        countFree();
+      } else {
+        note(TreeNoteKind::FatUnreadable, -1, 0);
+      }
+    }
     LongNameAssembler names;
     slots(root.data(), root.size() / dirent::kBytes, -1, 0, names);
   }

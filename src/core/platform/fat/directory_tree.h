@@ -45,6 +45,7 @@ enum class TreeNoteKind {
   TooDeep,          // a directory below the depth bound: not read
   TooManyEntries,   // the bound on entries was reached: the rest is not read
   ReadError,        // the medium failed to read the FAT or a directory's cluster
+  FatUnreadable,    // the FAT could not be read for the free space
 };
 
 // "chain loops", "cluster outside the disk", ...: words for a summary.

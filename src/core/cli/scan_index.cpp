@@ -1,0 +1,95 @@
+#include "cli/scan_index.h"
+
+#include "cli/cli_args.h"
+#include "cli/cli_text.h"
+#include "deep_index/catalog_index.h"
+
+namespace dk {
+
+ScanIndex::ScanIndex(CliContext& ctx, const Catalog& catalog, DosFiles& files, std::string shownCatalog)
+    : ctx_(ctx), catalog_(catalog), files_(files), shown_(std::move(shownCatalog)) {}
+
+std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys) {
+  std::vector<bool> have;
+  if (Status s = catalogKeys(catalog_, keys); !s.isOk()) keys.clear();
+  have.assign(keys.size(), false);
+  // Only an index that is there is asked: none is made for the question.
+  std::unique_ptr<DeepIndex> index;
+  if (Status s = openIndexFor(catalog_, files_, false, index); !s.isOk()) {
+    told(s);
+    return have;
+  }
+  if (index) {
+    if (Status s = index->hasTrees(keys, have); !s.isOk()) told(s);
+  }
+  return have;
+}
+
+void ScanIndex::told(const Status& s) {
+  if (failed_) return;
+  failed_ = true;
+  index_.reset();
+  reportProblem(ctx_, "scan",
+                "warning: " + printableHostText(s.toString()) +
+                    " - the catalog is written without it (root entries only)");
+}
+
+bool ScanIndex::held(const Status& s) {
+  if (!s.isOk()) {
+    told(s);
+    return false;
+  }
+  if (s.hasWarning()) reportProblem(ctx_, "scan", "warning: " + printableHostText(s.warning()));
+  return true;
+}
+
+DeepIndex* ScanIndex::ready() {
+  if (failed_) return nullptr;
+  if (index_) return index_.get();
+  std::unique_ptr<DeepIndex> index;
+  if (Status s = openIndexFor(catalog_, files_, true, index); !s.isOk()) {
+    told(s);
+    return nullptr;
+  }
+  std::vector<DisketteKey> now;
+  if (Status s = catalogKeys(catalog_, now); !s.isOk()) {
+    told(s);
+    return nullptr;
+  }
+  if (!held(index->settle(now))) return nullptr;
+  index_ = std::move(index);
+  return index_.get();
+}
+
+void ScanIndex::beforeAppend(const std::vector<CatalogRecord>& entries,
+                             const std::vector<IndexedDiskette>& trees) {
+  DeepIndex* index = ready();
+  if (index == nullptr) return;
+  std::vector<DisketteKey> now;
+  if (Status s = catalogKeys(catalog_, now); !s.isOk()) return told(s);
+  // The keys after the append: the catalog's diskettes, then the new ones.
+  std::vector<uint64_t> fingerprints;
+  fingerprints.reserve(now.size() + trees.size());
+  for (const DisketteKey& k : now) fingerprints.push_back(k.fingerprint);
+  size_t first = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].isVolumeLabelRecord()) continue;
+    fingerprints.push_back(disketteFingerprint(std::span(entries).subspan(first, i + 1 - first)));
+    first = i + 1;
+  }
+  const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
+  std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
+  for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
+    added.emplace_back(after[now.size() + d], trees[d]);
+  (void)held(index->addTrees(added));  // told when it failed: the catalog is written all the same
+}
+
+void ScanIndex::beforeRewrite(const std::vector<RewrittenDiskette>& after) {
+  if (DeepIndex* index = ready()) (void)held(index->prepareRewrite(after));  // told when it failed
+}
+
+void ScanIndex::afterRewrite() {
+  if (index_) (void)held(index_->finishRewrite());  // told when it failed
+}
+
+}  // namespace dk
