@@ -46,7 +46,7 @@ struct TreeMachine {
   }
   std::string image() const { return dir.path() + "/img/letters.img"; }
   std::string index() const { return dir.path() + "/B/DKEEPFIL.TST.index.sqlite"; }
-  CliRun run(const std::string& command, std::vector<std::string> args) const {
+  CliRun run(const std::string& command, const std::vector<std::string>& args) const {
     return cli.run(command, args);
   }
 };
