@@ -2,6 +2,8 @@
 # Reading directories under a file-size limit (ulimit -f): the write past the
 # limit is a full disk, error 61 on the screen; the program lives on at the
 # menu, and the catalog holds only whole records whose header is the truth.
+# The deep index, larger than the limit from its first page, is told of as
+# not written, and the diskettes keep their root entries.
 #
 #   file_size_limit.sh PATH/TO/dirkeep PATH/TO/build/samples
 set -u
@@ -27,6 +29,10 @@ wait_for "else put a diskette in Drive A and press Enter key"
 keys Enter
 wait_for "Do you want to change this label? y/N (B bypass)"
 keys n
+# The deep index beside it passes the limit at once: told, and the diskette
+# is catalogued with its root entries.
+wait_for "WARNING: DKEEPFIL.TST.index.sqlite not written"
+keys Space
 wait_for " 1  13  14 SYSTEM"
 # The prompt's text comes on the new screen only once it waits for the key.
 wait_for "else put a diskette in Drive A and press Enter key"

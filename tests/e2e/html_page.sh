@@ -133,7 +133,9 @@ for search in "*.COM" "command.*" "IBM" "?????.*" "*.?B?" "readme." "tax%201985"
   python3 - "$work/rows" "$work/found" "$query" <<'PY' || fail "search '$query': the rows shown are not what find finds"
 import json, sys
 rows = [l.split() for l in open(sys.argv[1]) if l[:2] in ("f ", "d ")]
-found = {str(e["record"]) for e in json.load(open(sys.argv[2])) if e["kind"] != "diskette"}
+# The page holds the catalog's records: find's entries below a diskette's
+# root (from the deep index, no record of their own) are not on it.
+found = {str(e["record"]) for e in json.load(open(sys.argv[2])) if e["kind"] != "diskette" and e["record"] is not None}
 shown = {r for kind, r, state in rows if kind == "f" and state == "shown"}
 assert shown == found, (sys.argv[3], sorted(shown), sorted(found))
 # A diskette's heading shows while it holds a row shown (or matches the words itself).

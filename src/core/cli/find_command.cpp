@@ -93,7 +93,7 @@ void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catal
         const FoundEntry& hit = hits[h];
         const NumberedRecord* record = nullptr;
         for (size_t k = first; k < i && hit.entry.depth == 0 && record == nullptr; ++k)
-          if (shortNameOfRecord(entries[k].record) == hit.entry.name) record = &entries[k];
+          if (recordIsEntry(entries[k].record, hit.entry)) record = &entries[k];
         if (record != nullptr) {
           recordHit(record->record, record->number, &hit);
         } else {

@@ -29,6 +29,12 @@ std::string shortNameOfRecord(const CatalogRecord& r) {
   return utf8FromCp437(name);
 }
 
+bool recordIsEntry(const CatalogRecord& r, const IndexedEntry& e) {
+  if ((e.attributes & kDirectory) == 0 || r.view(field::fileExt) != "...")
+    return shortNameOfRecord(r) == e.name;
+  return utf8FromCp437(trimRight(r.view(field::fileName))) == e.name.substr(0, e.name.find('.'));
+}
+
 std::vector<FieldValue> recordRow(const std::string& catalog, const CatalogRecord& r, int number,
                                   const FoundEntry* inTree) {
   std::vector<FieldValue> fields{{"catalog", catalog}};

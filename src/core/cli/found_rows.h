@@ -26,6 +26,11 @@ std::vector<FieldValue> treeRow(const std::string& catalog, const std::string& l
 // The text line of an entry below the root: "CATALOG: LABEL  \PATH  SIZE  DATE TIME".
 std::string treeLine(const std::string& catalog, const std::string& label, const FoundEntry& hit);
 
+// Whether the catalog record `r` is the root entry `e` of its diskette's
+// tree: the same name and extension (a subdirectory's record keeps "..."
+// for its extension).
+bool recordIsEntry(const CatalogRecord& r, const IndexedEntry& e);
+
 // "NAME.EXT" of a catalog record (its name and extension without blanks; a
 // subdirectory's "..." left out), as the PC shows it, in UTF-8.
 std::string shortNameOfRecord(const CatalogRecord& r);

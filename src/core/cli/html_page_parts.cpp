@@ -31,40 +31,47 @@ const std::string_view kHtmlPageScript = R"js(
   var shown = document.getElementById("shown");
   var problem = document.getElementById("problem");
   var groups = document.querySelectorAll("#catalog tbody");
-  var ENDS = " /\\:;,=+<>|\"[]";
 
   function upper(s) { return s.replace(/[a-z]/g, function (c) { return c.toUpperCase(); }); }
 
-  function fill(part, width) {
+  // A pattern as a modern DIR matches names (as find does): "*" any run of
+  // characters, "?" one, or none at the end or before a dot; without regard
+  // to case. Its regular expressions, or a string starting with "!" saying
+  // what is wrong.
+  function glob(p) {
     var out = "";
-    for (var i = 0; i < part.length && out.length < width; i++) {
-      var c = part.charAt(i);
-      if (c === "*") { while (out.length < width) out += "?"; break; }
-      out += upper(c);
+    for (var i = 0; i < p.length; i++) {
+      var c = p.charAt(i), next = p.charAt(i + 1);
+      if (c === "*") out += ".*";
+      else if (c === "?") out += (next === "" || next === "." || next === "?") ? "[^.]?" : ".";
+      else out += c.replace(/[\\^$.|+()\[\]{}]/g, "\\$&");
     }
-    while (out.length < width) out += " ";
-    return out;
+    return new RegExp("^" + out + "$", "i");
   }
 
-  // The pattern as 11 characters, or a string starting with "!" saying what is wrong.
   function pattern(text) {
     for (var i = 0; i < text.length; i++) {
       var code = text.charCodeAt(i);
-      if (code < 32 || code === 127 || ENDS.indexOf(text.charAt(i)) >= 0)
-        return "!a file name pattern cannot hold '" + text.charAt(i) + "'";
+      if (code < 32 || code === 127 || text.charAt(i) === "/" || text.charAt(i) === "\\")
+        return "!a name pattern cannot hold '" + text.charAt(i) + "'";
     }
-    var dot = text.indexOf(".");
-    if (dot >= 0 && text.indexOf(".", dot + 1) >= 0) return "!a file name pattern has one '.' at most";
-    return fill(dot < 0 ? text : text.substring(0, dot), 8) + fill(dot < 0 ? "*" : text.substring(dot + 1), 3);
+    var all = text === "*" || text === "*.*";
+    var dotStar = text.length > 2 && text.substring(text.length - 2) === ".*";
+    return {all: all, whole: glob(text), bare: dotStar ? glob(text.substring(0, text.length - 2)) : null,
+            dot: text.indexOf(".") >= 0};
   }
 
-  function nameMatches(fcb, name) {
-    if (!name || name.length < 11) return false;
-    for (var i = 0; i < 11; i++) {
-      var p = fcb.charAt(i);
-      if (p !== "?" && p !== upper(name.charAt(i))) return false;
-    }
-    return true;
+  // Whether the entry whose 11 name bytes are `entry` matches: NAME.EXT, or
+  // its base alone for a pattern without a dot.
+  function nameMatches(pat, entry) {
+    if (!entry || entry.length < 11) return false;
+    if (pat.all) return true;
+    var base = entry.substring(0, 8).replace(/ +$/, ""), ext = entry.substring(8, 11).replace(/ +$/, "");
+    if (ext === "...") ext = "";
+    var name = ext === "" ? base : base + "." + ext;
+    if (pat.whole.test(name)) return true;
+    if (pat.bare && ext === "" && pat.bare.test(name)) return true;
+    return !pat.dot && ext !== "" && pat.whole.test(base);
   }
 
   function fieldsHold(row, words) {
@@ -82,7 +89,7 @@ const std::string_view kHtmlPageScript = R"js(
     problem.textContent = "";
     if (t !== "" && /[*?.]/.test(t) && !/[ \t]/.test(t)) {
       fcb = pattern(t);
-      if (fcb.charAt(0) === "!") { problem.textContent = fcb.substring(1); fcb = null; t = ""; }
+      if (typeof fcb === "string") { problem.textContent = fcb.substring(1); fcb = null; t = ""; }
     } else if (t !== "") {
       words = t.split(/[ \t]+/).map(upper);
     }

@@ -65,23 +65,7 @@ void ScanIndex::beforeAppend(const std::vector<CatalogRecord>& entries,
                              const std::vector<IndexedDiskette>& trees) {
   DeepIndex* index = ready();
   if (index == nullptr) return;
-  std::vector<DisketteKey> now;
-  if (Status s = catalogKeys(catalog_, now); !s.isOk()) return told(s);
-  // The keys after the append: the catalog's diskettes, then the new ones.
-  std::vector<uint64_t> fingerprints;
-  fingerprints.reserve(now.size() + trees.size());
-  for (const DisketteKey& k : now) fingerprints.push_back(k.fingerprint);
-  size_t first = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].isVolumeLabelRecord()) continue;
-    fingerprints.push_back(disketteFingerprint(std::span(entries).subspan(first, i + 1 - first)));
-    first = i + 1;
-  }
-  const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
-  std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
-  for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
-    added.emplace_back(after[now.size() + d], trees[d]);
-  (void)held(index->addTrees(added));  // told when it failed: the catalog is written all the same
+  (void)held(addTreesBeforeAppend(*index, catalog_, entries, trees));  // told when it failed
 }
 
 void ScanIndex::beforeRewrite(const std::vector<RewrittenDiskette>& after) {

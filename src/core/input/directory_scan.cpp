@@ -63,6 +63,9 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
 
   scan.listing = listRootDirectory(disk.volume.root, major);
   overlayDiskLabel(scan.diskLabel, scan.listing.label);
+  scan.volume = std::move(disk.volume);
+  scan.tree = std::move(disk.tree);
+  scan.source = {disk.image, disk.member};
   return scan;
 }
 

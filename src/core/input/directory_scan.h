@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "deep_index/indexed_tree.h"
 #include "frame/program.h"
 #include "input/diskette_listing.h"
 
@@ -12,6 +13,11 @@ namespace dk {
 struct DirectoryScan {
   DisketteListing listing;                             // entries in directory order, label bytes, rootFull
   std::string diskLabel = "*" + std::string(11, ' ');  // characters 1-11 the label when found
+  // The diskette whole, for the deep index: its volume, its tree at any
+  // depth, and where it was read from.
+  fat::Volume volume;
+  fat::DirectoryTree tree;
+  DisketteSource source;
 };
 
 // Scans the diskette in the drive that `scanSpec` names ("A:*.*"), in

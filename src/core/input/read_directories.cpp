@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog_dialogue/catalog_dialogue.h"
+#include "deep_index/catalog_index.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/directory_scan.h"
@@ -176,7 +177,8 @@ bool settleLabel(Program& p, const DirectoryScan& scan) {
 // The diskette's records: a line on the screen for each file as it goes
 // into the catalog, then its volume-label record, the end record and the
 // header. The records reach the disk before the header that counts them.
-void catalogueDiskette(Program& p, const DisketteListing& listing) {
+void catalogueDiskette(Program& p, const DirectoryScan& scan) {
+  const DisketteListing& listing = scan.listing;
   newLine(p);
   const std::string& label = p.input.currentLabel;
   const std::vector<CatalogRecord> records = disketteEntries(listing.entries, label);
@@ -193,6 +195,14 @@ void catalogueDiskette(Program& p, const DisketteListing& listing) {
     newLine(p);
   }
   Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
+  // Its whole tree goes into the deep index first. An index that cannot be
+  // written is told once the diskette is catalogued, which it is all the same.
+  Status indexed;
+  if (p.platform.files != nullptr) {
+    indexed =
+        addTreesBeforeAppend(catalog, *p.platform.files, records,
+                             {indexedDiskette(scan.volume, scan.tree, scan.source, label, timeOfReading())});
+  }
   Status s = catalog.appendEntries(records);
   if (!s.isOk()) {
     // The diskette was not catalogued: it stays in the drive for the next read.
@@ -202,6 +212,14 @@ void catalogueDiskette(Program& p, const DisketteListing& listing) {
   p.input.nextRecord = catalog.counts().totalCount + 2;
   newLine(p);
   showWarning(p, s);
+  if (!indexed.isOk()) {
+    if (p.platform.presenter != nullptr) p.platform.presenter->setTitle("DIRKEEP - " + indexed.toString());
+    showWarning(
+        p, Status::okWithWarning(catalog.dosName() + ".index.sqlite not written (" +
+                                 std::string(fileErrorText(indexed.fileError())) + "): root entries only"));
+  } else {
+    showWarning(p, indexed);
+  }
 }
 
 }  // namespace
@@ -235,7 +253,7 @@ void readDirectories(Program& p) {
       limitReached(p);
     }
     if (!settleLabel(p, scan)) continue;
-    catalogueDiskette(p, scan.listing);
+    catalogueDiskette(p, scan);
   }
 }
 

@@ -711,8 +711,13 @@ TEST(ReadDirectoriesFaults, AFailedLastSyncIsAWarningAndTheDisketteIsNotCatalogu
   m.put("01-work", work());
   m.put("02-data", data());
   // A new catalog: its header and end record are synced, then the records, the first
-  // entry, then the header.
-  m.host.failNth(HostOp::Sync, 4, HostFault::fail(EIO), false, "DKEEPFIL.ABC");
+  // entry, then the header. (Only the catalog's own syncs count, not those of
+  // the deep index beside it.)
+  int syncs = 0;
+  m.host.setRule([&](const HostCall& c) {
+    const bool catalog = c.op == HostOp::Sync && c.path.ends_with("/DKEEPFIL.ABC");
+    return catalog && ++syncs == 4 ? HostFault::fail(EIO) : HostFault::none();
+  });
   m.start().enter().enter().type(" ").enter().enter().esc();
   ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
   EXPECT_TRUE(m.transcriptHas("WARNING: DKEEPFIL.ABC holds the new entries, but the last sync failed"));
