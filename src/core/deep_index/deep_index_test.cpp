@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -123,6 +124,17 @@ TEST_F(IndexFixture, ARewriteKeepsBothPairingsUntilItsCatalogIsInPlace) {
   EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B2", "C"}));
   ASSERT_TRUE(index->finishRewrite().isOk()) << "nothing left to finish is no failure";
   EXPECT_EQ(labels(*index, after), (std::vector<std::string>{"A", "B2", "C"}));
+}
+
+TEST_F(IndexFixture, ACatalogNamedByARelativePathHasItsIndexBesideIt) {
+  // A data folder given as "build/run-data": the catalog's path is relative to the current folder.
+  const std::string relative = std::filesystem::relative(catalog()).string();
+  ASSERT_NE(relative.front(), '/');
+  std::unique_ptr<DeepIndex> index;
+  const Status s = DeepIndex::open(host, relative, true, index);
+  ASSERT_TRUE(s.isOk()) << s.toString();
+  ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {})}}).isOk());
+  EXPECT_TRUE(std::filesystem::exists(DeepIndex::pathFor(catalog())));
 }
 
 TEST_F(IndexFixture, AFileThatIsNoIndexOfOursIsRefusedAndLeftAsItIs) {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -201,10 +202,17 @@ int vfsAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
   return SQLITE_OK;
 }
 
+// A path as given when absolute; a relative one (a data folder given as
+// "build/run-data") from the current folder.
 int vfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  const size_t length = std::strlen(name);
-  if (name[0] != '/' || length + 1 > static_cast<size_t>(size)) return SQLITE_CANTOPEN;
-  std::memcpy(out, name, length + 1);
+  std::string full = name;
+  if (full.empty() || full[0] != '/') {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return SQLITE_CANTOPEN;
+    full = std::string(here) + "/" + full;
+  }
+  if (full.size() + 1 > static_cast<size_t>(size)) return SQLITE_CANTOPEN;
+  std::memcpy(out, full.c_str(), full.size() + 1);
   return SQLITE_OK;
 }
 

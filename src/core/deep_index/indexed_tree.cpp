@@ -1,6 +1,7 @@
 #include "deep_index/indexed_tree.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <ctime>
 
@@ -72,7 +73,10 @@ IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryT
                                 const DisketteSource& source, std::string_view label, std::string readAt) {
   IndexedDiskette d;
   d.label = cp437ToUtf8(trimRight(label));
-  d.sourcePath = source.path;
+  // Where it was read from, as a path that still says so from anywhere.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(source.path, ec);
+  d.sourcePath = ec || source.path.empty() ? source.path : absolute.lexically_normal().string();
   d.sourceMember = source.member;
   const fat::DisketteFacts facts = fat::disketteFacts(volume);
   d.form = facts.form;
