@@ -1,9 +1,9 @@
 #include "deep_index/indexed_tree.h"
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "text/cp437.h"
 #include "text/text.h"
