@@ -95,6 +95,6 @@ if(DK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${DK_FONT_PACKAGE}, libarchive13")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libcairo2, libfontconfig1, libarchive13, zlib1g, libnettle8, ${DK_FONT_PACKAGE}")
+      "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libcairo2, libfontconfig1, libarchive13, libsqlite3-0, zlib1g, libnettle8, ${DK_FONT_PACKAGE}")
 endif()
 include(CPack)
