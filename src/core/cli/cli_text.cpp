@@ -7,57 +7,6 @@
 
 namespace dk {
 
-namespace {
-
-bool printableAscii(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
-
-// How many bytes at the start are printable ASCII, which is UTF-8 already:
-// eight at a time while a whole word of them is (no byte with its high bit,
-// none below 0x20, none 0x7F), then byte by byte.
-size_t plainPrefix(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  size_t plain = 0;
-  for (; plain + 8 <= bytes.size(); plain += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + plain, sizeof word);
-    const uint64_t below20 = (word - 0x20 * kOnes) & ~word & kHighs;
-    const uint64_t deletes = word ^ (0x7F * kOnes);
-    const uint64_t is7F = (deletes - kOnes) & ~deletes & kHighs;
-    if (((word & kHighs) | below20 | is7F) != 0) break;
-  }
-  while (plain < bytes.size() && printableAscii(bytes[plain])) ++plain;
-  return plain;
-}
-
-void appendUtf8FromCp437(std::string& out, std::string_view bytes) {
-  for (char c : bytes) {
-    if (printableAscii(c))
-      out += c;
-    else
-      cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
-  }
-}
-
-}  // namespace
-
-std::string utf8FromCp437(std::string_view bytes) {
-  // The printable ASCII at the start (most often all of it) is copied at once.
-  const size_t plain = plainPrefix(bytes);
-  std::string out(bytes.substr(0, plain));
-  if (plain == bytes.size()) return out;
-  out.reserve(bytes.size() + 16);
-  appendUtf8FromCp437(out, bytes.substr(plain));
-  return out;
-}
-
-std::string_view utf8ViewOfCp437(std::string_view bytes, std::string& buffer) {
-  const size_t plain = plainPrefix(bytes);
-  if (plain == bytes.size()) return bytes;
-  buffer.assign(bytes.substr(0, plain));
-  appendUtf8FromCp437(buffer, bytes.substr(plain));
-  return buffer;
-}
-
 bool cp437FromUtf8(std::string_view utf8, std::string& out) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {

@@ -4,14 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace dk {
+#include "text/cp437.h"  // utf8FromCp437, utf8ViewOfCp437
 
-// Every byte as the glyph the PC screen shows for it, in UTF-8: 205 is "═",
-// bytes 1-31 their PC glyphs, NUL a blank. No control character survives.
-std::string utf8FromCp437(std::string_view bytes);
-// The same text without a copy when it is all printable ASCII (`bytes`
-// itself); otherwise made in `buffer`, which the view then points into.
-std::string_view utf8ViewOfCp437(std::string_view bytes, std::string& buffer);
+namespace dk {
 
 // Typed UTF-8 text in the catalog's bytes: ASCII as itself, other characters
 // as the CP437 byte whose glyph they are. False when a character has none, or

@@ -10,13 +10,6 @@
 
 namespace dk {
 
-std::string cp437ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) cp437::appendUtf8(out, cp437::toUnicode(static_cast<uint8_t>(c)));
-  return out;
-}
-
 namespace {
 
 template <typename NameOf>
@@ -72,7 +65,7 @@ std::string timeOfReading() {
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
                                 const DisketteSource& source, std::string_view label, std::string readAt) {
   IndexedDiskette d;
-  d.label = cp437ToUtf8(trimRight(label));
+  d.label = utf8FromCp437(trimRight(label));
   // Where it was read from, as a path that still says so from anywhere.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(source.path, ec);
@@ -87,7 +80,7 @@ IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryT
   for (const fat::TreeNote& n : tree.notes) {
     if (!d.notes.empty()) d.notes += '\n';
     d.notes += n.directory < 0 ? std::string("the root")
-                               : cp437ToUtf8(tree.shortPath(static_cast<size_t>(n.directory)));
+                               : utf8FromCp437(tree.shortPath(static_cast<size_t>(n.directory)));
     d.notes += ": ";
     d.notes += fat::treeNoteText(n.kind);
     if (n.cluster != 0) d.notes += " (cluster " + std::to_string(n.cluster) + ")";
@@ -97,7 +90,7 @@ IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryT
     IndexedEntry e;
     e.parent = t.parent;
     e.depth = t.depth;
-    e.name = cp437ToUtf8(fat::shortNameText(t.name));
+    e.name = utf8FromCp437(fat::shortNameText(t.name));
     e.longName = t.longName;
     e.size = t.size;
     e.date = t.date;

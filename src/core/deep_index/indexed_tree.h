@@ -33,7 +33,4 @@ std::string clockTimeOfWord(uint16_t time);
 // Now, as the deep index notes when a diskette was read: ISO 8601, UTC, to the second.
 std::string timeOfReading();
 
-// Bytes of the PC's character set as UTF-8.
-std::string cp437ToUtf8(std::string_view bytes);
-
 }  // namespace dk

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dk::cp437 {
 
@@ -32,3 +33,14 @@ char toAscii(uint8_t byte);
 void appendUtf8(std::string& out, char32_t cp);
 
 }  // namespace dk::cp437
+
+namespace dk {
+
+// Every byte as the glyph the PC screen shows for it, in UTF-8: 205 is "═",
+// bytes 1-31 their PC glyphs, NUL a blank. No control character survives.
+std::string utf8FromCp437(std::string_view bytes);
+// The same text without a copy when it is all printable ASCII (`bytes`
+// itself); otherwise made in `buffer`, which the view then points into.
+std::string_view utf8ViewOfCp437(std::string_view bytes, std::string& buffer);
+
+}  // namespace dk
