@@ -34,6 +34,7 @@ struct TreeMachine {
     ImageBuilder letters(DiskFormat::k1440K);
     letters.label("LETTERS", kDate, kTime)
         .file("README.TXT", 10, kDate, kTime)
+        .file("BIG.DAT", 40'000, kDate, kTime)
         .dir("SAVES", kDate, kTime)
         .file("SAVES/SLOT1.DAT", 1'400'000, kDate, kTime)
         .longName("My Letters")
@@ -114,6 +115,9 @@ TEST(DeepIndexCommands, TreeShowsOneDisketteWholeOrItsRootEntriesWithoutAnIndex)
   EXPECT_EQ(rootOnly.status, exitcode::kOk);
   EXPECT_NE(rootOnly.out.find("root entries only"), std::string::npos) << rootOnly.out;
   EXPECT_EQ(rootOnly.out.find("SLOT1.DAT"), std::string::npos) << rootOnly.out;
+  EXPECT_NE(rootOnly.out.find("\nBIG.DAT" + std::string(42, ' ') + "40000\n"), std::string::npos)
+      << "a size past 16 bits, as the record keeps it\n"
+      << rootOnly.out;
 }
 
 TEST(DeepIndexCommands, ScanUpdateGivesATreeToADisketteCataloguedBeforeTheIndex) {

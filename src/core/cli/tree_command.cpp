@@ -7,6 +7,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "cli/entry_fields.h"
+#include "cli/found_rows.h"
 #include "cli/tree_text.h"
 #include "deep_index/catalog_index.h"
 #include "text/text.h"
@@ -36,13 +37,11 @@ IndexedDiskette rootOnly(const std::vector<NumberedRecord>& entries, int labelAt
   for (size_t k = first; k < i; ++k) {
     const CatalogRecord& r = entries[k].record;
     IndexedEntry e;
-    const std::string name = trimRight(r.view(field::fileName));
-    const std::string ext = trimRight(r.view(field::fileExt));
-    std::string full = name;
-    if (!ext.empty() && ext != "...") full.append(".").append(ext);
-    e.name = utf8FromCp437(full);
-    if (ext == "...") e.attributes = 0x10;
-    e.size = static_cast<uint32_t>(std::max(0, textToNumber(r.view(field::sizeText))));
+    e.name = shortNameOfRecord(r);
+    if (r.view(field::fileExt) == "...") e.attributes = 0x10;
+    // The six digits the record keeps (textToNumber holds only 16 bits).
+    for (char c : r.view(field::sizeText))
+      if (c >= '0' && c <= '9') e.size = e.size * 10 + static_cast<uint32_t>(c - '0');
     d.entries.push_back(std::move(e));
   }
   return d;
