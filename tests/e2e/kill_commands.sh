@@ -289,6 +289,8 @@ for cmd in R E A T; do
     delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
     start
     begin "$cmd"
+    # The moment of the kill is what is tried, drawn at random in time (any
+    # outcome is checked, whenever it lands): a wait for no state.
     (
       left_ms=$((t0 + delay - $(now_ms)))
       ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
