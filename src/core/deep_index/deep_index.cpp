@@ -15,7 +15,7 @@ namespace {
 
 // "DKEI" in the database header: what tells our index from any other SQLite file.
 constexpr int kApplicationId = 0x444B4549;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE diskettes(
@@ -24,12 +24,17 @@ CREATE TABLE diskettes(
   next_fingerprint INTEGER, next_occurrence INTEGER,
   label TEXT NOT NULL, source_path TEXT NOT NULL, source_member TEXT NOT NULL,
   form TEXT NOT NULL, serial INTEGER, free_bytes INTEGER NOT NULL, bootable INTEGER NOT NULL,
-  read_at TEXT NOT NULL, notes TEXT NOT NULL);
+  read_at TEXT NOT NULL, notes TEXT NOT NULL,
+  hashed INTEGER NOT NULL DEFAULT 0,
+  image_size INTEGER, image_crc32 INTEGER, image_md5 BLOB, image_sha1 BLOB,
+  sectors_size INTEGER, sectors_crc32 INTEGER, sectors_md5 BLOB, sectors_sha1 BLOB);
 CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
 CREATE TABLE entries(
   id INTEGER PRIMARY KEY, diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER,
   depth INTEGER NOT NULL, name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL,
-  date INTEGER NOT NULL, time INTEGER NOT NULL, attributes INTEGER NOT NULL);
+  date INTEGER NOT NULL, time INTEGER NOT NULL, attributes INTEGER NOT NULL,
+  crc32 INTEGER, md5 BLOB, sha1 BLOB, unreadable TEXT);
+CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
 CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
 CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
 CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
@@ -43,6 +48,45 @@ CREATE TRIGGER entries_text_update AFTER UPDATE ON entries BEGIN
   INSERT INTO entries_text(rowid, name, long_name) VALUES(new.id, new.name, new.long_name); END;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
+
+// What version 2 added to a file of version 1: the contents' digests.
+constexpr const char* kUpgradeFrom1 = R"sql(
+ALTER TABLE diskettes ADD COLUMN hashed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE diskettes ADD COLUMN image_size INTEGER;
+ALTER TABLE diskettes ADD COLUMN image_crc32 INTEGER;
+ALTER TABLE diskettes ADD COLUMN image_md5 BLOB;
+ALTER TABLE diskettes ADD COLUMN image_sha1 BLOB;
+ALTER TABLE diskettes ADD COLUMN sectors_size INTEGER;
+ALTER TABLE diskettes ADD COLUMN sectors_crc32 INTEGER;
+ALTER TABLE diskettes ADD COLUMN sectors_md5 BLOB;
+ALTER TABLE diskettes ADD COLUMN sectors_sha1 BLOB;
+ALTER TABLE entries ADD COLUMN crc32 INTEGER;
+ALTER TABLE entries ADD COLUMN md5 BLOB;
+ALTER TABLE entries ADD COLUMN sha1 BLOB;
+ALTER TABLE entries ADD COLUMN unreadable TEXT;
+CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
+PRAGMA user_version=2;
+)sql";
+
+// Digests into columns (size, crc32, md5, sha1) from `first` on, NULLs for none.
+void bindDigests(Statement& s, int first, const std::optional<hashing::Digests>& d) {
+  if (!d) {
+    for (int i = 0; i < 4; ++i) s.bindNull(first + i);
+    return;
+  }
+  s.bind(first, static_cast<int64_t>(d->size)).bind(first + 1, static_cast<int64_t>(d->crc32));
+  s.bind(first + 2, d->md5.data(), d->md5.size()).bind(first + 3, d->sha1.data(), d->sha1.size());
+}
+
+// Digests from columns (size, crc32, md5, sha1) from `first` on: none unless all four are there.
+std::optional<hashing::Digests> columnDigests(const Statement& s, int first) {
+  if (s.null(first) || s.null(first + 1)) return std::nullopt;
+  hashing::Digests d;
+  d.size = static_cast<uint64_t>(s.integer(first));
+  d.crc32 = static_cast<uint32_t>(s.integer(first + 1));
+  if (!s.blob(first + 2, d.md5) || !s.blob(first + 3, d.sha1)) return std::nullopt;
+  return d;
+}
 
 int64_t asColumn(uint64_t fingerprint) { return static_cast<int64_t>(fingerprint); }
 
@@ -96,7 +140,11 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
   } else if (version > kSchemaVersion) {
     return Status::fileFailure(FileError::NotAFile, "the deep index " + path + " is of a newer version (" +
                                                         std::to_string(version) + "): left as it is");
+  } else if (version < 1) {
+    return Status::fileFailure(FileError::NotAFile,
+                               "the deep index " + path + " has no schema version: left as it is");
   }
+  index->version_ = tables == 0 && appId == 0 ? kSchemaVersion : version;
   out = std::move(index);
   return Status::ok();
 }
@@ -132,13 +180,17 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
     Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
     if (q.row()) generation = q.integer(0);
   }
-  Status s = body();
+  Status s = version_ < kSchemaVersion ? upgradeSchema() : Status::ok();
+  if (s.isOk()) s = body();
   if (s.isOk()) {
     Statement g(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)");
     if (!g.bind(1, generation + 1).run()) s = failure("cannot write");
   }
   if (s.isOk()) s = exec("COMMIT");
-  if (s.isOk()) return s;
+  if (s.isOk()) {
+    version_ = kSchemaVersion;
+    return s;
+  }
   if (!sqlite3_get_autocommit(db_)) {
     (void)exec("ROLLBACK");  // the index stays as it was; the failure above is the one to report
     return s;
@@ -149,6 +201,17 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   if (q.row() && q.integer(0) == generation + 1)
     return Status::okWithWarning("the deep index " + path_ + " holds the change, but " + s.toString());
   return s;
+}
+
+Status DeepIndex::upgradeSchema() {
+  // Another writer may have upgraded the file since it was opened: the
+  // version is read again inside the transaction.
+  Statement q(db_, "SELECT user_version FROM pragma_user_version");
+  if (!q.row()) return failure("cannot read");
+  const int64_t version = q.integer(0);
+  q.reset();
+  if (version == 1) return exec(kUpgradeFrom1);
+  return Status::ok();
 }
 
 Status DeepIndex::drop(const char* condition) {
@@ -176,7 +239,9 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   Statement d(
       db_,
       "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, serial, "
-      "free_bytes, bootable, read_at, notes) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+      "free_bytes, bootable, read_at, notes, hashed, image_size, image_crc32, image_md5, image_sha1, "
+      "sectors_size, sectors_crc32, sectors_md5, sectors_sha1) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
   d.bind(5, t.sourceMember).bind(6, t.form);
   if (t.serial) {
@@ -187,7 +252,10 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   d.bind(8, static_cast<int64_t>(t.freeBytes))
       .bind(9, t.bootable ? 1 : 0)
       .bind(10, t.readAt)
-      .bind(11, t.notes);
+      .bind(11, t.notes)
+      .bind(12, t.hashed ? 1 : 0);
+  bindDigests(d, 13, t.imageDigests);
+  bindDigests(d, 17, t.sectorDigests);
   if (t.entries.size() > static_cast<size_t>(kEntriesPerTree))
     return Status::fileFailure(FileError::DeviceIo, "cannot write the deep index " + path_ + ": a tree of " +
                                                         std::to_string(t.entries.size()) + " entries");
@@ -195,7 +263,7 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   id = sqlite3_last_insert_rowid(db_);
   Statement e(db_,
               "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
-              "attributes) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+              "attributes, crc32, md5, sha1, unreadable) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   // The names go into the trigram index here, not by a trigger: a trigger's
   // statement would make the index write out what it holds at every row.
   Statement text(db_, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)");
@@ -214,6 +282,18 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
       e.bind(7, x.longName);
     }
     e.bind(8, x.size).bind(9, x.date).bind(10, x.time).bind(11, x.attributes);
+    if (x.digests) {
+      e.bind(12, static_cast<int64_t>(x.digests->crc32));
+      e.bind(13, x.digests->md5.data(), x.digests->md5.size())
+          .bind(14, x.digests->sha1.data(), x.digests->sha1.size());
+    } else {
+      e.bindNull(12).bindNull(13).bindNull(14);
+    }
+    if (x.unreadable.empty()) {
+      e.bindNull(15);
+    } else {
+      e.bind(15, x.unreadable);
+    }
     if (!e.run()) return failure("cannot write");
     text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, x.name);
     if (x.longName.empty()) {
@@ -346,12 +426,18 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
   out.assign(keys.size(), std::nullopt);
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
+  // A file of version 1 (read without being written) has no digests.
+  const bool digests = version_ >= 2;
   Statement d(db_,
-              "SELECT label, source_path, source_member, form, serial, free_bytes, bootable, read_at, notes "
-              "FROM diskettes WHERE id=?");
-  Statement e(db_,
-              "SELECT parent, depth, name, long_name, size, date, time, attributes FROM entries WHERE "
-              "id BETWEEN ? AND ? ORDER BY id");
+              std::string("SELECT label, source_path, source_member, form, serial, free_bytes, bootable, "
+                          "read_at, notes, ") +
+                  (digests ? "hashed, image_size, image_crc32, image_md5, image_sha1, sectors_size, "
+                             "sectors_crc32, sectors_md5, sectors_sha1"
+                           : "0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL") +
+                  " FROM diskettes WHERE id=?");
+  Statement e(db_, std::string("SELECT parent, depth, name, long_name, size, date, time, attributes, ") +
+                       (digests ? "crc32, md5, sha1, unreadable" : "NULL, NULL, NULL, NULL") +
+                       " FROM entries WHERE id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
     if (ids[i] == 0) continue;
     IndexedDiskette t;
@@ -361,6 +447,9 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
     if (!d.null(4)) t.serial = static_cast<uint32_t>(d.integer(4));
     t.freeBytes = static_cast<uint64_t>(d.integer(5)), t.bootable = d.integer(6) != 0;
     t.readAt = d.text(7), t.notes = d.text(8);
+    t.hashed = d.integer(9) != 0;
+    t.imageDigests = columnDigests(d, 10);
+    t.sectorDigests = columnDigests(d, 14);
     d.reset();
     e.bind(1, firstEntryId(ids[i])).bind(2, firstEntryId(ids[i] + 1) - 1);
     while (e.row()) {
@@ -371,6 +460,12 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
       x.size = static_cast<uint32_t>(e.integer(4));
       x.date = static_cast<uint16_t>(e.integer(5)), x.time = static_cast<uint16_t>(e.integer(6));
       x.attributes = static_cast<uint8_t>(e.integer(7));
+      if (!e.null(8)) {
+        hashing::Digests h;
+        h.size = x.size, h.crc32 = static_cast<uint32_t>(e.integer(8));
+        if (e.blob(9, h.md5) && e.blob(10, h.sha1)) x.digests = h;
+      }
+      x.unreadable = e.text(11);
       t.entries.push_back(std::move(x));
     }
     if (!e.done()) return failure("cannot read");

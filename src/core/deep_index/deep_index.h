@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "deep_index/diskette_key.h"
+#include "hashing/content_hash.h"
 #include "platform/host_files.h"
 #include "platform/status.h"
 #include "text/name_pattern.h"
@@ -40,6 +41,12 @@ struct IndexedEntry {
   uint32_t size = 0;
   uint16_t date = 0, time = 0;  // DOS date and time words
   uint8_t attributes = 0;
+  // Where the diskette was read with its contents hashed: a file's digests
+  // (exactly its size in bytes), or why its contents could not be read
+  // ("its cluster chain loops at cluster 57"). A directory, and every entry
+  // of a diskette read without hashes, has neither.
+  std::optional<hashing::Digests> digests;
+  std::string unreadable;
 };
 
 struct IndexedDiskette {
@@ -50,8 +57,16 @@ struct IndexedDiskette {
   std::optional<uint32_t> serial;
   uint64_t freeBytes = 0;
   bool bootable = false;
-  std::string readAt;                 // when it was read: ISO 8601, UTC
-  std::string notes;                  // what the tree walk noted, one per line
+  std::string readAt;  // when it was read: ISO 8601, UTC
+  std::string notes;   // what the tree walk noted, one per line
+  // Whether the diskette was read with its contents hashed (its files'
+  // digests are then in its entries).
+  bool hashed = false;
+  // Of the image as stored (for a packed image, the archive member's bytes),
+  // and of the sector image an ImageDisk, TeleDisk or CopyQM image decodes
+  // to; nullopt where not hashed, not readable whole, or (sectors) a raw image.
+  std::optional<hashing::Digests> imageDigests;
+  std::optional<hashing::Digests> sectorDigests;
   std::vector<IndexedEntry> entries;  // depth first, each directory's entries after it
 };
 
@@ -138,6 +153,8 @@ class DeepIndex {
   // A rewrite's pairing dropped, or made the only one (when one waits).
   Status dropRewrite();
   Status promoteRewrite();
+  // Brings a file of an older schema to this one, inside the transaction of its first write.
+  Status upgradeSchema();
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                 std::vector<FoundEntry>& out);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
@@ -150,6 +167,7 @@ class DeepIndex {
   HostFiles& host_;
   std::string path_;
   sqlite3* db_ = nullptr;
+  int64_t version_ = 0;  // the file's schema version, as opened
 };
 
 }  // namespace dk

@@ -94,6 +94,87 @@ TEST_F(IndexFixture, TreesPairWithTheirKeysAndOrphansAreNeitherSeenNorKept) {
   EXPECT_EQ(t.entries[1].size, 1'400'000u);
 }
 
+TEST_F(IndexFixture, DigestsOfFilesAndImagesComeBackAsTheyWent) {
+  IndexedDiskette t = treeOf("H", {"ONE.TXT", "TWO.TXT"});
+  t.hashed = true;
+  t.imageDigests = hashing::hashBytes(std::vector<uint8_t>(1'474'560, 0xF6));
+  t.entries[1].digests = hashing::hashBytes(std::vector<uint8_t>(1'400'000, 'a'));
+  t.entries[2].unreadable = "its cluster chain loops at cluster 57";
+  {
+    auto index = openIndex();
+    ASSERT_TRUE(index->addTrees({{kA, t}}).isOk());
+  }
+  auto index = openIndex(false);
+  std::vector<std::optional<IndexedDiskette>> trees;
+  ASSERT_TRUE(index->trees({kA}, trees).isOk());
+  ASSERT_TRUE(trees[0]);
+  EXPECT_TRUE(trees[0]->hashed);
+  EXPECT_EQ(trees[0]->imageDigests, t.imageDigests);
+  EXPECT_FALSE(trees[0]->sectorDigests);
+  EXPECT_FALSE(trees[0]->entries[0].digests) << "a directory";
+  EXPECT_EQ(trees[0]->entries[1].digests, t.entries[1].digests);
+  EXPECT_FALSE(trees[0]->entries[2].digests);
+  EXPECT_EQ(trees[0]->entries[2].unreadable, t.entries[2].unreadable);
+}
+
+TEST_F(IndexFixture, AnIndexOfTheFirstVersionIsReadAsItIsAndUpgradedByItsNextWrite) {
+  // A file as the first version of the schema made it, holding one tree.
+  const std::string path = DeepIndex::pathFor(catalog());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* v1 = R"sql(
+CREATE TABLE diskettes(id INTEGER PRIMARY KEY, fingerprint INTEGER, occurrence INTEGER,
+  next_fingerprint INTEGER, next_occurrence INTEGER, label TEXT NOT NULL, source_path TEXT NOT NULL,
+  source_member TEXT NOT NULL, form TEXT NOT NULL, serial INTEGER, free_bytes INTEGER NOT NULL,
+  bootable INTEGER NOT NULL, read_at TEXT NOT NULL, notes TEXT NOT NULL);
+CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+CREATE TABLE entries(id INTEGER PRIMARY KEY, diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER,
+  depth INTEGER NOT NULL, name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL,
+  date INTEGER NOT NULL, time INTEGER NOT NULL, attributes INTEGER NOT NULL);
+CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
+CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
+CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
+  tokenize='trigram', detail='none', columnsize=0);
+CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+INSERT INTO diskettes VALUES(1, 11, 1, NULL, NULL, 'OLD', '/old.img', '', '360K', NULL, 0, 0, '1999', '');
+INSERT INTO entries VALUES(1048576, 1, 0, NULL, 0, 'OLD.TXT', NULL, 5, 0, 0, 32);
+INSERT INTO entries_text(rowid, name, long_name) VALUES(1048576, 'OLD.TXT', NULL);
+PRAGMA application_id=1145783625; PRAGMA user_version=1;)sql";
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  const auto bytesBefore = std::filesystem::file_size(path);
+  auto index = openIndex(false);
+  ASSERT_TRUE(index);
+  std::vector<std::optional<IndexedDiskette>> trees;
+  ASSERT_TRUE(index->trees({kA}, trees).isOk());
+  ASSERT_TRUE(trees[0]);
+  EXPECT_EQ(trees[0]->entries.at(0).name, "OLD.TXT");
+  EXPECT_FALSE(trees[0]->hashed);
+  EXPECT_EQ(std::filesystem::file_size(path), bytesBefore) << "a reader leaves the file as it is";
+
+  IndexedDiskette t = treeOf("NEW", {"NEW.TXT"});
+  t.hashed = true;
+  t.entries[1].size = 3;
+  t.entries[1].digests = hashing::hashBytes(std::vector<uint8_t>(3, 'x'));
+  ASSERT_TRUE(index->addTrees({{kB, t}}).isOk());
+  index.reset();
+  index = openIndex(false);
+  ASSERT_TRUE(index->trees({kA, kB}, trees).isOk());
+  ASSERT_TRUE(trees[0] && trees[1]);
+  EXPECT_EQ(trees[0]->entries.at(0).name, "OLD.TXT") << "the old tree kept";
+  EXPECT_EQ(trees[1]->entries.at(1).digests, t.entries[1].digests);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 2);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+}
+
 TEST_F(IndexFixture, ARewriteKeepsBothPairingsUntilItsCatalogIsInPlace) {
   auto index = openIndex();
   ASSERT_TRUE(

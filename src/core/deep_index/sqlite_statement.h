@@ -3,6 +3,8 @@
 // own files: bind, step through rows, read columns.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,10 @@ class Statement {
   Statement& bind(int i, const std::string& v) {
     if (rc_ == SQLITE_OK)
       rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bind(int i, const void* bytes, size_t n) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_blob(s_, i, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& bindNull(int i) {
@@ -57,6 +63,15 @@ class Statement {
   std::string text(int col) const {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+  }
+  // The column's bytes as a blob; false (and `out` untouched) unless it holds exactly out.size() bytes.
+  template <size_t N>
+  bool blob(int col, std::array<uint8_t, N>& out) const {
+    if (sqlite3_column_type(s_, col) != SQLITE_BLOB || sqlite3_column_bytes(s_, col) != static_cast<int>(N))
+      return false;
+    const auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(s_, col));
+    std::copy(b, b + N, out.begin());
+    return true;
   }
 
  private:
