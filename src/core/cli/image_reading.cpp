@@ -123,6 +123,7 @@ ImageRead readOf(const DisketteRead& disk, bool labelFromName, const std::string
   read.diskette.records = disketteEntries(listing.entries, read.label);
   for (const ListedEntry& e : listing.entries) read.byteTotal += e.size;
   read.tree = indexedDiskette(disk.volume, disk.tree, {path, member}, read.label, timeOfReading());
+  if (disk.hashed) addContents(read.tree, disk.contents, disk.imageHashes);
   return read;
 }
 
@@ -146,6 +147,12 @@ std::string memberProblem(const Status& s, const std::string& path) {
 
 ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& host,
                         const std::function<NextImage(const std::string& image, ImageRead& read)>& each) {
+  return readImagesIn(path, ImageReadOptions{labelFromName, false}, host, each);
+}
+
+ImagesRead readImagesIn(const std::string& path, const ImageReadOptions& options, HostFiles& host,
+                        const std::function<NextImage(const std::string& image, ImageRead& read)>& each) {
+  const bool labelFromName = options.labelFromName;
   ImagesRead result;
   // Hands one diskette over; false when the reading stops.
   auto give = [&](const std::string& image, ImageRead read) {
@@ -157,8 +164,11 @@ ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& 
   };
   fat::ImageFile file = fat::openImageFile(path, host);
   if (file.medium) {
-    (void)give(
-        path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind), labelFromName, path, ""));
+    std::optional<StoredImage> stored;
+    if (options.hash) stored = storedImageOf(path, *file.medium, file.decodes, host);
+    (void)give(path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind,
+                                               stored ? &*stored : nullptr),
+                            labelFromName, path, ""));
     return result;
   }
   if (!file.archive) {
@@ -178,9 +188,9 @@ ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& 
     std::string image = path;
     if (!member.name.empty()) image.append(1, '\0').append(member.name);
     const std::string name = member.name;
-    ImageRead read = member.status.isOk()
-                         ? readOf(readMemberImage(path, std::move(member)), labelFromName, path, name)
-                         : failedRead(memberProblem(member.status, path));
+    ImageRead read = member.status.isOk() ? readOf(readMemberImage(path, std::move(member), options.hash),
+                                                   labelFromName, path, name)
+                                          : failedRead(memberProblem(member.status, path));
     if (!give(image, std::move(read))) {
       result.notReached += archive.countRest();
       return result;

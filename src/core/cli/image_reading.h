@@ -54,6 +54,11 @@ struct ImagesRead {
   size_t notReached = 0;  // diskettes of the file not catalogued because of it
 };
 
+struct ImageReadOptions {
+  bool labelFromName = false;  // a diskette without a label takes its image's name
+  bool hash = false;           // every file's contents and the image hashed into the tree
+};
+
 // Reads the diskettes the file `path` holds as the read-directories command
 // reads a diskette, each handed to `each` in turn: the image itself, or each
 // image of an archive in the order the archive holds them (the file opened
@@ -68,6 +73,10 @@ struct ImagesRead {
 // is (capitals and digits, at most 11). Every call goes through `host`; a
 // file that cannot be read says why in the system's words ("cannot be read
 // (Permission denied)").
+// With `hash`, each diskette's tree holds its files' digests and the image's
+// (see addContents): the read then costs a pass over every file and the image.
+ImagesRead readImagesIn(const std::string& path, const ImageReadOptions& options, HostFiles& host,
+                        const std::function<NextImage(const std::string& image, ImageRead& read)>& each);
 ImagesRead readImagesIn(const std::string& path, bool labelFromName, HostFiles& host,
                         const std::function<NextImage(const std::string& image, ImageRead& read)>& each);
 

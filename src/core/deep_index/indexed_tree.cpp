@@ -62,6 +62,29 @@ std::string timeOfReading() {
   return out;
 }
 
+void addContents(IndexedDiskette& d, const std::vector<fat::FileContent>& contents,
+                 const fat::ImageHashes& image) {
+  d.hashed = true;
+  d.imageDigests = image.stored;
+  d.sectorDigests = image.sectors;
+  for (size_t i = 0; i < d.entries.size() && i < contents.size(); ++i) {
+    IndexedEntry& e = d.entries[i];
+    const fat::FileContent& c = contents[i];
+    e.digests = c.digests;
+    e.unreadable.clear();
+    if (c.unreadable()) {
+      e.unreadable = fat::contentBreakText(c.broken);
+      if (c.cluster != 0) e.unreadable += " at cluster " + std::to_string(c.cluster);
+    }
+  }
+}
+
+size_t unreadableFiles(const IndexedDiskette& d) {
+  size_t n = 0;
+  for (const IndexedEntry& e : d.entries) n += e.unreadable.empty() ? 0 : 1;
+  return n;
+}
+
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
                                 const DisketteSource& source, std::string_view label, std::string readAt) {
   IndexedDiskette d;

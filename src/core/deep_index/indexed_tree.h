@@ -7,6 +7,8 @@
 
 #include "deep_index/deep_index.h"
 #include "platform/fat/directory_tree.h"
+#include "platform/fat/file_contents.h"
+#include "platform/fat/image_hashes.h"
 
 namespace dk {
 
@@ -19,6 +21,16 @@ struct DisketteSource {
 // ignored); `readAt` ISO 8601 UTC.
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
                                 const DisketteSource& source, std::string_view label, std::string readAt);
+
+// What a read with hashing found, into the tree made of the same read:
+// each file's digests or why its contents could not be read ("its cluster
+// chain loops at cluster 57"; `contents` one per entry, in tree order), and
+// the image's digests. The tree is then `hashed`.
+void addContents(IndexedDiskette& d, const std::vector<fat::FileContent>& contents,
+                 const fat::ImageHashes& image);
+
+// The number of files of a hashed tree whose contents could not be read.
+size_t unreadableFiles(const IndexedDiskette& d);
 
 // The path of entry `i` from the root, a backslash before each name:
 // "\\SAVES\\SLOT1.DAT" by 8.3 names, "\\My Letters\\letter to grandma.txt" by

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fat/image_disk.h"
 #include "platform/fat/read_only_image.h"
 
 namespace dk {
@@ -47,7 +48,7 @@ Status notReadyUnlessRefused(const Status& s) {
 }  // namespace
 
 DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, const std::string& member,
-                                bool readOnlyKind) {
+                                bool readOnlyKind, const StoredImage* hash) {
   DisketteRead r;
   r.image = path;
   r.member = member;
@@ -61,6 +62,16 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
     r.tree = fat::readDirectoryTree(
         r.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); },
         limits);
+    if (hash) {
+      r.hashed = true;
+      r.contents = fat::hashTreeFiles(medium, r.volume, r.tree);
+      r.imageHashes.stored = hash->digests;
+      if (hash->decodes) {
+        const fat::MediumHash sectors = fat::hashMedium(medium);
+        r.imageHashes.sectors = sectors.digests;
+        if (!sectors.digests) r.imageHashes.sectorsUnreadableAt = sectors.unreadableAt;
+      }
+    }
   } else if (v.code() == Status::Code::NotFat) {
     r.status = v.withMessage(named + " is not a FAT12/FAT16 diskette image");
   } else {
@@ -68,6 +79,17 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
         Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named, v.errnoValue());
   }
   return r;
+}
+
+StoredImage storedImageOf(const std::string& path, fat::Medium& medium, bool decodes, HostFiles& host) {
+  StoredImage s;
+  s.decodes = decodes;
+  if (!decodes) {
+    s.digests = fat::hashMedium(medium).digests;
+  } else if (fat::HostFileHash h = fat::hashHostFile(path, host); h.status.isOk()) {
+    s.digests = h.digests;
+  }
+  return s;
 }
 
 DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
@@ -82,11 +104,17 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const s
   return readDisketteMedium(*open.medium, path, member, open.writeProtected);
 }
 
-DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member) {
+DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member, bool hash) {
   const std::string named = member.name.empty() ? archive : archive + ":" + member.name;
   if (member.status.isOk()) {
+    StoredImage stored;
+    if (hash) {
+      stored.digests = hashing::hashBytes(member.bytes);
+      stored.decodes = fat::looksLikeImageDisk(member.bytes) || fat::isReadOnlyKind(member.bytes);
+    }
     fat::ReadOnlyImage image = fat::openMemberBytes(std::move(member.bytes));
-    if (image.status.isOk()) return readDisketteMedium(*image.medium, archive, member.name, true);
+    if (image.status.isOk())
+      return readDisketteMedium(*image.medium, archive, member.name, true, hash ? &stored : nullptr);
     member.status = std::move(image.status);
   }
   DisketteRead r;

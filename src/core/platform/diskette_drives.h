@@ -18,6 +18,8 @@
 #include "platform/fat/directory_tree.h"
 #include "platform/fat/disk_medium.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/file_contents.h"
+#include "platform/fat/image_hashes.h"
 #include "platform/fat/packed_image.h"
 #include "platform/host_files.h"
 #include "platform/status.h"
@@ -44,6 +46,18 @@ struct DisketteRead {
   std::string member;  // the image inside the archive `image`; empty when it is no archive
   // Whether the diskette can never be written (TeleDisk, CopyQM, packed).
   bool readOnlyKind = false;
+  // When it was read with its contents hashed: one FileContent per entry of
+  // `tree` (each file's digests, or where its chain broke), and the image's
+  // digests as stored and, for a kind that decodes to sectors, of those.
+  bool hashed = false;
+  std::vector<fat::FileContent> contents;
+  fat::ImageHashes imageHashes;
+};
+
+// What a read that hashes knows of the image as stored.
+struct StoredImage {
+  std::optional<hashing::Digests> digests;  // of the bytes stored; none when they could not all be read
+  bool decodes = false;                     // they decode to the sectors (ImageDisk, TeleDisk, CopyQM)
 };
 
 // How a diskette taken is named to the user: the image's file name, and the
@@ -81,11 +95,20 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHo
 
 // The diskette on `medium`, the image `path` (of its member `member`), read
 // as readDisketteImage reads it.
+// With `hash`, a volume read also has its files' contents hashed, and the
+// sectors when the image decodes to them (`hash` gives the stored digests).
 DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, const std::string& member,
-                                bool readOnlyKind);
+                                bool readOnlyKind, const StoredImage* hash = nullptr);
 
-// The diskette an archive's member holds, as PackedReader handed it out.
-DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member);
+// The diskette an archive's member holds, as PackedReader handed it out;
+// with `hash`, hashed as readDisketteMedium does, the member's bytes as the
+// image stored.
+DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member, bool hash = false);
+
+// The digests of the image file `path` as stored, already open as `medium`
+// (whose `decodes` says whether its bytes are its sectors): one pass over a
+// raw image, the file read apart from its sectors otherwise.
+StoredImage storedImageOf(const std::string& path, fat::Medium& medium, bool decodes, HostFiles& host);
 
 // The diskette last taken into a drive, opened for writing and read again,
 // both under an exclusive lock on the image that lasts as long as the object.

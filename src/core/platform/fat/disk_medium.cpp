@@ -282,6 +282,7 @@ Status readStart(const HostFd& fd, const HostFileInfo& st, const std::string& pa
 Status mediumOf(HostFd fd, const HostFileInfo& st, uint64_t size, std::vector<uint8_t> start,
                 const std::string& path, const std::string& member, bool writable, MediumOpen& result) {
   const bool imageDisk = looksLikeImageDisk(start);
+  result.decodes = imageDisk || (member.empty() && isReadOnlyKind(start) && !looksPacked(start));
   if (!imageDisk && (isReadOnlyKind(start) || !member.empty())) {
     // TeleDisk, CopyQM and packed images are read whole and never written.
     RawFileMedium file(std::move(fd), size, false);
@@ -356,6 +357,7 @@ ImageFile openImageFile(const std::string& path, HostFiles& host) {
   result.status = mediumOf(std::move(fd), st, size, std::move(start), path, "", false, open);
   result.medium = std::move(open.medium);
   result.readOnlyKind = open.writeProtected;
+  result.decodes = open.decodes;
   return result;
 }
 

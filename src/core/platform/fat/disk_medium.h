@@ -33,6 +33,9 @@ struct MediumOpen {
   // locked; or, with either, a kind that is never written (TeleDisk, CopyQM,
   // packed). Every write to it is refused as write-protected.
   bool writeProtected = false;
+  // The medium is the sector image an ImageDisk, TeleDisk or CopyQM file
+  // decodes to: the bytes stored are not its sectors.
+  bool decodes = false;
 };
 
 // Opens `path` for reading, or for reading and writing under the lock. A
@@ -55,6 +58,7 @@ struct ImageFile {
   std::unique_ptr<Medium> medium;         // an image
   std::unique_ptr<PackedReader> archive;  // an archive
   bool readOnlyKind = false;              // the image is a kind never written (TeleDisk, CopyQM)
+  bool decodes = false;                   // as MediumOpen's
 };
 ImageFile openImageFile(const std::string& path, HostFiles& host = realHostFiles());
 
