@@ -6,6 +6,9 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/tree_text.cpp
   src/core/cli/catalog_argument.cpp
   src/core/cli/catalog_reading.cpp
+  src/core/cli/catalogued_images.cpp
+  src/core/cli/dat_export.cpp
+  src/core/cli/match_command.cpp
   src/core/cli/cli_args.cpp
   src/core/cli/cli_text.cpp
   src/core/cli/diskette_match.cpp
