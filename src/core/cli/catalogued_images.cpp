@@ -33,7 +33,7 @@ Status cataloguedDiskettes(const Catalog& catalog, DosFiles& files,
   }
   std::vector<DisketteKey> keys;
   std::vector<std::optional<IndexedDiskette>> trees;
-  if (Status s = catalogTrees(catalog, files, keys, trees); !s.isOk()) return s;
+  if (Status s = catalogTrees(catalog, files, keys, trees, false); !s.isOk()) return s;
   for (size_t i = 0; i < out.size() && i < trees.size(); ++i) {
     if (!trees[i]) continue;
     const IndexedDiskette& t = *trees[i];
