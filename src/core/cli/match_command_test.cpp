@@ -196,6 +196,7 @@ TEST(DatCommands, AHandWrittenDatMatchesByTheStrongestDigestOfEitherForm) {
   EXPECT_EQ(r.status, exitcode::kFailure) << r.err;
   const std::vector<std::string> expected = {
       "record 3 STORED (a.td0): Alpha [alpha.td0] in " + xml + " by SHA-1",
+      // Beta and Beta again list the same rom: the first game is named.
       "record 5 SECTORS (b.imd): Beta [beta.img] in " + xml + " by SHA-1 of its sector image",
       "record 7 BY MD5 (c.img): Gamma [gamma.img] in " + xml + " by MD5",
       "record 9 BY CRC (d.img): Delta [delta.img] in " + text + " by CRC32 and size",
@@ -203,8 +204,8 @@ TEST(DatCommands, AHandWrittenDatMatchesByTheStrongestDigestOfEitherForm) {
       "record 13 PLAIN (f.img): not hashed: scan it with --hash",
       "record 15 OLD: not hashed: scan it with --hash",
       "record 17 BROKEN (g.img): hashed, but its image could not be read whole",
-      "B:DKEEPFIL.TST: 8 diskettes: 4 known (2 by SHA-1, 1 by MD5, 1 by CRC32 and size; 1 by their sector "
-      "image), 1 unknown, 2 not hashed, 1 image unreadable",
+      std::string("B:DKEEPFIL.TST: 8 diskettes: 4 known (2 by SHA-1, 1 by MD5, 1 by CRC32 and size; 1 by ") +
+          "their sector image), 1 unknown, 2 not hashed, 1 image unreadable",
   };
   EXPECT_EQ(linesOf(r.out), expected) << r.out;
 
