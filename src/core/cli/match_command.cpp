@@ -101,10 +101,35 @@ std::string summaryText(const Tally& t) {
   return text;
 }
 
+// A name from a DAT or the host as a JSON string: bytes that are not UTF-8 become U+FFFD, so
+// that the output stays JSON whatever the names hold (control characters jsonString escapes).
+std::string jsonText(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<uint8_t>(text[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      utf8 += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      utf8.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return jsonString(utf8);
+}
+
 std::string jsonMatch(const DatIndex& index, const CataloguedDiskette& d, const Verdict& v) {
   std::string o = "{" + jsonString("record") + ":" + std::to_string(d.labelRecord) + "," +
-                  jsonString("label") + ":" + jsonString(d.label) + "," + jsonString("image") + ":" +
-                  jsonString(d.imageName) + ",";
+                  jsonString("label") + ":" + jsonText(d.label) + "," + jsonString("image") + ":" +
+                  jsonText(d.imageName) + ",";
   const char* state = d.digests == ImageDigests::Unreadable ? "unreadable"
                       : d.digests != ImageDigests::Known    ? "not hashed"
                       : v.match && v.match->known()         ? "known"
@@ -112,10 +137,10 @@ std::string jsonMatch(const DatIndex& index, const CataloguedDiskette& d, const 
   o += jsonString("status") + ":" + jsonString(state);
   if (v.match && v.match->known()) {
     const ImageMatch& m = *v.match;
-    o += "," + jsonString("dat") + ":" + jsonString(index.dat(m.rom).file) + "," + jsonString("game") + ":" +
-         jsonString(index.game(m.rom).name) + "," + jsonString("rom") + ":" +
-         jsonString(index.rom(m.rom).name) + "," + jsonString("by") + ":" + jsonString(digestName(m.by)) +
-         "," + jsonString("form") + ":" + jsonString(m.form == MatchedForm::Decoded ? "sectors" : "stored");
+    o += "," + jsonString("dat") + ":" + jsonText(index.dat(m.rom).file) + "," + jsonString("game") + ":" +
+         jsonText(index.game(m.rom).name) + "," + jsonString("rom") + ":" + jsonText(index.rom(m.rom).name) +
+         "," + jsonString("by") + ":" + jsonString(digestName(m.by)) + "," + jsonString("form") + ":" +
+         jsonString(m.form == MatchedForm::Decoded ? "sectors" : "stored");
   }
   return o + "}";
 }
@@ -173,7 +198,7 @@ int runMatch(CliContext& ctx, const std::vector<std::string>& args) {
   Tally tally;
   if (json) {
     std::string datList;
-    for (const Dat& d : dats) datList += (datList.empty() ? "" : ",") + jsonString(d.file);
+    for (const Dat& d : dats) datList += (datList.empty() ? "" : ",") + jsonText(d.file);
     ctx.out.write("{" + jsonString("catalog") + ":" + jsonString(shown) + "," + jsonString("dats") + ":[" +
                   datList + "]," + jsonString("diskettes") + ":[");
   }

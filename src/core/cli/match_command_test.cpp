@@ -297,6 +297,13 @@ TEST(DatCommands, ExportedNamesAreUniqueSafeAndEscapedAndTheDiskettesLeftOutAreT
   EXPECT_EQ(roms, (std::vector<std::string>{"one.img", "two.img", "odd]]>&<_\xEF\xBF\xBD.img", "x.img"}));
   EXPECT_NE(r.out.find("name=\"A&amp;B&lt;C&gt;&quot;D&apos;\""), std::string::npos) << r.out;
 
+  // Matched back, the names in JSON stay JSON: a control character escaped, a byte that is not UTF-8 U+FFFD.
+  const CliRun json = m.run("match", {m.put("written.dat", r.out), "B:TST", "--json"});
+  EXPECT_NE(json.out.find("\"image\":\"odd]]>&<\\u0001\xEF\xBF\xBD.img\",\"status\":\"known\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"game\":\"TWICE (2)\",\"rom\":\"two.img\""), std::string::npos) << json.out;
+
   // xmllint, where it is installed, reads it as well-formed, fetching nothing.
   const std::string xmllint = fat::findTool("xmllint");
   if (xmllint.empty()) GTEST_SKIP() << "xmllint (libxml2-utils) not installed";
