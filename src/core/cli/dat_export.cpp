@@ -30,27 +30,34 @@ std::string records(const std::vector<const CataloguedDiskette*>& diskettes) {
   return out;
 }
 
+// "warning: 2 diskettes left out, not hashed (records 8, 12): scan them with --hash", one line for each
+// reason a diskette was left out.
 void tellLeftOut(CliContext& ctx, std::string_view command,
                  const std::vector<const CataloguedDiskette*>& all) {
   struct Why {
     ImageDigests digests;
     const char* why;
+    const char* advice;  // "" for none; "it" stands for "them" when there are more than one
   };
   constexpr Why kWhy[] = {
-      {ImageDigests::NoTree, "not hashed: no tree in the deep index"},
-      {ImageDigests::NotHashed, "not hashed: scan it with --hash"},
-      {ImageDigests::Unreadable, "its image could not be read whole"},
-      {ImageDigests::Known, "only its sector image's digests are known"},
+      {ImageDigests::NoTree, "not hashed, no tree in the deep index", "scan it with --hash"},
+      {ImageDigests::NotHashed, "not hashed", "scan it with --hash"},
+      {ImageDigests::Unreadable, "hashed, but the image could not be read whole", ""},
+      {ImageDigests::Known, "only the digests of the sector image are known", ""},
   };
   for (const Why& w : kWhy) {
     std::vector<const CataloguedDiskette*> these;
     for (const CataloguedDiskette* d : all)
       if (d->digests == w.digests) these.push_back(d);
     if (these.empty()) continue;
+    const bool one = these.size() == 1;
+    std::string advice = w.advice;
+    if (const size_t it = advice.find(" it "); it != std::string::npos && !one)
+      advice.replace(it, 4, " them ");
     reportProblem(ctx, command,
                   "warning: " + counted(static_cast<long>(these.size()), "diskette", "diskettes") +
-                      " left out, " + w.why + " (record" + (these.size() == 1 ? " " : "s ") + records(these) +
-                      ")");
+                      " left out, " + w.why + " (record" + (one ? " " : "s ") + records(these) + ")" +
+                      (advice.empty() ? "" : ": " + advice));
   }
 }
 

@@ -278,14 +278,19 @@ TEST(DatCommands, ExportedNamesAreUniqueSafeAndEscapedAndTheDiskettesLeftOutAreT
       {"..", imageTree("/d/x.img", digestsOf(40, '4'))},
       {"PLAIN", imageTree("/d/plain.img", std::nullopt, std::nullopt, false)},
       {"OLD", std::nullopt},
+      {"PLAIN TOO", imageTree("/d/plain2.img", std::nullopt, std::nullopt, false)},
+      {"BROKEN", imageTree("/d/broken.img", std::nullopt)},
   });
   const CliRun r = m.run("export", {"B:TST", "--dat"});
   ASSERT_EQ(r.status, exitcode::kOk) << r.err;
   EXPECT_EQ(
       linesOf(r.err),
       (std::vector<std::string>{
-          "dirkeep export: warning: 1 diskette left out, not hashed: no tree in the deep index (record 13)",
-          "dirkeep export: warning: 1 diskette left out, not hashed: scan it with --hash (record 11)"}));
+          "dirkeep export: warning: 1 diskette left out, not hashed, no tree in the deep index (record 13): "
+          "scan it with --hash",
+          "dirkeep export: warning: 2 diskettes left out, not hashed (records 11, 15): scan them with --hash",
+          "dirkeep export: warning: 1 diskette left out, hashed, but the image could not be read whole "
+          "(record 17)"}));
   const DatReading read = readDatText(r.out, "written.dat");
   ASSERT_TRUE(read.status.isOk()) << read.status.toString() << "\n" << r.out;
   std::vector<std::string> names, roms;
