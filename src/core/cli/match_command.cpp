@@ -1,5 +1,6 @@
 #include "cli/match_command.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "cli/catalog_reading.h"
@@ -39,37 +40,24 @@ struct Tally {
 // What is said of one diskette: its match, or why there is none.
 struct Verdict {
   std::string text;  // "Game [rom.img] by SHA-1", "unknown", "not hashed: scan it with --hash"
-  std::optional<ImageMatch> match;
+  const ImageMatch* match = nullptr;
 };
 
-Verdict verdictOf(const DatIndex& index, const CataloguedDiskette& d, size_t datCount, Tally& tally) {
-  ++tally.diskettes;
-  if (d.digests == ImageDigests::NoTree || d.digests == ImageDigests::NotHashed) {
-    ++tally.notHashed;
-    return {"not hashed: scan it with --hash", std::nullopt};
-  }
-  if (d.digests == ImageDigests::Unreadable) {
-    ++tally.unreadable;
-    return {"hashed, but its image could not be read whole", std::nullopt};
-  }
-  const ImageMatch m = index.match(matcherImageOf(d));
-  ++tally.matched.images;
-  if (!m.known()) {
-    ++tally.matched.unknown;
-    return {"unknown", m};
-  }
-  MatchSummary& s = tally.matched;
-  ++s.known;
-  if (m.by == MatchedBy::Sha1) ++s.bySha1;
-  if (m.by == MatchedBy::Md5) ++s.byMd5;
-  if (m.by == MatchedBy::Crc32AndSize) ++s.byCrc32AndSize;
-  if (m.form == MatchedForm::Decoded) ++s.byDecodedForm;
+// `match` is the diskette's when its digests are known, else null.
+Verdict verdictOf(const DatIndex& index, const CataloguedDiskette& d, const ImageMatch* match,
+                  size_t datCount) {
+  if (d.digests == ImageDigests::NoTree || d.digests == ImageDigests::NotHashed)
+    return {"not hashed: scan it with --hash", nullptr};
+  if (d.digests == ImageDigests::Unreadable || match == nullptr)
+    return {"hashed, but its image could not be read whole", nullptr};
+  const ImageMatch& m = *match;
+  if (!m.known()) return {"unknown", match};
   std::string text =
       printableHostText(index.game(m.rom).name) + " [" + printableHostText(index.rom(m.rom).name) + "]";
   if (datCount > 1) text += " in " + printableHostText(index.dat(m.rom).file);
   text += std::string(" by ") + digestName(m.by);
   if (m.form == MatchedForm::Decoded) text += " of its sector image";
-  return {text, m};
+  return {text, match};
 }
 
 // "record 8 LETTERS (letters.img)"
@@ -195,7 +183,22 @@ int runMatch(CliContext& ctx, const std::vector<std::string>& args) {
   }
   entries.clear();
 
+  // The diskettes whose digests are known are looked up; the others are counted by why not.
+  std::vector<CataloguedImage> images;
+  std::vector<size_t> imageAt(diskettes.size(), SIZE_MAX);
   Tally tally;
+  tally.diskettes = diskettes.size();
+  for (size_t i = 0; i < diskettes.size(); ++i) {
+    const ImageDigests known = diskettes[i].digests;
+    if (known == ImageDigests::Known) {
+      imageAt[i] = images.size();
+      images.push_back(matcherImageOf(diskettes[i]));
+    }
+    if (known == ImageDigests::NoTree || known == ImageDigests::NotHashed) ++tally.notHashed;
+    if (known == ImageDigests::Unreadable) ++tally.unreadable;
+  }
+  const std::vector<ImageMatch> matches = matchImages(index, images, tally.matched);
+
   if (json) {
     std::string datList;
     for (const Dat& d : dats) datList += (datList.empty() ? "" : ",") + jsonText(d.file);
@@ -203,9 +206,10 @@ int runMatch(CliContext& ctx, const std::vector<std::string>& args) {
                   datList + "]," + jsonString("diskettes") + ":[");
   }
   bool first = true;
-  for (const CataloguedDiskette& d : diskettes) {
-    if (!ctx.out.ok()) break;
-    const Verdict v = verdictOf(index, d, dats.size(), tally);
+  for (size_t i = 0; i < diskettes.size() && ctx.out.ok(); ++i) {
+    const CataloguedDiskette& d = diskettes[i];
+    const Verdict v =
+        verdictOf(index, d, imageAt[i] == SIZE_MAX ? nullptr : &matches[imageAt[i]], dats.size());
     if (json)
       ctx.out.write(std::string(first ? "\n" : ",\n") + jsonMatch(index, d, v));
     else
