@@ -71,6 +71,14 @@ else
 fi
 pass
 
+dk match --json "$work/hand.txt" "$work/hand.dat" B:TST | python3 -c 'import json, sys
+d = json.load(sys.stdin)
+c = d["counts"]
+assert c["diskettes"] == len(d["diskettes"]) == c["known"] + c["unknown"] + c["not_hashed"] + c["unreadable"], d
+assert [x["status"] for x in d["diskettes"] if "game" in x] == ["known"] * c["known"], d' ||
+  fail "match --json is not JSON a parser reads, or its counts disagree"
+pass
+
 # --- A DAT that cannot be read, a damaged index ----------------------------------------
 printf '<datafile>\n<game name="x"><rom name="x" size="12" sha1="abc"/></game>\n' >"$work/bad.dat"
 dk match "$work/mine.dat" "$work/bad.dat" B:TST >"$work/out" 2>"$work/err"

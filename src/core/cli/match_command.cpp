@@ -218,11 +218,13 @@ int runMatch(CliContext& ctx, const std::vector<std::string>& args) {
   }
   const MatchSummary& s = tally.matched;
   if (json) {
-    ctx.out.write(std::string(first ? "" : "\n") + "]," + jsonString("diskettes_counted") + ":" +
-                  std::to_string(tally.diskettes) + "," + jsonString("known") + ":" +
-                  std::to_string(s.known) + "," + jsonString("unknown") + ":" + std::to_string(s.unknown) +
-                  "," + jsonString("not_hashed") + ":" + std::to_string(tally.notHashed) + "," +
-                  jsonString("unreadable") + ":" + std::to_string(tally.unreadable) + "}\n");
+    const auto count = [](const char* key, size_t n) { return jsonString(key) + ":" + std::to_string(n); };
+    ctx.out.write(std::string(first ? "" : "\n") + "]," + jsonString("counts") + ":{" +
+                  count("diskettes", tally.diskettes) + "," + count("known", s.known) + "," +
+                  count("unknown", s.unknown) + "," + count("not_hashed", tally.notHashed) + "," +
+                  count("unreadable", tally.unreadable) + "," + count("by_sha1", s.bySha1) + "," +
+                  count("by_md5", s.byMd5) + "," + count("by_crc32_and_size", s.byCrc32AndSize) + "," +
+                  count("by_sector_image", s.byDecodedForm) + "}}\n");
   } else {
     ctx.out.write(shown + ": " + summaryText(tally) + "\n");
   }

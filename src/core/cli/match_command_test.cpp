@@ -217,7 +217,10 @@ TEST(DatCommands, AHandWrittenDatMatchesByTheStrongestDigestOfEitherForm) {
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"status\":\"not hashed\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"known\":4,\"unknown\":1,\"not_hashed\":2,\"unreadable\":1}"), std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"counts\":{\"diskettes\":8,\"known\":4,\"unknown\":1,\"not_hashed\":2,\"unreadable\":1,"
+                    "\"by_sha1\":2,\"by_md5\":1,\"by_crc32_and_size\":1,\"by_sector_image\":1}}\n"),
+      std::string::npos)
       << json.out;
 }
 
