@@ -422,7 +422,7 @@ Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<boo
 }
 
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
-                        std::vector<std::optional<IndexedDiskette>>& out) {
+                        std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
   out.assign(keys.size(), std::nullopt);
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
@@ -451,6 +451,10 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
     t.imageDigests = columnDigests(d, 10);
     t.sectorDigests = columnDigests(d, 14);
     d.reset();
+    if (!entries) {
+      out[i] = std::move(t);
+      continue;
+    }
     e.bind(1, firstEntryId(ids[i])).bind(2, firstEntryId(ids[i] + 1) - 1);
     while (e.row()) {
       IndexedEntry x;

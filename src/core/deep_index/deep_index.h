@@ -124,8 +124,10 @@ class DeepIndex {
 
   // --- Reading (the catalog held, shared or exclusively) ----------------
   // The tree of each of `keys` (the catalog's diskettes in order), or
-  // nullopt for a diskette the index holds no tree of.
-  Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
+  // nullopt for a diskette the index holds no tree of. With `entries` false,
+  // each diskette without its entries (for a reader of the diskettes alone).
+  Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out,
+               bool entries = true);
   // Whether the index holds a tree of each of `keys`, without reading them.
   Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
