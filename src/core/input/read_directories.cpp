@@ -69,8 +69,21 @@ void checkCatalogCanGrow(Program& p) {
   endCommand(p);
 }
 
+// Row 25 at the diskette prompt: its line in reverse video from column 15,
+// or `note` centred in its place. The cursor stays where it is.
+void showPromptRow(Program& p, const std::string& note) {
+  if (!note.empty()) {
+    showBottomLine(p, " " + note + " ");
+    return;
+  }
+  showBottomLine(p, "");
+  const std::string line = "Ready diskette in drive " + p.input.readDrive + " before pressing Enter key ";
+  for (size_t i = 0; i < line.size(); ++i)
+    putCell(p, 25, 15 + static_cast<int>(i), static_cast<uint8_t>(line[i]), attr::kReverse);
+}
+
 // The counts, the label last read and the diskette prompt; `note`, when
-// there is one, on row 25 in place of the line there. True for Enter.
+// there is one, on row 25 until a diskette is read. True for Enter.
 bool askForDiskette(Program& p, const std::string& note) {
   clearScreen(p);
   const HeaderCounts& counts = catalogCounts(p);
@@ -80,14 +93,7 @@ bool askForDiskette(Program& p, const std::string& note) {
   writeNumber(p, counts.totalCount);
   writeText(p, p.input.currentLabel);
   newLine(p);
-  if (note.empty()) {
-    locate(p, 25, 15);
-    setTextAttr(p, attr::kReverse);
-    writeText(p, "Ready diskette in drive " + p.input.readDrive + " before pressing Enter key ");
-    setTextAttr(p, attr::kNormal);
-  } else {
-    showBottomLine(p, " " + note + " ");
-  }
+  showPromptRow(p, note);
   locate(p, 8, 21);
   showCursor(p, false);
   writeLine(p, "If no more diskettes to read, press Escape key");
@@ -96,7 +102,9 @@ bool askForDiskette(Program& p, const std::string& note) {
   beep(p);
   readKey(p);
   if (p.console.lastKeyCode == 27) endCommand(p);
-  return p.console.lastKeyCode == 13;
+  if (p.console.lastKeyCode != 13) return false;
+  if (!note.empty()) showPromptRow(p, "");  // the diskette now read is another
+  return true;
 }
 
 // Reads the diskette's root directory into `scan`. False when the scan met a

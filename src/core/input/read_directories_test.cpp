@@ -282,6 +282,21 @@ TEST(ReadDirectories, RowTwentyFiveSaysWhenTheDisketteReadIsAlreadyCatalogued) {
   }
 }
 
+// Once the next diskette is being read, row 25 has its line back: its label
+// question is the screen it always was.
+TEST(ReadDirectories, TheNoteOfTheDisketteReadLastGoesWhenTheNextIsRead) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.put("02-work", work());
+  m.put("03-data", data());
+  m.start().type("\r\r\r\r\r");  // the script ends at DATA's label question
+  ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+  EXPECT_TRUE(m.screenHas("Do you want to change this label? y/N (B bypass)"));
+  EXPECT_EQ(m.row(25), blanks(14) + "Ready diskette in drive A before pressing Enter key");
+  for (int col = 1; col <= 80; ++col)
+    EXPECT_EQ(m.attrAt(25, col), col >= 15 && col <= 66 ? attr::kReverse : attr::kNormal) << "column " << col;
+}
+
 // The catalog holds the diskette read again twice, as the command always wrote it.
 TEST(ReadDirectories, ADisketteReadAgainIsAppendedAsBefore) {
   ReadMachine m;
