@@ -22,11 +22,9 @@ std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys,
     return have;
   }
   if (index) {
-    if (Status s = index->hasTrees(keys, have); !s.isOk()) {
-      told(s);
-    } else if (s = index->serials(keys, serials); !s.isOk()) {
-      told(s);
-    }
+    Status s = index->hasTrees(keys, have);
+    if (s.isOk()) s = index->serials(keys, serials);
+    if (!s.isOk()) told(s);
   }
   return have;
 }

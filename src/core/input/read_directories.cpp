@@ -211,7 +211,7 @@ std::string catalogueDiskette(Program& p, const DirectoryScan& scan) {
     newLine(p);
   }
   Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
-  const std::string note = alreadyCataloguedNote(catalog, records, label);
+  std::string note = alreadyCataloguedNote(catalog, records, label);
   // Its whole tree goes into the deep index first. An index that cannot be
   // written is told once the diskette is catalogued, which it is all the same.
   Status indexed;

@@ -307,7 +307,8 @@ TEST(ReadDirectories, ADisketteReadAgainIsAppendedAsBefore) {
   EXPECT_EQ(m.header(), (HeaderCounts{2, 6, 8}));
   const std::string bytes = m.catalogBytes();
   ASSERT_EQ(bytes.size(), 10u * 87);
-  EXPECT_EQ(bytes.substr(5 * 87, 4 * 87), bytes.substr(87, 4 * 87)) << "records 6-9 are records 2-5";
+  EXPECT_EQ(bytes.substr(size_t{5} * 87, size_t{4} * 87), bytes.substr(87, size_t{4} * 87))
+      << "records 6-9 are records 2-5";
   EXPECT_TRUE(m.record(10).isEndRecord());
   EXPECT_TRUE(m.hasLine(blanks(15) + "GAMES   ....      0                 WORK        3"));
 }
