@@ -130,6 +130,10 @@ class DeepIndex {
                bool entries = true);
   // Whether the index holds a tree of each of `keys`, without reading them.
   Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
+  // The volume serial number of each of `keys`' trees, without reading
+  // their entries: nullopt for a diskette the index holds no tree of, or
+  // whose boot sector had none.
+  Status serials(const std::vector<DisketteKey>& keys, std::vector<std::optional<uint32_t>>& out);
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
   // them: a tree no key pairs with is never searched) whose long or 8.3 name
   // `pattern` matches; in the order of `keys`, each tree's in tree order.
