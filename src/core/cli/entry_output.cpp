@@ -54,9 +54,11 @@ void EntryOutput::row(const std::vector<FieldValue>& fields, std::string_view te
       textOnly(textLine);
       return;
     case OutputFormat::Csv: {
+      // The header's columns only: fields past them are JSON's.
+      const size_t columns = leading_.size() + entryFieldNames().size() + trailing_.size();
       std::vector<std::string> values;
-      values.reserve(fields.size());
-      for (const FieldValue& f : fields) values.push_back(f.text);
+      values.reserve(columns);
+      for (size_t i = 0; i < fields.size() && i < columns; ++i) values.push_back(fields[i].text);
       out_.write(csvLine(values, cells_));
       return;
     }

@@ -27,6 +27,7 @@ class EntryOutput {
              const std::vector<std::string>& leading = {});
   // One row of given fields (the leading ones, entryFields' columns, the
   // trailing ones, in that order) for CSV and JSON; `textLine` for text.
+  // CSV writes the header's columns of them; fields after those go to JSON only.
   void row(const std::vector<FieldValue>& fields, std::string_view textLine);
   // A line (UTF-8) of the text output only, trailing blanks dropped; CSV and JSON skip it.
   void textOnly(std::string_view textLine);

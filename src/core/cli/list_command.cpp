@@ -1,11 +1,15 @@
 #include "cli/list_command.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "catalog/catalog_file.h"
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "cli/found_rows.h"
+#include "deep_index/catalog_index.h"
 #include "listing/filename_listing.h"
 #include "listing/listing.h"
 #include "listing/listing_command.h"
@@ -57,12 +61,91 @@ class IndexHost : public ListingHost {
   const std::vector<int16_t>& index_;
 };
 
+// What the deep index adds to the listed records: each record joined with
+// its tree entry, and the entries of the trees the catalog has no record
+// of, each with the record before it in tree order (those before a
+// diskette's first record with that record).
+class TreeRows {
+ public:
+  // `entries` and `trees` stay in place while this is used.
+  TreeRows(const std::vector<NumberedRecord>& entries,
+           const std::vector<std::optional<IndexedDiskette>>& trees) {
+    size_t first = 0, diskette = 0;
+    auto add = [&](std::span<const NumberedRecord> group, const NumberedRecord* label,
+                   const IndexedDiskette* tree) {
+      std::vector<CatalogEntry> pending;
+      int last = 0;
+      forEachDisketteEntry(group, label, tree, diskette, [&](const CatalogEntry& e) {
+        if (e.record == nullptr) {
+          (last == 0 ? pending : at(last).after).push_back(e);
+          return;
+        }
+        last = e.record->number;
+        at(last).joined = e;
+        if (!pending.empty()) at(last).before = std::move(pending);
+        pending.clear();
+      });
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].record.isVolumeLabelRecord()) continue;
+      add(std::span(entries).subspan(first, i - first), &entries[i],
+          diskette < trees.size() && trees[diskette] ? &*trees[diskette] : nullptr);
+      first = i + 1;
+      ++diskette;
+    }
+    if (first < entries.size()) add(std::span(entries).subspan(first), nullptr, nullptr);
+  }
+
+  // The rows of listed record `number`: the tree's entries before it, its own, those after it.
+  template <typename Write>
+  void rowsOf(int number, const CatalogRecord& listed, Write write) {
+    if (number < 1 || static_cast<size_t>(number) >= rows_.size() ||
+        !rows_[static_cast<size_t>(number)].joined) {
+      const NumberedRecord alone{number, listed};
+      CatalogEntry e;
+      e.record = &alone;
+      write(e);
+      return;
+    }
+    Rows& r = rows_[static_cast<size_t>(number)];
+    r.listed = true;
+    for (const CatalogEntry& e : r.before) write(e);
+    write(*r.joined);
+    for (const CatalogEntry& e : r.after) write(e);
+  }
+  // The tree entries of the records the listing did not show (the
+  // volume-label records of a listing by name), in record order.
+  template <typename Write>
+  void rowsNotListed(Write write) {
+    for (Rows& r : rows_) {
+      if (r.listed) continue;
+      for (const CatalogEntry& e : r.before) write(e);
+      for (const CatalogEntry& e : r.after) write(e);
+    }
+  }
+
+ private:
+  struct Rows {
+    std::optional<CatalogEntry> joined;
+    std::vector<CatalogEntry> before, after;
+    bool listed = false;
+  };
+  Rows& at(int number) {
+    if (rows_.size() <= static_cast<size_t>(number)) rows_.resize(static_cast<size_t>(number) + 1);
+    return rows_[static_cast<size_t>(number)];
+  }
+  std::vector<Rows> rows_;  // by record number
+};
+
 // The listing's lines as the chosen output: text lines, or the entries of
-// the entry lines as CSV or JSON rows.
+// the entry lines as CSV or JSON rows, with every entry of their trees.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, const FormatFlags& flags)
-      : out_(out), entries_(out, flags.format(), {}, flags.cells()), format_(flags.format()) {}
+  CliListingSink(TextOutput& out, const FormatFlags& flags, TreeRows* trees)
+      : out_(out),
+        entries_(out, flags.format(), {}, flags.cells(), foundColumns()),
+        format_(flags.format()),
+        trees_(trees) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -73,21 +156,30 @@ class CliListingSink : public ListingSink {
     if (format_ == OutputFormat::Text) {
       entries_.textOnly(utf8ViewOfCp437(line.text, converted_));
     } else if (line.kind == LineKind::Entry) {
-      for (const ListedRecord& r : line.records) entries_.entry(r.record, r.number, "");
+      for (const ListedRecord& r : line.records)
+        trees_->rowsOf(r.number, r.record, [&](const CatalogEntry& e) { row(e); });
     }
     return out_.ok();
   }
   bool pageBreak() override { return out_.ok(); }
   bool finish() override {
+    if (format_ != OutputFormat::Text) trees_->rowsNotListed([&](const CatalogEntry& e) { row(e); });
     entries_.end();
     return out_.ok();
   }
   void close() override {}
 
  private:
+  void row(const CatalogEntry& e) {
+    std::vector<FieldValue> fields = catalogEntryRow("", e, true);
+    fields.erase(fields.begin());  // list names no catalog in its rows
+    entries_.row(fields, "");
+  }
+
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
+  TreeRows* trees_;
   std::string converted_;  // a line's UTF-8, when it is not plain ASCII
 };
 
@@ -230,7 +322,18 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
                           printableHostText(pdf.file) + " is the catalog itself: no PDF drawn over it");
     return printToPdf(ctx, pdf, name, host, counts, order);
   }
-  CliListingSink sink(ctx.out, format);
+  std::vector<NumberedRecord> entries;
+  std::vector<std::optional<IndexedDiskette>> trees;
+  if (format.format() != OutputFormat::Text) {
+    if (!readCountedEntries(ctx, kName, name, catalog, entries)) return exitcode::kFailure;
+    std::vector<DisketteKey> treeKeys;
+    if (Status s = catalogTrees(catalog, *opened.files, treeKeys, trees); !s.isOk()) {
+      reportProblem(ctx, kName, "warning: " + printableHostText(s.toString()) + " - root entries only");
+      trees.clear();
+    }
+  }
+  TreeRows treeRows(entries, trees);
+  CliListingSink sink(ctx.out, format, &treeRows);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {
