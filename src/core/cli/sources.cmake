@@ -39,6 +39,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/find_command_test.cpp
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
+  src/core/cli/tree_outputs_test.cpp
   src/core/cli/scan_command_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
