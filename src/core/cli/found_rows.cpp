@@ -83,6 +83,7 @@ std::vector<std::string> disketteColumns() {
   std::vector<FieldValue> fields;
   addDiskette(fields, nullptr);
   std::vector<std::string> names;
+  names.reserve(fields.size());
   for (const FieldValue& f : fields) names.push_back(f.name);
   return names;
 }

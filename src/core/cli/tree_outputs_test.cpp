@@ -75,7 +75,7 @@ struct TreeCatalog {
     EXPECT_TRUE(index->addTrees({{disketteKeys(records).front(), tree}}).isOk());
     cli.drives = DriveMap::defaults(m.dir.path());
   }
-  CliRun run(const std::string& command, std::vector<std::string> args) const {
+  CliRun run(const std::string& command, const std::vector<std::string>& args) const {
     return cli.run(command, args);
   }
 };
