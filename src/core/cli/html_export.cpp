@@ -127,9 +127,11 @@ std::string disketteRow(const CatalogEntry* label) {
            kNoUserCells + "<td class=\"l\"></td>" + digestCells(std::nullopt) + "</tr>\n";
   const CatalogRecord& r = label->record->record;
   const std::string name = trimRight(r.view(field::volumeLabel));
-  const std::string total = label->byteTotal ? std::string(label->totalExact ? "" : "\xe2\x80\xa6") +
-                                                   std::to_string(*label->byteTotal)
-                                             : number(r.view(field::sizeText));
+  // In true sizes where it has a tree; six digits that may be the last six of a larger total marked.
+  const bool exact = label->byteTotal ? label->totalExact : r.view(field::sizeText)[0] == ' ';
+  const std::string total =
+      std::string(exact ? "" : "\xe2\x80\xa6") +
+      (label->byteTotal ? std::to_string(*label->byteTotal) : number(r.view(field::sizeText)));
   std::string row = rowStart("d", r, label->record->number) + "><th scope=\"rowgroup\" colspan=\"5\">" +
                     (name.empty() ? std::string("(no label)") : htmlEscaped(utf8FromCp437(name))) +
                     "<span class=\"sum\">" + countedText(number(r.view(field::dateText)), "file", "files") +

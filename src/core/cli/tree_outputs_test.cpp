@@ -44,8 +44,9 @@ struct TreeCatalog {
     const std::vector<CatalogRecord> records = {
         readme,
         fileEntry("BIG", "DAT", "WORK", 1'400'000),  // the record keeps 400000
+        fileEntry("GONE", "TXT", "WORK", 7),         // a record the tree does not hold
         fileEntry("SAVES", "...", "WORK", 0),
-        labelEntry("WORK", 3, 400'010),
+        labelEntry("WORK", 4, 400'017),
         fileEntry("HUGE", "DAT", "OLD", 1'234'567),  // no tree: 234567, perhaps cut
         fileEntry("SMALL", "TXT", "OLD", 99),
         labelEntry("OLD", 2, 234'666),
@@ -119,14 +120,15 @@ TEST(TreeOutputs, ExportAndListJsonCarryEveryEntryOfEveryTree) {
         "\"crc32\":\"" + digestsOf("readme").crc32Hex() + "\"", "\"sha1\":\"" + readmeSha1 + "\"",
         "\"md5\":\"" + digestsOf("readme").md5Hex() + "\""}},
       {R"("\\BIG.DAT")", {"\"record\":3", "\"size\":1400000", "\"size_exact\":true", "\"crc32\":null"}},
-      {R"("\\SAVES")", {"\"record\":4", "\"kind\":\"directory\"", "\"attributes\":16"}},
+      {R"("\\GONE.TXT")", {"\"record\":4", "\"size\":7", "\"attributes\":null"}},
+      {R"("\\SAVES")", {"\"record\":5", "\"kind\":\"directory\"", "\"attributes\":16"}},
       {R"("\\SAVES\\OLD")",
        {"\"record\":null", "\"kind\":\"directory\"", R"("long_path":"\\SAVES\\<b>old\" & 'saves'</b>")"}},
       {R"("\\SAVES\\OLD\\SLOT1.DAT")",
        {"\"record\":null", "\"label\":\"WORK\"", "\"size\":812", "\"date\":\"1994-04-06\"",
         "\"sha1\":\"" + digestsOf("slot one").sha1Hex() + "\""}},
-      {R"("\\HUGE.DAT")", {"\"record\":6", "\"size\":234567", "\"size_exact\":false", "\"attributes\":null"}},
-      {R"("\\SMALL.TXT")", {"\"record\":7", "\"size\":99", "\"size_exact\":true"}},
+      {R"("\\HUGE.DAT")", {"\"record\":7", "\"size\":234567", "\"size_exact\":false", "\"attributes\":null"}},
+      {R"("\\SMALL.TXT")", {"\"record\":8", "\"size\":99", "\"size_exact\":true"}},
   };
   for (const std::vector<std::string>& args : {std::vector<std::string>{"export", "B:TST", "--json"},
                                                {"list", "B:TST", "--json"},
@@ -141,7 +143,7 @@ TEST(TreeOutputs, ExportAndListJsonCarryEveryEntryOfEveryTree) {
       for (const std::string& h : c.holds) EXPECT_NE(o.find(h), std::string::npos) << h << "\n" << o;
     }
     const size_t diskettes = args[0] == "list" && args.size() == 3 ? 0 : 2;  // by name lists no diskette
-    EXPECT_EQ(objects.size(), 8 + diskettes) << r.out;
+    EXPECT_EQ(objects.size(), 9 + diskettes) << r.out;
   }
   // export: record order, the tree's entries in tree order among them; the
   // diskettes with where they were read and the image's digests.
@@ -149,20 +151,20 @@ TEST(TreeOutputs, ExportAndListJsonCarryEveryEntryOfEveryTree) {
   std::vector<std::string> order;
   for (const std::string& o : objectsOf(e.out))
     order.push_back(o.substr(o.find("\"path\":") + 7, o.find(",\"long_path\"") - o.find("\"path\":") - 7));
-  EXPECT_EQ(order,
-            (std::vector<std::string>{R"("\\IO.SYS")", R"("\\README.TXT")", R"("\\BIG.DAT")", R"("\\SAVES")",
-                                      R"("\\SAVES\\OLD")", R"("\\SAVES\\OLD\\SLOT1.DAT")", R"("")",
-                                      R"("\\HUGE.DAT")", R"("\\SMALL.TXT")", R"("")"}));
+  EXPECT_EQ(order, (std::vector<std::string>{R"("\\IO.SYS")", R"("\\README.TXT")", R"("\\BIG.DAT")",
+                                             R"("\\GONE.TXT")", R"("\\SAVES")", R"("\\SAVES\\OLD")",
+                                             R"("\\SAVES\\OLD\\SLOT1.DAT")", R"("")", R"("\\HUGE.DAT")",
+                                             R"("\\SMALL.TXT")", R"("")"}));
   const std::vector<std::string> objects = objectsOf(e.out);
-  const std::string& work = objects[6];
+  const std::string& work = objects[7];
   for (const std::string& h :
-       {std::string("\"kind\":\"diskette\""), std::string("\"size\":1400010"),
+       {std::string("\"kind\":\"diskette\""), std::string("\"size\":1400017"),
         std::string("\"size_exact\":true"), std::string("\"source\":\"/diskettes/work.img\""),
         std::string("\"form\":\"1.44M\""), std::string("\"serial\":\"1234-ABCD\""),
         std::string("\"free_bytes\":5000"), std::string("\"hashed\":true"),
         "\"image_sha1\":\"" + digestsOf("the image").sha1Hex() + "\"", std::string("\"sectors_sha1\":null")})
     EXPECT_NE(work.find(h), std::string::npos) << h << "\n" << work;
-  const std::string& old = objects[9];
+  const std::string& old = objects[10];
   for (const char* h : {"\"size\":234666", "\"size_exact\":false", "\"source\":null", "\"hashed\":null"})
     EXPECT_NE(old.find(h), std::string::npos) << h << "\n" << old;
 }
@@ -241,13 +243,17 @@ TEST(TreeOutputs, TheWebPageShowsTheTreeInFoldersWithEveryNameEscaped) {
       << "the image's digests in its diskette's heading";
   EXPECT_NE(page.find("read from /diskettes/work.img, 1.44M, serial 1234-ABCD, 5,000 bytes free"),
             std::string::npos);
-  EXPECT_NE(page.find("3 files, 1400010 bytes"), std::string::npos) << "WORK's total in true sizes";
+  EXPECT_NE(page.find("4 files, 1400017 bytes"), std::string::npos) << "WORK's total in true sizes";
   // Without a tree, six digits that may hide a larger size are marked.
   EXPECT_NE(page.find("<td class=\"z cut\" title=\"the catalog keeps six digits: the size may be larger\">"
                       "\xe2\x80\xa6"
                       "234567</td>"),
             std::string::npos);
   EXPECT_NE(page.find("<td class=\"z\">99</td>"), std::string::npos);
+  EXPECT_NE(page.find("2 files, \xe2\x80\xa6"
+                      "234666 bytes"),
+            std::string::npos)
+      << "OLD's total, perhaps cut";
   EXPECT_NE(page.find("<input type=\"checkbox\" id=\"nodigests\">"), std::string::npos);
   EXPECT_NE(page.find("#nodigests:checked ~ #catalog .g { display: none; }"), std::string::npos)
       << "the digests hide without script";
