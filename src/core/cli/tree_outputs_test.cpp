@@ -5,6 +5,7 @@
 // true sizes, the digests, and a size the record may have cut marked.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "catalog_fixture.h"
@@ -257,6 +258,33 @@ TEST(TreeOutputs, TheWebPageShowsTheTreeInFoldersWithEveryNameEscaped) {
   EXPECT_NE(page.find("<input type=\"checkbox\" id=\"nodigests\">"), std::string::npos);
   EXPECT_NE(page.find("#nodigests:checked ~ #catalog .g { display: none; }"), std::string::npos)
       << "the digests hide without script";
+}
+
+}  // namespace
+}  // namespace dk
+
+namespace dk {
+namespace {
+
+// A file in the index's place that is not ours: told on standard error, the
+// records serve alone, the file left as it was.
+TEST(TreeOutputs, AnIndexThatCannotBeReadLeavesTheRecords) {
+  TreeCatalog t;
+  const std::string index = DeepIndex::pathFor(t.m.catalogPath());
+  { std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"export", "B:TST", "--json"},
+                                               {"export", "B:TST", "--html"},
+                                               {"list", "B:TST", "--csv"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const CliRun r = t.run(args[0], {args.begin() + 1, args.end()});
+    EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+    EXPECT_NE(r.err.find("root entries only"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("BIG"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SLOT1"), std::string::npos) << r.out;
+  }
+  std::ifstream in(index, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            std::string(4096, 'x'));
 }
 
 }  // namespace
