@@ -18,7 +18,7 @@ tr.d .sum { font-weight: normal; color: #444; margin-left: 1em; }
 td.n, td.x, td.z, td.t, td.h, tr.d th { font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
 td.z { text-align: right; }
 tr.marked td { text-decoration: line-through; color: #777; }
-tr.d .src { font-weight: normal; color: #444; margin-left: 1em; }
+tr.d .src { display: block; white-space: normal; font-weight: normal; font-size: 0.85em; color: #444; }
 td.z.cut { color: #a50; }
 td.g, th.g { font-family: ui-monospace, "DejaVu Sans Mono", monospace; font-size: 0.85em; }
 #nodigests:checked ~ #catalog .g { display: none; }
