@@ -48,8 +48,7 @@ const std::string kNoUserCells =
 
 // The size cell: the true size, or the record's six digits, marked where they may hide a larger size.
 std::string sizeCell(const CatalogRecord* r, const IndexedEntry* e) {
-  if (e != nullptr)
-    return "<td class=\"z\">" + ((e->attributes & kDirectory) != 0 ? "" : std::to_string(e->size)) + "</td>";
+  if (e != nullptr) return "<td class=\"z\">" + std::to_string(e->size) + "</td>";
   const std::string_view digits = r->view(field::sizeText);
   if (digits[0] == ' ') return "<td class=\"z\">" + number(digits) + "</td>";
   return "<td class=\"z cut\" title=\"the catalog keeps six digits: the size may be larger\">\xe2\x80\xa6" +
