@@ -48,12 +48,6 @@ void addImageDigests(std::vector<FieldValue>& fields, const std::string& prefix,
   fields.push_back(textOrNull(prefix + "_sha1", d ? d->sha1Hex() : ""));
 }
 
-std::string serialText(uint32_t serial) {
-  char out[16];
-  std::snprintf(out, sizeof out, "%04X-%04X", serial >> 16, serial & 0xFFFF);
-  return out;
-}
-
 // Where and how a diskette was read, and its image's digests (all null without a tree).
 void addDiskette(std::vector<FieldValue>& fields, const IndexedDiskette* d) {
   auto text = [&](const char* name, const std::string& value) { fields.push_back(textOrNull(name, value)); };
@@ -63,7 +57,7 @@ void addDiskette(std::vector<FieldValue>& fields, const IndexedDiskette* d) {
   text("source", d ? d->sourcePath : "");
   text("member", d ? d->sourceMember : "");
   text("form", d ? d->form : "");
-  text("serial", d && d->serial ? serialText(*d->serial) : "");
+  text("serial", d && d->serial ? volumeSerialText(*d->serial) : "");
   fields.push_back({"free_bytes", d ? std::to_string(d->freeBytes) : "", true});
   flag("bootable", d && d->bootable);
   text("read_at", d ? d->readAt : "");
@@ -74,6 +68,12 @@ void addDiskette(std::vector<FieldValue>& fields, const IndexedDiskette* d) {
 }
 
 }  // namespace
+
+std::string volumeSerialText(uint32_t serial) {
+  char out[16];
+  std::snprintf(out, sizeof out, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+  return out;
+}
 
 std::vector<std::string> foundColumns() {
   return {"path", "long_path", "attributes", "size_exact", "crc32", "md5", "sha1"};

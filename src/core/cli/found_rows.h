@@ -79,6 +79,9 @@ void forEachDisketteEntry(std::span<const NumberedRecord> group, const NumberedR
 // and how the diskette was read and its image's digests after the columns.
 std::vector<FieldValue> catalogEntryRow(const std::string& catalog, const CatalogEntry& e, bool withDiskette);
 
+// A volume serial number as DIR shows it: "1234-ABCD".
+std::string volumeSerialText(uint32_t serial);
+
 // The names of the fields withDiskette adds to a diskette's row.
 std::vector<std::string> disketteColumns();
 

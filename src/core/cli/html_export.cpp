@@ -1,7 +1,5 @@
 #include "cli/html_export.h"
 
-#include <cstdio>
-
 #include "cli/cli_text.h"
 #include "cli/entry_fields.h"
 #include "cli/found_rows.h"
@@ -106,11 +104,7 @@ std::string grouped(uint64_t n) {
 std::string sourceText(const IndexedDiskette& d) {
   std::string text = "read from " + d.sourcePath + (d.sourceMember.empty() ? "" : ":" + d.sourceMember);
   if (!d.form.empty()) text += ", " + d.form;
-  if (d.serial) {
-    char serial[16];
-    std::snprintf(serial, sizeof serial, "%04X-%04X", *d.serial >> 16, *d.serial & 0xFFFF);
-    text += std::string(", serial ") + serial;
-  }
+  if (d.serial) text += ", serial " + volumeSerialText(*d.serial);
   text += ", " + grouped(d.freeBytes) + " bytes free";
   if (d.sectorDigests)
     text += ", sectors CRC32 " + d.sectorDigests->crc32Hex() + " MD5 " + d.sectorDigests->md5Hex() +
