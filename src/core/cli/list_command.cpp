@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
 #include "catalog/catalog_file.h"
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "cli/found_rows.h"
+#include "cli/listed_tree_rows.h"
 #include "deep_index/catalog_index.h"
 #include "listing/filename_listing.h"
 #include "listing/listing.h"
@@ -61,117 +61,11 @@ class IndexHost : public ListingHost {
   const std::vector<int16_t>& index_;
 };
 
-// What the deep index adds to the listed records: each record joined with
-// its tree entry, and the entries of the trees the catalog has no record
-// of. In volume-label order each of those follows the record before it in
-// tree order (a directory's entries after its row; those before a
-// diskette's first record go before it); in file-name order they stand
-// among the records by the same keys the sort compares.
-class TreeRows {
- public:
-  // `entries` and `trees` stay in place while this is used.
-  TreeRows(const std::vector<NumberedRecord>& entries,
-           const std::vector<std::optional<IndexedDiskette>>& trees, SortOrder order)
-      : order_(order) {
-    size_t first = 0, diskette = 0;
-    auto add = [&](std::span<const NumberedRecord> group, const NumberedRecord* label,
-                   const IndexedDiskette* tree) {
-      std::vector<CatalogEntry> pending;
-      int last = 0;
-      forEachDisketteEntry(group, label, tree, diskette, [&](const CatalogEntry& e) {
-        if (e.record == nullptr && order_ == SortOrder::FilenameOrder) {
-          sorted_.push_back({keyOf(e, label), e});
-        } else if (e.record == nullptr) {
-          (last == 0 ? pending : at(last).after).push_back(e);
-        } else {
-          last = e.record->number;
-          at(last).joined = e;
-          if (!pending.empty()) at(last).before = std::move(pending);
-          pending.clear();
-        }
-      });
-    };
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].record.isVolumeLabelRecord()) continue;
-      add(std::span(entries).subspan(first, i - first), &entries[i],
-          diskette < trees.size() && trees[diskette] ? &*trees[diskette] : nullptr);
-      first = i + 1;
-      ++diskette;
-    }
-    if (first < entries.size()) add(std::span(entries).subspan(first), nullptr, nullptr);
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  }
-
-  // The rows of listed record `number`, with the tree's entries that go before and after it.
-  template <typename Write>
-  void rowsOf(int number, const CatalogRecord& listed, Write write) {
-    const SortKey key = sortKeyOf(listed, order_);
-    for (; next_ < sorted_.size() && sorted_[next_].key < key; ++next_) write(sorted_[next_].entry);
-    if (number < 1 || static_cast<size_t>(number) >= rows_.size() ||
-        !rows_[static_cast<size_t>(number)].joined) {
-      const NumberedRecord alone{number, listed};
-      CatalogEntry e;
-      e.record = &alone;
-      write(e);
-      return;
-    }
-    Rows& r = rows_[static_cast<size_t>(number)];
-    r.listed = true;
-    for (const CatalogEntry& e : r.before) write(e);
-    write(*r.joined);
-    for (const CatalogEntry& e : r.after) write(e);
-  }
-  // The tree's entries not yet written: those after the last record, and
-  // those of records the listing did not show.
-  template <typename Write>
-  void rest(Write write) {
-    for (; next_ < sorted_.size(); ++next_) write(sorted_[next_].entry);
-    for (Rows& r : rows_) {
-      if (r.listed) continue;
-      for (const CatalogEntry& e : r.before) write(e);
-      for (const CatalogEntry& e : r.after) write(e);
-    }
-  }
-
- private:
-  struct Rows {
-    std::optional<CatalogEntry> joined;
-    std::vector<CatalogEntry> before, after;
-    bool listed = false;
-  };
-  struct Keyed {
-    SortKey key;
-    CatalogEntry entry;
-  };
-  Rows& at(int number) {
-    if (rows_.size() <= static_cast<size_t>(number)) rows_.resize(static_cast<size_t>(number) + 1);
-    return rows_[static_cast<size_t>(number)];
-  }
-  // The sort key a record of the entry would have: its name and extension
-  // in the PC's characters, and its diskette's label as catalogued.
-  SortKey keyOf(const CatalogEntry& e, const NumberedRecord* label) const {
-    const std::string& name = e.inTree->entry.name;
-    const size_t dot = name.find('.');
-    std::string base, ext;
-    if (!cp437FromUtf8(name.substr(0, dot), base)) base = "?";
-    if (dot != std::string::npos && !cp437FromUtf8(name.substr(dot + 1), ext)) ext = "?";
-    const std::string_view labelBytes =
-        label != nullptr ? label->record.view(field::volumeLabel) : std::string_view();
-    return sortKeyOf(fileRecord(fitLeft(base, 8), fitLeft(ext, 3), 0, 0, 0, labelBytes), order_);
-  }
-
-  SortOrder order_;
-  std::vector<Rows> rows_;  // by record number
-  std::vector<Keyed> sorted_;
-  size_t next_ = 0;  // the first of sorted_ not yet written
-};
-
 // The listing's lines as the chosen output: text lines, or the entries of
 // the entry lines as CSV or JSON rows, with every entry of their trees.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, const FormatFlags& flags, TreeRows* trees)
+  CliListingSink(TextOutput& out, const FormatFlags& flags, ListedTreeRows* trees)
       : out_(out),
         entries_(out, flags.format(), {}, flags.cells(), foundColumns()),
         format_(flags.format()),
@@ -209,7 +103,7 @@ class CliListingSink : public ListingSink {
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
-  TreeRows* trees_;
+  ListedTreeRows* trees_;
   std::string converted_;  // a line's UTF-8, when it is not plain ASCII
 };
 
@@ -362,7 +256,7 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
       trees.clear();
     }
   }
-  TreeRows treeRows(entries, trees, order);
+  ListedTreeRows treeRows(entries, trees, order);
   CliListingSink sink(ctx.out, format, &treeRows);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};

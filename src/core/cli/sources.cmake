@@ -19,6 +19,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/html_page_parts.cpp
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
+  src/core/cli/listed_tree_rows.cpp
   src/core/cli/scan_command.cpp
   src/core/cli/scan_lines.cpp
   src/core/cli/scan_loop.cpp
