@@ -9,10 +9,11 @@ namespace dk {
 ScanIndex::ScanIndex(CliContext& ctx, const Catalog& catalog, DosFiles& files, std::string shownCatalog)
     : ctx_(ctx), catalog_(catalog), files_(files), shown_(std::move(shownCatalog)) {}
 
-std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys) {
+std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys, std::vector<bool>* hashed) {
   std::vector<bool> have;
   if (Status s = catalogKeys(catalog_, keys); !s.isOk()) keys.clear();
   have.assign(keys.size(), false);
+  if (hashed != nullptr) hashed->assign(keys.size(), false);
   // Only an index that is there is asked: none is made for the question.
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog_, files_, false, index); !s.isOk()) {
@@ -20,9 +21,18 @@ std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys) {
     return have;
   }
   if (index) {
-    if (Status s = index->hasTrees(keys, have); !s.isOk()) told(s);
+    Status s = index->hasTrees(keys, have);
+    if (s.isOk() && hashed != nullptr) s = index->hashedTrees(keys, *hashed);
+    if (!s.isOk()) told(s);
   }
   return have;
+}
+
+std::optional<IndexedDiskette> ScanIndex::treeOf(const DisketteKey& key) {
+  DeepIndex* index = ready();
+  std::vector<std::optional<IndexedDiskette>> trees;
+  if (index == nullptr || !held(index->trees({key}, trees)) || trees.empty()) return std::nullopt;
+  return std::move(trees.front());
 }
 
 void ScanIndex::told(const Status& s) {

@@ -7,6 +7,7 @@
 // told once on standard error, left as it is, and the catalog is written
 // without it: the diskettes keep their root entries.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ class ScanIndex {
   void afterRewrite();
 
   // The keys of the catalog's diskettes now, and whether the index holds a
-  // tree of each (all false without an index; none is made for this).
-  std::vector<bool> treesNow(std::vector<DisketteKey>& keys);
+  // tree of each (all false without an index; none is made for this), and
+  // into `hashed` whether that tree was read with its contents hashed.
+  std::vector<bool> treesNow(std::vector<DisketteKey>& keys, std::vector<bool>* hashed = nullptr);
+  // The tree the index holds under `key` (brought in step with the catalog first), or none.
+  std::optional<IndexedDiskette> treeOf(const DisketteKey& key);
 
  private:
   DeepIndex* ready();  // nullptr when the index cannot be used (told once)

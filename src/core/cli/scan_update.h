@@ -8,6 +8,9 @@
 // catalog as it is now is skipped; one whose label is on no diskette (or that
 // has none) is appended as a plain scan appends it; one whose label is on
 // two or more diskettes is refused, and the scan goes on with the next image.
+// With --hash, a diskette already there whose tree has no digests gets the
+// hashed tree. Without it, an updated diskette's files that are the same
+// keep the digests they had (scan_digests.h).
 //
 // Everything read is written in one safe rewrite of the catalog (beside it,
 // synced, renamed into place) under the catalog's lock, after the last image

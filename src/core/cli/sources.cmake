@@ -20,6 +20,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
   src/core/cli/scan_command.cpp
+  src/core/cli/scan_digests.cpp
   src/core/cli/scan_lines.cpp
   src/core/cli/scan_loop.cpp
   src/core/cli/scan_support.cpp
@@ -40,6 +41,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_hash_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp

@@ -55,7 +55,13 @@ std::string digestsJson(const std::optional<hashing::Digests>& h) {
 
 // The head's lines of the image's digests.
 std::string imageDigestsText(const IndexedDiskette& d) {
-  if (!d.hashed) return "  not read with --hash: no digests (scan --update --hash reads them)\n";
+  if (!d.hashed) {
+    size_t kept = 0;
+    for (const IndexedEntry& e : d.entries) kept += e.digests ? 1 : 0;
+    if (kept == 0) return "  not read with --hash: no digests (scan --update --hash reads them)\n";
+    return "  not read with --hash: " + counted(static_cast<long>(kept), "file keeps", "files keep") +
+           " the digests of an earlier reading\n";
+  }
   std::string out =
       "  image as stored: " + (d.imageDigests ? digestsText(*d.imageDigests) : "could not be read whole\n");
   if (d.sectorDigests) out += "  its sectors: " + digestsText(*d.sectorDigests);
