@@ -10,6 +10,7 @@
 
 #include "cli/cli_text.h"
 #include "cli/image_reading.h"
+#include "cli_fault_sweep.h"
 #include "cli_test_support.h"
 #include "fixture_support.h"
 #include "platform/fat/fat_volume.h"
@@ -232,6 +233,42 @@ TEST(ScanHash, UpdateWithHashGivesAnUnhashedTreeItsDigestsAndWithoutItKeepsThose
   // And --update --hash reads it whole again.
   ASSERT_EQ(m.run("scan", {"B:ABC", "--update", "--hash", changed}).status, exitcode::kOk);
   EXPECT_TRUE(m.treeSays("HASHED", "  image as stored: 368,640 bytes"));
+}
+
+// scan --hash and scan --update --hash under every file fault: a failure
+// leaves the catalog byte for byte as it was, success means every diskette
+// is in it (the deep index beside it written first, hashed trees and all).
+TEST(ScanHash, FaultSweepOfScanAndUpdateWithHashes) {
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update ? "scan --update --hash" : "scan --hash");
+    CliScenario s;
+    s.name = update ? "scan --update --hash" : "scan --hash";
+    s.setUp = [](const std::string& data) {
+      fs::create_directories(data + "/img");
+      std::vector<uint8_t> raw = fat::mustBuild(hashedDisk());
+      (void)breakChain(raw, 2);
+      fat::writeFile(data + "/img/1.img", raw);
+      fat::writeFile(
+          data + "/img/2.img",
+          fat::mustBuild(ImageBuilder(DiskFormat::k720K).label("OTHER").file("A.TXT", 10, kDate, kTime)));
+      CliRunner cli;
+      cli.drives = DriveMap::defaults(data);
+      // A catalog that holds OTHER already, read without --hash.
+      ASSERT_EQ(cli.run("scan", {"B:ABC", data + "/img/2.img"}).status, exitcode::kOk);
+    };
+    s.command = "scan";
+    s.args = [update](const std::string& data) {
+      std::vector<std::string> args{"B:ABC", "--hash", data + "/img"};
+      if (update) args.insert(args.begin() + 1, "--update");
+      return args;
+    };
+    s.catalogs = {"B/DKEEPFIL.ABC"};
+    s.shape.diskettes = true;
+    const SweepReport report = sweepCliFaults(s);
+    EXPECT_GT(report.runs, 5) << report.summary();
+    EXPECT_EQ(report.faultsFired, report.runs) << report.summary();
+    for (const std::string& f : report.failures) ADD_FAILURE() << f;
+  }
 }
 
 }  // namespace
