@@ -21,6 +21,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/list_command.cpp
   src/core/cli/scan_command.cpp
   src/core/cli/scan_digests.cpp
+  src/core/cli/stored_image_hash.cpp
   src/core/cli/scan_lines.cpp
   src/core/cli/scan_loop.cpp
   src/core/cli/scan_support.cpp
