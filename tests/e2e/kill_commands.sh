@@ -354,9 +354,9 @@ for mode in append update; do
     left_ms=$((t0 + delay - $(now_ms)))
     ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
     kill -KILL "$pid" 2>/dev/null
-    wait "$pid"
+    { wait "$pid"; } 2>/dev/null  # without the shell's word on the kill
     code=$?
-    what="SIGKILL during scan ${opts[*]} --hash at $delay ms (run $r)"
+    what="SIGKILL during scan${opts[*]:+ ${opts[*]}} --hash at $delay ms (run $r)"
     [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
     check_after R "$what"
     echo "$what: $left"
