@@ -132,7 +132,7 @@ std::string treeJson(const std::string& catalog, int record, const IndexedDisket
            ",\"time\":" + nullable(clockTimeOfWord(e.time)) +
            ",\"attributes\":" + std::to_string(e.attributes);
     if (hashes) {
-      auto hex = [&](std::string h) { return e.digests ? text(h) : std::string("null"); };
+      auto hex = [&](const std::string& h) { return e.digests ? text(h) : std::string("null"); };
       out += ",\"crc32\":" + hex(e.digests ? e.digests->crc32Hex() : "") +
              ",\"md5\":" + hex(e.digests ? e.digests->md5Hex() : "") +
              ",\"sha1\":" + hex(e.digests ? e.digests->sha1Hex() : "") +

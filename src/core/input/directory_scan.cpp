@@ -68,7 +68,7 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
   scan.source = {disk.image, disk.member};
   scan.hashed = disk.hashed;
   scan.contents = std::move(disk.contents);
-  scan.imageHashes = std::move(disk.imageHashes);
+  scan.imageHashes = disk.imageHashes;
   return scan;
 }
 
