@@ -74,6 +74,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
                  "diskette: they are read, and a label is never written to them. Repeatable.")
       ->type_name("X")
       ->allow_extra_args(false);
+  bool hash = false;
+  app.add_flag("--hash", hash,
+               "R reads every file of each diskette at any depth through its clusters and keeps its "
+               "CRC32, MD5 and SHA-1, and those of the image, in the deep index (the batch commands "
+               "take --hash after their name)");
   app.set_version_flag("--version", std::string("DIRKEEP Version ") + kProgramVersion);
   // Each subcommand parses the arguments after its name itself (also its --help).
   for (const SubcommandName& sub : subcommands) {
@@ -111,7 +116,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     c.subcommand = s->get_name();
     c.subcommandArgs = s->remaining();
   }
+  if (hash && !c.subcommand.empty())
+    return failure("--hash is the interactive program's: give it after the subcommand (dirkeep " +
+                   c.subcommand + " --hash ...)");
   c.drives = DriveMap::defaults(data);
+  c.drives.hashContents = hash;
   for (const std::string& given : driveOptions) {
     int index = 0;
     std::string path, problem;

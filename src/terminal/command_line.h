@@ -1,6 +1,7 @@
 #pragma once
 // The command line:
-//   dirkeep [--drive X=PATH]... [--write-protect X]... [--printer TARGET] [--data DIR] [--help] [--version]
+//   dirkeep [--drive X=PATH]... [--write-protect X]... [--printer TARGET] [--data DIR] [--hash]
+//           [--help] [--version]
 //           [SUBCOMMAND ARGS...]
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct CommandLineEnvironment {
 // $DIRKEEP_DATA, else ~/.local/share/dirkeep. --drive sets one letter (a-f or
 // A-F, stored upper case); given twice for a letter, the last one counts.
 // --write-protect X (repeatable) write-protects the diskettes of drive X.
+// --hash makes every diskette the interactive program reads hashed
+// (DriveMap::hashContents); it is refused before a subcommand's name.
 // Never throws; a bad option gives Action::Error with a message naming it.
 // The global options come before a subcommand's name: dirkeep --data DIR scan ...
 CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineEnvironment& env,

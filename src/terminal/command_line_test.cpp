@@ -85,6 +85,24 @@ TEST(CommandLine, WriteProtectTabsPerDrive) {
   EXPECT_NE(parseCommandLine({"--help"}, kEnv).text.find("--write-protect"), std::string::npos);
 }
 
+TEST(CommandLine, HashIsTheInteractiveProgramsAndRefusedBeforeASubcommand) {
+  EXPECT_FALSE(parseCommandLine({}, kEnv).drives.hashContents);
+  const CommandLine c = parseCommandLine({"--hash", "--drive", "A=/x.img"}, kEnv);
+  ASSERT_EQ(c.action, CommandLine::Action::Run) << c.text;
+  EXPECT_TRUE(c.drives.hashContents);
+  EXPECT_EQ(c.drives.pathFor('A'), "/x.img");
+  const CommandLine e = parseCommandLine({"--hash", "scan", "B:ABC", "a.img"}, kEnv, {{"scan", ""}});
+  EXPECT_EQ(e.action, CommandLine::Action::Error);
+  EXPECT_EQ(e.exitCode, 2);
+  EXPECT_NE(e.text.find("dirkeep scan --hash"), std::string::npos) << e.text;
+  // After the subcommand's name it is the subcommand's own.
+  const CommandLine sub = parseCommandLine({"scan", "--hash", "B:ABC"}, kEnv, {{"scan", ""}});
+  ASSERT_EQ(sub.action, CommandLine::Action::Run) << sub.text;
+  EXPECT_FALSE(sub.drives.hashContents);
+  EXPECT_EQ(sub.subcommandArgs, (std::vector<std::string>{"--hash", "B:ABC"}));
+  EXPECT_NE(parseCommandLine({"--help"}, kEnv).text.find("--hash"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadOptionsWithOneLineNamingTheProblem) {
   struct Case {
     std::vector<std::string> args;

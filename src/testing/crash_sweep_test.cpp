@@ -205,6 +205,18 @@ TEST(CrashSweep, ScanUpdateRewrites) {
   expectAllHold(sweepCliCrashes(scanScenario("scan --update", true, true)));
 }
 
+TEST(CrashSweep, ScanWithHashesAppendsAndRewrites) {
+  for (const bool update : {false, true}) {
+    CliScenario s = scanScenario(update ? "scan --update --hash" : "scan --hash", true, update);
+    s.args = [args = s.args](const std::string& data) {
+      std::vector<std::string> a = args(data);
+      a.insert(a.begin() + 1, "--hash");
+      return a;
+    };
+    expectAllHold(sweepCliCrashes(s));
+  }
+}
+
 // --- the one window no order closes ---------------------------------------------
 
 // A kill between the write of an append's first entry (over the old end

@@ -12,7 +12,8 @@
 # T, sent while the program is held at the first sync of its work (the fsync
 # gate, loaded in front of the C library): the program ends with 128 + n at
 # its next safe point, the terminal comes back usable (stty -a shows icanon
-# and echo), the catalog holds.
+# and echo), the catalog holds. Then SIGKILL during the batch scan --hash and
+# scan --update --hash of the same stack: the old catalog and whole diskettes.
 #
 #   kill_commands.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check PATH/TO/fsync_gate.so [RUNS] [SEED]
 # RUNS kills per command (default 3), SEED for the moments (default 1): a kill
@@ -329,6 +330,38 @@ for pair in E:TERM T:HUP; do
   rm -f "$work/stty"
   check_after "$cmd" "SIG$signal during $cmd"
   echo "SIG$signal during $cmd: exit $((128 + $(kill -l "$signal"))), terminal usable, $left"
+done
+# scan --hash and scan --update --hash of the stack onto TST, killed at
+# random moments: the catalog is the old one and whole diskettes after it.
+batch_scan() {  # options...
+  rm -rf "$work/data"
+  cp -r "$work/base" "$work/data"
+  "$program" --data "$work/data" scan "$@" --hash B:TST "$work/stack" >/dev/null 2>&1 &
+  pid=$!
+}
+for mode in append update; do
+  opts=()
+  [ "$mode" = update ] && opts=(--update)
+  t0=$(now_ms)
+  batch_scan "${opts[@]}"
+  wait "$pid" || fail "scan ${opts[*]} --hash to its end failed"
+  took=$(($(now_ms) - t0))
+  for ((r = 1; r <= runs; r++)); do
+    delay=$(((RANDOM * 32768 + RANDOM) % (took * 3 / 2 + 1)))
+    t0=$(now_ms)
+    batch_scan "${opts[@]}"
+    # The moment of the kill is what is tried, as above.
+    left_ms=$((t0 + delay - $(now_ms)))
+    ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
+    kill -KILL "$pid" 2>/dev/null
+    { wait "$pid"; } 2>/dev/null  # without the shell's word on the kill
+    code=$?
+    what="SIGKILL during scan${opts[*]:+ ${opts[*]}} --hash at $delay ms (run $r)"
+    [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
+    check_after R "$what"
+    echo "$what: $left"
+    killed=$((killed + 1))
+  done
 done
 echo "$killed kills and 2 signals, seed $seed: every catalog held"
 echo "1 passed, 0 failed"

@@ -58,33 +58,47 @@ bool userFieldsHold(const CatalogRecord& r, const std::vector<std::string>& word
   return true;
 }
 
-// The entries of one catalog's diskettes whose long or 8.3 name `pattern`
-// matches, at any depth: from the deep index for a diskette it holds the tree
-// of (a root entry as its catalog record, with what the tree adds), from the
-// catalog's records for any other. A deep index that cannot be read is told,
-// and the catalog's records serve alone.
+// How entries are looked for: in the trees the deep index holds (the files
+// found, and the diskettes whose image matched), and among the root records
+// of a diskette it holds no tree of.
+struct TreeSearch {
+  std::function<Status(DeepIndex&, const std::vector<DisketteKey>&, std::vector<FoundEntry>&,
+                       std::vector<FoundImage>&)>
+      inIndex;
+  std::function<bool(const CatalogRecord&)> inRecords;
+};
+
+// The entries of one catalog's diskettes that `search` finds, at any depth:
+// from the deep index for a diskette it holds the tree of (a root entry as
+// its catalog record, with what the tree adds; a diskette whose image
+// matched as its volume-label record), from the catalog's records for any
+// other. A deep index that cannot be read is told, and the catalog's
+// records serve alone.
 void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catalog, DosFiles& files,
-                 const std::vector<NumberedRecord>& entries, const NamePattern& pattern,
+                 const std::vector<NumberedRecord>& entries, const TreeSearch& search,
                  const std::function<void(const CatalogRecord&, int, const FoundEntry*)>& recordHit,
-                 EntryOutput& out) {
+                 const std::function<void(const CatalogRecord&, int, const FoundImage&)>& imageHit,
+                 EntryOutput& out, const std::function<std::string(const FoundEntry&)>& lineEnd) {
   std::vector<CatalogRecord> records;
   records.reserve(entries.size());
   for (const NumberedRecord& e : entries) records.push_back(e.record);
   const std::vector<DisketteKey> keys = disketteKeys(records);
   std::vector<bool> have(keys.size(), false);
   std::vector<FoundEntry> hits;
+  std::vector<FoundImage> images;
   std::unique_ptr<DeepIndex> index;
   Status s = openIndexFor(catalog, files, false, index);
   if (s.isOk() && index) {
     s = index->hasTrees(keys, have);
-    if (s.isOk()) s = index->find(keys, pattern, hits);
+    if (s.isOk()) s = search.inIndex(*index, keys, hits, images);
   }
   if (!s.isOk()) {
     reportProblem(ctx, kName, "warning: " + printableHostText(s.toString()) + " - root entries only");
     have.assign(keys.size(), false);
     hits.clear();
+    images.clear();
   }
-  size_t h = 0, d = 0, first = 0;
+  size_t h = 0, d = 0, first = 0, im = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].record.isVolumeLabelRecord()) continue;  // a diskette ends with its label record
     if (d < have.size() && have[d]) {
@@ -95,15 +109,17 @@ void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catal
         if (record != nullptr) {
           recordHit(record->record, record->number, &hit);
         } else {
-          out.row(treeRow(shown, label, hit), treeLine(shown, label, hit));
+          out.row(treeRow(shown, label, hit), treeLine(shown, label, hit) + lineEnd(hit));
         }
       }
+      for (; im < images.size() && images[im].diskette == d; ++im)
+        imageHit(entries[i].record, entries[i].number, images[im]);
     } else {
       for (size_t k = first; k < i; ++k)
-        if (pattern.matches("", shortNameOfRecord(entries[k].record)))
-          recordHit(entries[k].record, entries[k].number, nullptr);
+        if (search.inRecords(entries[k].record)) recordHit(entries[k].record, entries[k].number, nullptr);
     }
     while (h < hits.size() && hits[h].diskette <= d) ++h;
+    while (im < images.size() && images[im].diskette <= d) ++im;
     first = i + 1;
     ++d;
   }
@@ -119,11 +135,19 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
   std::string text;
   std::string drive = "B";
   FormatFlags format;
-  app.add_option("ARGS", positionals,
-                 "PATTERN (not with --text), then CATALOG...: B:XYZ or paths to DKEEPFIL.XYZ files");
-  app.add_option("--text", text,
-                 "Entries whose category, description, part of or origin hold all these words")
-      ->type_name("WORDS");
+  app.add_option(
+      "ARGS", positionals,
+      "PATTERN (not with --text or --hash), then CATALOG...: B:XYZ or paths to DKEEPFIL.XYZ files");
+  CLI::Option* byWords =
+      app.add_option("--text", text,
+                     "Entries whose category, description, part of or origin hold all these words")
+          ->type_name("WORDS");
+  std::string hashText;
+  app.add_option("--hash", hashText,
+                 "Files at any depth, and images, whose CRC32 (8 digits), or MD5 or SHA-1 (its first 8 "
+                 "to 40 hex digits), this is; diskettes read with scan --hash")
+      ->type_name("HEX")
+      ->excludes(byWords);
   app.add_option("--catalog-drive", drive, "The drive whose catalogs are searched when none is named")
       ->type_name("X")
       ->capture_default_str();
@@ -131,6 +155,8 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
 
   const bool byText = app.count("--text") > 0;
+  const bool byHash = app.count("--hash") > 0;
+  std::optional<DigestPrefix> digest;
   std::optional<NamePattern> pattern;
   std::vector<std::string> words;
   std::string problem;
@@ -140,6 +166,12 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       return usageProblem(ctx, kName, "--text: a character the PC set does not have");
     words = wordsOf(bytes);
     if (words.empty()) return usageProblem(ctx, kName, "--text: no words to look for");
+  } else if (byHash) {
+    digest = DigestPrefix::parse(hashText);
+    if (!digest)
+      return usageProblem(ctx, kName,
+                          "--hash " + printableHostText(hashText) +
+                              ": expected 8 to 40 hex digits (a CRC32, or the start of an MD5 or SHA-1)");
   } else {
     if (positionals.empty()) return usageProblem(ctx, kName, "PATTERN is required");
     const std::string& typed = positionals.front();
@@ -176,12 +208,24 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       continue;
     }
     const std::string shown = printableHostText(name.shown);
+    // By contents, a text line ends with the SHA-1 of what matched.
+    auto lineEnd = [&](const FoundEntry& hit) {
+      return byHash && hit.entry.digests ? "  " + hit.entry.digests->sha1Hex() : std::string();
+    };
     auto recordHit = [&](const CatalogRecord& r, int number, const FoundEntry* inTree) {
       std::string line = shown + ": " + utf8FromCp437(entryLines(r, LineForm::Paper).front().text);
       if (inTree != nullptr && !inTree->entry.longName.empty() &&
           inTree->entry.longName != inTree->entry.name)
         line = trimRight(line) + "  " + printableHostText(inTree->entry.longName);
+      if (inTree != nullptr && byHash) line = trimRight(line) + lineEnd(*inTree);
       out.row(recordRow(shown, r, number, inTree), line);
+    };
+    // A diskette whose image matched: its volume-label record, the line saying which bytes.
+    auto imageHit = [&](const CatalogRecord& r, int number, const FoundImage& image) {
+      const std::string line =
+          trimRight(shown + ": " + utf8FromCp437(entryLines(r, LineForm::Paper).front().text)) +
+          (image.sectors ? "  its image's sectors " : "  its image as stored ") + image.digests.sha1Hex();
+      out.row(recordRow(shown, r, number, nullptr), line);
     };
     if (byText) {
       const Status read = forEachCountedEntry(*opened.catalog, [&](int number, const CatalogRecord& r) {
@@ -196,7 +240,27 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       status = exitcode::kFailure;
       continue;
     }
-    findInTrees(ctx, shown, *opened.catalog, *opened.files, entries, *pattern, recordHit, out);
+    TreeSearch search;
+    bool anyHashed = false;
+    if (byHash) {
+      search.inIndex = [&](DeepIndex& index, const std::vector<DisketteKey>& keys,
+                           std::vector<FoundEntry>& hits, std::vector<FoundImage>& images) {
+        std::vector<bool> hashed;
+        Status s = index.hashedTrees(keys, hashed);
+        anyHashed = std::find(hashed.begin(), hashed.end(), true) != hashed.end();
+        return s.isOk() ? index.findDigest(keys, *digest, hits, images) : s;
+      };
+      search.inRecords = [](const CatalogRecord&) { return false; };  // the catalog keeps no digests
+    } else {
+      search.inIndex = [&](DeepIndex& index, const std::vector<DisketteKey>& keys,
+                           std::vector<FoundEntry>& hits,
+                           std::vector<FoundImage>&) { return index.find(keys, *pattern, hits); };
+      search.inRecords = [&](const CatalogRecord& r) { return pattern->matches("", shortNameOfRecord(r)); };
+    }
+    findInTrees(ctx, shown, *opened.catalog, *opened.files, entries, search, recordHit, imageHit, out,
+                lineEnd);
+    // Nothing to find by contents: told, as no failure.
+    if (byHash && !anyHashed) reportProblem(ctx, kName, "no diskette of " + shown + " was read with --hash");
   }
   out.end();
   return status;

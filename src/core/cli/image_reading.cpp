@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/cli_text.h"
+#include "cli/stored_image_hash.h"
 #include "deep_index/indexed_tree.h"
 #include "input/diskette_listing.h"
 #include "platform/diskette_drives.h"
@@ -164,11 +165,13 @@ ImagesRead readImagesIn(const std::string& path, const ImageReadOptions& options
   };
   fat::ImageFile file = fat::openImageFile(path, host);
   if (file.medium) {
-    std::optional<StoredImage> stored;
-    if (options.hash) stored = storedImageOf(path, *file.medium, file.decodes, host);
-    (void)give(path, readOf(readDisketteMedium(*file.medium, path, "", file.readOnlyKind,
-                                               stored ? &*stored : nullptr),
-                            labelFromName, path, ""));
+    // The image's own digests beside the read of its files (stored_image_hash.h).
+    std::optional<StoredImageHash> stored;
+    if (options.hash) stored.emplace(path, *file.medium, file.decodes, host);
+    DisketteRead disk =
+        readDisketteMedium(*file.medium, path, "", file.readOnlyKind, stored ? &stored->pending() : nullptr);
+    if (stored && disk.hashed) disk.imageHashes.stored = stored->digests();
+    (void)give(path, readOf(disk, labelFromName, path, ""));
     return result;
   }
   if (!file.archive) {

@@ -135,6 +135,10 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
       "A diskette whose label is on one diskette in the catalog replaces that diskette's entries where "
       "they stand, each file still on it keeping its mark and descriptions; others are appended");
   again->excludes(update);
+  app.add_flag("--hash", options.hash,
+               "Read every file at any depth through its clusters and keep its CRC32, MD5 and SHA-1, and "
+               "those of each image (find --hash, tree --hash); a file that cannot be read is named and "
+               "the scan goes on");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
 
   CatalogName name;

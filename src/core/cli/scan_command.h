@@ -12,6 +12,11 @@
 // read earlier in the same batch, is skipped with a line naming the record
 // that holds it; that is no failure. --again catalogues it anyway. --update
 // brings changed diskettes up to date instead of appending (scan_update.h).
+// --hash reads every file at any depth through its cluster chain and keeps
+// its CRC32, MD5 and SHA-1 in the deep index, with those of the image; a
+// file that cannot be read (a broken chain, one shorter than its size) is
+// named on standard error with where it broke, counted in the summary, and
+// the scan goes on: that is no failure.
 //
 // Diskettes are committed in groups: the records of the diskettes read within
 // a fraction of a second are written and synced, then the header that counts

@@ -10,11 +10,13 @@ ScanIndex::ScanIndex(CliContext& ctx, const Catalog& catalog, DosFiles& files, s
     : ctx_(ctx), catalog_(catalog), files_(files), shown_(std::move(shownCatalog)) {}
 
 std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys,
-                                      std::vector<std::optional<uint32_t>>& serials) {
+                                      std::vector<std::optional<uint32_t>>& serials,
+                                      std::vector<bool>* hashed) {
   std::vector<bool> have;
   if (Status s = catalogKeys(catalog_, keys); !s.isOk()) keys.clear();
   have.assign(keys.size(), false);
   serials.assign(keys.size(), std::nullopt);
+  if (hashed != nullptr) hashed->assign(keys.size(), false);
   // Only an index that is there is asked: none is made for the question.
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog_, files_, false, index); !s.isOk()) {
@@ -24,9 +26,17 @@ std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys,
   if (index) {
     Status s = index->hasTrees(keys, have);
     if (s.isOk()) s = index->serials(keys, serials);
+    if (s.isOk() && hashed != nullptr) s = index->hashedTrees(keys, *hashed);
     if (!s.isOk()) told(s);
   }
   return have;
+}
+
+std::optional<IndexedDiskette> ScanIndex::treeOf(const DisketteKey& key) {
+  DeepIndex* index = ready();
+  std::vector<std::optional<IndexedDiskette>> trees;
+  if (index == nullptr || !held(index->trees({key}, trees)) || trees.empty()) return std::nullopt;
+  return std::move(trees.front());
 }
 
 void ScanIndex::told(const Status& s) {

@@ -33,8 +33,12 @@ class ScanIndex {
 
   // The keys of the catalog's diskettes now, and whether the index holds a
   // tree of each (all false without an index; none is made for this), with
-  // the serial number of each tree in `serials` (nullopt where none is known).
-  std::vector<bool> treesNow(std::vector<DisketteKey>& keys, std::vector<std::optional<uint32_t>>& serials);
+  // the serial number of each tree in `serials` (nullopt where none is known)
+  // and into `hashed` whether that tree was read with its contents hashed.
+  std::vector<bool> treesNow(std::vector<DisketteKey>& keys, std::vector<std::optional<uint32_t>>& serials,
+                             std::vector<bool>* hashed = nullptr);
+  // The tree the index holds under `key` (brought in step with the catalog first), or none.
+  std::optional<IndexedDiskette> treeOf(const DisketteKey& key);
 
  private:
   DeepIndex* ready();  // nullptr when the index cannot be used (told once)

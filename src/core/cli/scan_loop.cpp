@@ -76,7 +76,7 @@ int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatal
                 const ScanOptions& options, const std::vector<std::string>& images, ScanWay& way) {
   ScanRun run(ctx, catalog, shownCatalog, images.size());
   ImageSteps steps;
-  steps.labelFromName = options.labelFromName;
+  steps.read = ImageReadOptions{options.labelFromName, options.hash};
   steps.catalogue = [&run, &way](const std::string& image, ImageRead& read) {
     return way.take(run, image, read);
   };

@@ -4,6 +4,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "deep_index/indexed_tree.h"
 
 namespace dk {
 
@@ -82,6 +83,7 @@ std::string tallyClauses(const ScanTally& t) {
   if (t.failed > 0) line += "; " + std::to_string(t.failed) + " failed";
   if (t.bypassed > 0) line += "; " + std::to_string(t.bypassed) + " bypassed (no files)";
   if (t.notRead > 0) line += "; " + std::to_string(t.notRead) + " not catalogued";
+  if (t.unhashed > 0) line += "; " + counted(static_cast<long>(t.unhashed), "file", "files") + " not hashed";
   return line;
 }
 
@@ -112,6 +114,16 @@ bool scanImage(CliContext& ctx, const std::string& image, ImageRead& read, const
       for (char& c : notes)
         if (c == '\n') c = ';';
       reportImageProblem(ctx, progress, image, "note: " + notes);
+    }
+    // Each file whose contents could not be read: the others are hashed all the same.
+    if (read.tree.hashed) {
+      for (size_t i = 0; i < read.tree.entries.size(); ++i) {
+        const IndexedEntry& e = read.tree.entries[i];
+        if (e.unreadable.empty()) continue;
+        ++tally.unhashed;
+        reportImageProblem(ctx, progress, image,
+                           printableHostText(longPathOf(read.tree, i)) + " not hashed: " + e.unreadable);
+      }
     }
     return steps.catalogue(image, read);
   }
@@ -165,7 +177,7 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
       break;
     }
     inFile = 0;
-    const ImagesRead read = readImagesIn(images[done], steps.labelFromName, ctx.hostFiles(), each);
+    const ImagesRead read = readImagesIn(images[done], steps.read, ctx.hostFiles(), each);
     if (read.stopped) {
       tally.notRead += read.notReached;
       ++done;

@@ -20,6 +20,7 @@ struct ScanOptions {
   bool labelFromName = false;  // a diskette without a label gets its image's file name
   bool again = false;          // catalogue a diskette that is already in the catalog anyway
   bool update = false;         // a diskette whose label is on one catalogued diskette replaces it
+  bool hash = false;           // every file at any depth and the image hashed into the tree
 };
 
 // Whether a catalog holding `total` entries takes a diskette of `entries`
@@ -66,10 +67,11 @@ struct ScanTally {
   size_t notRead = 0;  // left when the scan stopped early
   size_t entriesAdded = 0;
   size_t filesAdded = 0, filesRemoved = 0, filesKept = 0;  // of the updated diskettes
+  size_t unhashed = 0;  // files of the diskettes read whose contents could not be read (--hash)
 };
 
 // The summary's last two lines, each within 80 columns:
-//   Catalogued 3 diskettes (10 entries); 1 failed.
+//   Catalogued 3 diskettes (10 entries); 1 failed; 2 files not hashed.
 //   B:DKEEPFIL.ABC holds 3 diskettes, 7 files, 10 entries.
 std::string cataloguedLines(const ScanTally& tally, const std::string& shownCatalog,
                             const HeaderCounts& counts);
@@ -81,7 +83,7 @@ void reportImageProblem(CliContext& ctx, ScanProgress& progress, const std::stri
 
 // What a scan does with its images.
 struct ImageSteps {
-  bool labelFromName = false;  // as readImagesIn takes it
+  ImageReadOptions read;  // as readImagesIn takes them
   // A diskette read (ImageRead::Outcome::Read); false: a failure that stops the scan.
   std::function<bool(const std::string& image, ImageRead& read)> catalogue;
   std::function<bool()> afterEach = [] { return true; };  // may commit; false: a failed commit

@@ -9,6 +9,7 @@
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
 #include "cli/image_reading.h"
+#include "cli/scan_digests.h"
 #include "cli/scan_index.h"
 #include "cli/scan_loop.h"
 #include "cli/tree_text.h"
@@ -23,7 +24,7 @@ namespace {
 class UpdateWay : public ScanWay {
  public:
   UpdateWay(const Catalog& catalog, ScanIndex& index) : diskettes_(countedEntries(catalog)), index_(index) {
-    haveTree_ = index_.treesNow(keysBefore_, serials_);
+    haveTree_ = index_.treesNow(keysBefore_, serials_, &hashed_);
     serials_.resize(diskettes_.size());
   }
 
@@ -33,8 +34,10 @@ class UpdateWay : public ScanWay {
     if (serial && ++serialsRead_[*serial] > 1) serial.reset();
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
       run.already(image, read, diskettes_.lastRecordOf(*same));
-      // A diskette catalogued before the deep index kept its tree gets it now.
-      if (*same < haveTree_.size() && !haveTree_[*same] && !trees_.count(*same)) {
+      // A diskette catalogued before the deep index kept its tree gets it
+      // now; one read with --hash whose tree has no digests gets the hashed one.
+      if (*same < haveTree_.size() && (!haveTree_[*same] || (read.tree.hashed && !hashed_[*same])) &&
+          !trees_.count(*same)) {
         trees_[*same] = std::move(read.tree);
         ++treesOnly_;
       }
@@ -190,6 +193,7 @@ class UpdateWay : public ScanWay {
     Change change{at, run.holdLine(),    describeRead(image, read), true, compareFiles(old, read.diskette),
                   0,  std::move(foundBy)};
     diskettes_.replace(at, updatedEntries(old, read.diskette));
+    if (!read.tree.hashed) keepOldDigests(at, read.tree);
     serials_[at] = read.tree.serial;
     if (trees_.count(at) && treesOnly_ > 0 && !isChanged(at)) --treesOnly_;
     trees_[at] = std::move(read.tree);
@@ -221,6 +225,17 @@ class UpdateWay : public ScanWay {
     return list;
   }
 
+  // A diskette read without --hash keeps the digests of its files that are
+  // the same as in the tree it replaces (scan_digests.h).
+  void keepOldDigests(size_t diskette, IndexedDiskette& fresh) {
+    if (const auto t = trees_.find(diskette); t != trees_.end()) {
+      (void)keepDigests(fresh, t->second);
+    } else if (diskette < haveTree_.size() && haveTree_[diskette]) {
+      if (const std::optional<IndexedDiskette> old = index_.treeOf(keysBefore_[diskette]))
+        (void)keepDigests(fresh, *old);
+    }
+  }
+
   bool isChanged(size_t diskette) const {
     for (const Change& c : changes_)
       if (c.diskette == diskette) return true;
@@ -232,6 +247,7 @@ class UpdateWay : public ScanWay {
   ScanIndex& index_;
   std::vector<DisketteKey> keysBefore_;      // of the catalog's diskettes as it was opened
   std::vector<bool> haveTree_;               // whether the deep index held a tree of each
+  std::vector<bool> hashed_;                 // and whether that tree was read with --hash
   std::map<size_t, IndexedDiskette> trees_;  // new trees, by the diskette's place
   // The serial of each diskette's tree as the catalog will be written
   // (nullopt where none is known), and how many diskettes read had each.

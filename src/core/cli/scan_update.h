@@ -16,6 +16,9 @@
 // as a plain scan appends it (copies made sector by sector share a serial).
 // A diskette whose label is on one diskette but whose serial is, by that
 // rule, another's is refused: neither is guessed.
+// With --hash, a diskette already there whose tree has no digests gets the
+// hashed tree. Without it, an updated diskette's files that are the same
+// keep the digests they had (scan_digests.h).
 //
 // Everything read is written in one safe rewrite of the catalog (beside it,
 // synced, renamed into place) under the catalog's lock, after the last image

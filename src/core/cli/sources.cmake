@@ -24,6 +24,8 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/list_command.cpp
   src/core/cli/listed_tree_rows.cpp
   src/core/cli/scan_command.cpp
+  src/core/cli/scan_digests.cpp
+  src/core/cli/stored_image_hash.cpp
   src/core/cli/scan_lines.cpp
   src/core/cli/scan_loop.cpp
   src/core/cli/scan_support.cpp
@@ -46,6 +48,8 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/match_command_test.cpp
   src/core/cli/tree_outputs_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_hash_test.cpp
+  src/core/cli/scan_hash_peer_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp

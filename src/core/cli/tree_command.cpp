@@ -59,6 +59,10 @@ int runTree(CliContext& ctx, const std::vector<std::string>& args) {
   app.add_option("CATALOG", catalogArg, "B:XYZ, or a path to a DKEEPFIL.XYZ file")->required();
   app.add_option("LABEL", labelArg, "The diskette's volume label")->required();
   app.add_flag("--json", json, "One JSON object: the diskette and every entry of its tree");
+  bool hashes = false;
+  app.add_flag("--hash", hashes,
+               "The digests of a diskette read with scan --hash: the image's, and each file's SHA-1 (all "
+               "three in --json)");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
 
   CatalogName name;
@@ -102,8 +106,8 @@ int runTree(CliContext& ctx, const std::vector<std::string>& args) {
   const size_t d = matches.front();
   const bool fromIndex = d < trees.size() && trees[d].has_value();
   const IndexedDiskette diskette = fromIndex ? *trees[d] : rootOnly(entries, labels[d]);
-  ctx.out.write(json ? treeJson(shown, labels[d], diskette, fromIndex)
-                     : treeText(shown, labels[d], diskette, fromIndex));
+  ctx.out.write(json ? treeJson(shown, labels[d], diskette, fromIndex, hashes)
+                     : treeText(shown, labels[d], diskette, fromIndex, hashes));
   return exitcode::kOk;
 }
 

@@ -13,7 +13,12 @@ std::string serialText(uint32_t serial);
 
 // `catalog` as shown, `record` the number of the diskette's volume-label
 // record; `fromIndex` false when the tree is the catalog's root entries alone.
-std::string treeText(const std::string& catalog, int record, const IndexedDiskette& d, bool fromIndex);
-std::string treeJson(const std::string& catalog, int record, const IndexedDiskette& d, bool fromIndex);
+// With `hashes`, the digests too: the image's in the head (as stored, and the
+// sectors it decodes to), each file's SHA-1 at the end of its line (all
+// three in JSON), a file that could not be read marked with why.
+std::string treeText(const std::string& catalog, int record, const IndexedDiskette& d, bool fromIndex,
+                     bool hashes = false);
+std::string treeJson(const std::string& catalog, int record, const IndexedDiskette& d, bool fromIndex,
+                     bool hashes = false);
 
 }  // namespace dk

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deep_index/diskette_key.h"
@@ -77,6 +78,27 @@ struct FoundEntry {
   std::string path;      // 8.3 names from the root: "\SAVES\SLOT1.DAT"
   std::string longPath;  // long names from the root, the 8.3 name where there is none: "\My Saves\slot 1.dat"
   IndexedEntry entry;    // parent and depth as in its tree
+};
+
+// A digest given in part: 8 to 40 hex digits, lowercase. It matches a CRC32
+// whose 8 digits it is, and an MD5 or SHA-1 it is the start of.
+class DigestPrefix {
+ public:
+  // nullopt unless `hex` is 8 to 40 hex digits (either case).
+  static std::optional<DigestPrefix> parse(std::string_view hex);
+  const std::string& hex() const { return hex_; }
+  bool matches(const hashing::Digests& d) const;
+
+ private:
+  explicit DigestPrefix(std::string hex) : hex_(std::move(hex)) {}
+  std::string hex_;
+};
+
+// A diskette whose image's digests a DigestPrefix matched.
+struct FoundImage {
+  size_t diskette = 0;   // its place among the keys given
+  bool sectors = false;  // the sector image it decodes to matched; else the image as stored
+  hashing::Digests digests;
 };
 
 // One diskette of a catalog as a rewrite leaves it: its key afterwards, and
@@ -142,6 +164,15 @@ class DeepIndex {
   // index of names, any other pattern reads every entry; NamePattern has the
   // last word on each.
   Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
+  // The files of the trees of `keys` (as find takes them) whose digests
+  // `digest` matches, in the same order, each with its digests; and the
+  // diskettes whose image (as stored, or its sectors) it matches. A SHA-1 is
+  // looked up in the index on it; an MD5 or CRC32 reads every hashed entry.
+  Status findDigest(const std::vector<DisketteKey>& keys, const DigestPrefix& digest,
+                    std::vector<FoundEntry>& files, std::vector<FoundImage>& images);
+  // Whether the tree of each of `keys` was read with its contents hashed
+  // (false for none, and for every tree of a file of schema 1).
+  Status hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
 
  private:
   DeepIndex(HostFiles& host, std::string path, sqlite3* db) : host_(host), path_(std::move(path)), db_(db) {}

@@ -5,10 +5,12 @@ list(APPEND DK_LIB_SOURCES
   src/core/deep_index/deep_index.cpp
   src/core/deep_index/deep_index_find.cpp
   src/core/deep_index/deep_index_serials.cpp
+  src/core/deep_index/deep_index_hash_find.cpp
   src/core/deep_index/indexed_tree.cpp
   src/core/deep_index/catalog_index.cpp
 )
 list(APPEND DK_TEST_SOURCES
   src/core/deep_index/deep_index_test.cpp
   src/core/deep_index/deep_index_find_test.cpp
+  src/core/deep_index/deep_index_hash_find_test.cpp
 )

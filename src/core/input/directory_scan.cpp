@@ -66,6 +66,9 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
   scan.volume = std::move(disk.volume);
   scan.tree = std::move(disk.tree);
   scan.source = {disk.image, disk.member};
+  scan.hashed = disk.hashed;
+  scan.contents = std::move(disk.contents);
+  scan.imageHashes = disk.imageHashes;
   return scan;
 }
 

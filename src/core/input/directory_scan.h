@@ -18,6 +18,10 @@ struct DirectoryScan {
   fat::Volume volume;
   fat::DirectoryTree tree;
   DisketteSource source;
+  // When the drive read it hashed: its files' contents and the image's digests (see addContents).
+  bool hashed = false;
+  std::vector<fat::FileContent> contents;
+  fat::ImageHashes imageHashes;
 };
 
 // Scans the diskette in the drive that `scanSpec` names ("A:*.*"), in

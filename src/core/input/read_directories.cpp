@@ -216,9 +216,9 @@ std::string catalogueDiskette(Program& p, const DirectoryScan& scan) {
   // written is told once the diskette is catalogued, which it is all the same.
   Status indexed;
   if (p.platform.files != nullptr) {
-    indexed =
-        addTreesBeforeAppend(catalog, *p.platform.files, records,
-                             {indexedDiskette(scan.volume, scan.tree, scan.source, label, timeOfReading())});
+    IndexedDiskette tree = indexedDiskette(scan.volume, scan.tree, scan.source, label, timeOfReading());
+    if (scan.hashed) addContents(tree, scan.contents, scan.imageHashes);
+    indexed = addTreesBeforeAppend(catalog, *p.platform.files, records, {std::move(tree)});
   }
   Status s = catalog.appendEntries(records);
   if (!s.isOk()) {

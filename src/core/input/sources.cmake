@@ -17,6 +17,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/input/input_faults_test.cpp
   src/core/input/read_directories_interrupt_test.cpp
   src/core/input/read_directories_test.cpp
+  src/core/input/read_directories_hash_test.cpp
   src/core/input/volume_label_writer_test.cpp
 )
 list(APPEND DK_TEST_SOURCES src/core/input/image_disk_catalog_test.cpp src/core/input/packed_diskettes_test.cpp)

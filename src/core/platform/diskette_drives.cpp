@@ -92,7 +92,8 @@ StoredImage storedImageOf(const std::string& path, fat::Medium& medium, bool dec
   return s;
 }
 
-DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member) {
+DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const std::string& member,
+                               bool hash) {
   fat::MediumOpen open = fat::openDiskMedium(path, fat::MediumAccess::Read, host, member);
   if (!open.status.isOk()) {
     DisketteRead r;
@@ -101,7 +102,9 @@ DisketteRead readDisketteImage(const std::string& path, HostFiles& host, const s
     r.status = notReadyUnlessRefused(open.status);
     return r;
   }
-  return readDisketteMedium(*open.medium, path, member, open.writeProtected);
+  std::optional<StoredImage> stored;
+  if (hash) stored = storedImageOf(path, *open.medium, open.decodes, host);
+  return readDisketteMedium(*open.medium, path, member, open.writeProtected, stored ? &*stored : nullptr);
 }
 
 DisketteRead readMemberImage(const std::string& archive, fat::PackedMember member, bool hash) {
@@ -138,7 +141,11 @@ bool DisketteDrives::startArchive(const std::string& path, int drive, DisketteRe
   t = ArchiveTake{};
   fat::ImageFile file = fat::openImageFile(path, host_);
   if (!file.status.isOk() || file.medium) {
-    read = file.medium ? readDisketteMedium(*file.medium, path, "", file.readOnlyKind) : DisketteRead{};
+    std::optional<StoredImage> stored;
+    if (file.medium && map_.hashContents) stored = storedImageOf(path, *file.medium, file.decodes, host_);
+    read = file.medium
+               ? readDisketteMedium(*file.medium, path, "", file.readOnlyKind, stored ? &*stored : nullptr)
+               : DisketteRead{};
     if (!file.medium) {
       read.image = path;
       const Status& s = file.status;
@@ -177,7 +184,7 @@ bool DisketteDrives::nextMember(int drive, DisketteRead& read) {
   fat::PackedMember member;
   if (t.reader->next(member)) {
     ++t.taken;
-    read = readMemberImage(t.path, std::move(member));
+    read = readMemberImage(t.path, std::move(member), map_.hashContents);
     return true;
   }
   const Status end = t.reader->end();
@@ -218,7 +225,7 @@ DisketteRead DisketteDrives::nextInStack(const std::string& folder, int drive) {
        next != stack.names.end(); ++next) {
     lastTaken_[drive] = *next;
     const std::string path = folder + "/" + *next;
-    if (!fat::hasPackedExtension(*next)) return readDisketteImage(path, host_);
+    if (!fat::hasPackedExtension(*next)) return readDisketteImage(path, host_, "", map_.hashContents);
     if (startArchive(path, drive, read)) return read;
     // An archive without images is passed over, as any other file.
   }
@@ -234,7 +241,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
   HostFileInfo named;
   if (kept_[drive] && !current_[drive].empty()) {
     // The diskette left in the drive is read again.
-    r = readDisketteImage(current_[drive], host_, currentMember_[drive]);
+    r = readDisketteImage(current_[drive], host_, currentMember_[drive], map_.hashContents);
   } else if (host_.stat(path, named) == 0 && named.isDirectory()) {
     r = nextInStack(path, drive);
   } else if (fat::hasPackedExtension(path)) {
@@ -245,7 +252,7 @@ DisketteRead DisketteDrives::takeNext(char letter) {
     // A file packed alone is read again every time, as an image file is.
     if (archives_[drive].reader && archives_[drive].reader->single()) archives_[drive] = ArchiveTake{};
   } else {
-    r = readDisketteImage(path, host_);
+    r = readDisketteImage(path, host_, "", map_.hashContents);
   }
   kept_[drive] = false;
   current_[drive].clear();

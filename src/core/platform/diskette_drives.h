@@ -89,9 +89,10 @@ int imageNamesIn(const std::string& folder, std::vector<std::string>& names,
 
 // Reads the boot sector and root directory of the image file or device at
 // `path` (of its member `member` when it is an archive), as a drive does when
-// the diskette is taken (no lock: reading only).
+// the diskette is taken (no lock: reading only); with `hash`, hashed as
+// readDisketteMedium does.
 DisketteRead readDisketteImage(const std::string& path, HostFiles& host = realHostFiles(),
-                               const std::string& member = "");
+                               const std::string& member = "", bool hash = false);
 
 // The diskette on `medium`, the image `path` (of its member `member`), read
 // as readDisketteImage reads it.
@@ -161,7 +162,7 @@ class DisketteDrives {
   // is a diskette not ready, and the next take goes on after it. After the
   // last image the stack reads as empty once, then starts over from the
   // first, as if the user had put the pile back. On failure the drive holds
-  // no diskette.
+  // no diskette. With the map's hashContents the diskette is read hashed.
   DisketteRead takeNext(char letter);
 
   // The diskette last taken into the drive, read again (for the label

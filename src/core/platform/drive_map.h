@@ -12,6 +12,9 @@ struct DriveMap {
   // A..F: the drive's diskettes are write-protected, as with the tab on a
   // real diskette: they are read, and nothing is ever written to them.
   std::array<bool, 6> writeProtected{};
+  // Every diskette taken into a drive is read whole: each file's contents at
+  // any depth and the image hashed (DisketteRead::hashed).
+  bool hashContents = false;
   std::string dataDir;  // where default drive folders and LPT1.PRN live
 
   static bool validLetter(char letter) { return letter >= 'A' && letter <= 'F'; }
