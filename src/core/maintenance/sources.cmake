@@ -6,6 +6,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/maintenance/describe_entries.cpp
   src/core/maintenance/entry_search.cpp
   src/core/maintenance/held_values.cpp
+  src/core/maintenance/index_notice.cpp
   src/core/maintenance/mark_erase.cpp
 )
 list(APPEND DK_TEST_SOURCES

@@ -1,0 +1,21 @@
+#include "maintenance/index_notice.h"
+
+#include <string>
+
+#include "catalog/catalog_file.h"
+#include "platform/platform.h"
+
+namespace dk {
+
+void showIndexOutcome(Program& p, const IndexRewrite& index) {
+  const Status& s = index.outcome();
+  if (s.isOk()) {
+    showWarning(p, s);
+    return;
+  }
+  if (p.platform.presenter != nullptr) p.platform.presenter->setTitle("DIRKEEP - " + s.toString());
+  showWarning(p, Status::okWithWarning(index.shownName() + " not written (" +
+                                       std::string(fileErrorText(s.fileError())) + "): root entries only"));
+}
+
+}  // namespace dk
