@@ -17,4 +17,5 @@ list(APPEND DK_TEST_SOURCES
   src/core/maintenance/held_values_test.cpp
   src/core/maintenance/maintenance_faults_test.cpp
   src/core/maintenance/mark_erase_test.cpp
+  src/core/maintenance/rewrite_trees_test.cpp
 )
