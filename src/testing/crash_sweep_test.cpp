@@ -55,6 +55,34 @@ std::vector<CatalogRecord> twoDiskettes() {
           fileEntry("C", "TXT", "TWO"), diskEntry("TWO", ' ', 1)};
 }
 
+// Images (a root of `files` and a folder SUB with DEEP.DAT in it) scanned
+// into DKEEPFIL.<ext> on drive B of the data folder `data`: the catalog and
+// its deep index, each diskette with its tree.
+std::string treeImage(const std::string& data, const std::string& label, int files) {
+  ImageBuilder b = labelled(label, files);
+  b.dir("SUB", 0, 0).file("SUB/DEEP.DAT", 10, 0, 0);
+  fs::create_directories(data + "/img");
+  const std::string path = data + "/img/" + label + std::to_string(files) + ".img";
+  fat::writeFile(path, fat::mustBuild(b));
+  return path;
+}
+void scanWithTrees(const std::string& data, const std::string& ext,
+                   const std::vector<std::pair<std::string, int>>& diskettes) {
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(data);
+  fs::create_directories(data + "/B");
+  std::vector<std::string> args{"B:" + ext, "--again"};
+  for (const auto& [label, files] : diskettes) args.push_back(treeImage(data, label, files));
+  const CliRun r = cli.run("scan", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+// Marks records `from` to `to` of the catalog for erasure.
+void markForErasure(const std::string& path, int from, int to) {
+  std::string bytes = slurp(path);
+  for (int n = from; n <= to; ++n) bytes[static_cast<size_t>(n - 1) * kRecordLength] = 'D';
+  spit(path, bytes);
+}
+
 // --- read directories: appends, and the label writer inside it --------------------
 
 TEST(CrashSweep, ReadDirectoriesIntoANewCatalog) {
@@ -90,6 +118,19 @@ TEST(CrashSweep, ReadDirectoriesWritingLabels) {
       0)));
 }
 
+// The trees of the catalog's diskettes stay theirs while R appends with
+// changed labels: a new diskette's tree carries the label written.
+TEST(CrashSweep, ReadDirectoriesWritingLabelsOntoACatalogWithTrees) {
+  expectAllHold(sweepCrashes(readDirectoriesScenario(
+      "R writing labels onto a catalog with trees", {.diskettes = 2, .changeLabels = true},
+      [](TestMachine& m) {
+        putImage(m, "1.img", labelled("ONE", 2));
+        putImage(m, "2.img", labelled("", 2));
+        scanWithTrees(m.dir.path(), "ABC", {{"OLD", 1}, {"TWO", 2}});
+      },
+      0)));
+}
+
 // A label in the second root sector, which the ImageDisk file stores
 // compressed: the image is written anew beside the old one and renamed over it.
 TEST(CrashSweep, ReadDirectoriesWritingALabelByTheImageDiskRename) {
@@ -112,6 +153,20 @@ TEST(CrashSweep, EraseRewritesTheCatalog) {
   expectAllHold(sweepCrashes(s));
 }
 
+// Records: ONE 2-5 (F0, F1, SUB, label), TWO 6-8 (F0, SUB, label), ONE
+// again 9-12. ONE erased whole at its first place, TWO's F0 erased: the
+// second ONE moves to the first one's key, TWO to a new one, each with its
+// own tree.
+TEST(CrashSweep, EraseKeepsTheTreesInStep) {
+  CommandScenario s = markOrEraseScenario("E with trees", 'E', "abc", {"one", "two"});
+  s.setUp = [](TestMachine& m) {
+    scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}, {"ONE", 2}});
+    markForErasure(hostPathOfCatalog(m, "DKEEPFIL.ABC"), 2, 6);
+  };
+  // (TWO's label record goes on counting the file erased from it, as erase leaves it.)
+  expectAllHold(sweepCrashes(s));
+}
+
 TEST(CrashSweep, ConversionWritesTheCatalog) {
   for (bool exists : {false, true}) {
     CommandScenario s =
@@ -127,6 +182,30 @@ TEST(CrashSweep, ConversionWritesTheCatalog) {
     s.shape.diskettes = true;
     expectAllHold(sweepCrashes(s));
   }
+}
+
+// Both inputs with trees, TWO in both, over an output with a tree of its own.
+TEST(CrashSweep, ConcatenationGivesTheOutputTheTrees) {
+  CommandScenario s = concatenationScenario("A with trees", "abc", "def", "ghi");
+  s.setUp = [](TestMachine& m) {
+    scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}});
+    scanWithTrees(m.dir.path(), "DEF", {{"TWO", 1}, {"THREE", 3}});
+    scanWithTrees(m.dir.path(), "GHI", {{"OLD", 1}});
+  };
+  s.shape.diskettes = true;
+  expectAllHold(sweepCrashes(s));
+}
+
+TEST(CrashSweep, ConversionOverACatalogWithTrees) {
+  CommandScenario s = conversionScenario("T over a catalog with trees", "b:mydisks", "abc");
+  s.setUp = [](TestMachine& m) {
+    m.p.frame.conversionEnabled = true;
+    scanWithTrees(m.dir.path(), "ABC", {{"OLD1", 1}, {"OLD2", 2}});
+    spit(m.driveFolder('B') + "/MYDISKS.DTA",
+         dtaFileOf({dtaFile("WS", "COM", "DISK01", "20992"), dtaFile("GAME", "EXE", "DISK02", "362496")}));
+  };
+  s.shape.diskettes = true;
+  expectAllHold(sweepCrashes(s));
 }
 
 TEST(CrashSweep, ConcatenationWritesTheOutput) {
@@ -203,6 +282,20 @@ TEST(CrashSweep, ScanAppendsAndCreates) {
 
 TEST(CrashSweep, ScanUpdateRewrites) {
   expectAllHold(sweepCliCrashes(scanScenario("scan --update", true, true)));
+}
+
+// An update over a catalog whose diskettes have trees: ONE read again with
+// more files (its tree replaced), OLD kept, TWO appended.
+TEST(CrashSweep, ScanUpdateReplacesATree) {
+  CliScenario s = scanScenario("scan --update with trees", false, true);
+  s.setUp = [](const std::string& data) {
+    scanWithTrees(data, "ABC", {{"ONE", 3}, {"OLD", 1}});
+    fs::remove_all(data + "/img");
+    fs::create_directories(data + "/img");
+    fat::writeFile(data + "/img/1.img", fat::mustBuild(labelled("ONE", 4)));
+    fat::writeFile(data + "/img/2.img", fat::mustBuild(labelled("TWO", 1)));
+  };
+  expectAllHold(sweepCliCrashes(s));
 }
 
 // --- the one window no order closes ---------------------------------------------

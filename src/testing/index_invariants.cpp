@@ -117,4 +117,23 @@ std::string lostTrees(const IndexPairing& before, const IndexPairing& now) {
   return lost.empty() ? "" : lost + " lost its tree";
 }
 
+std::string treePresence(const IndexPairing& pairing) {
+  std::string out;
+  for (const auto& t : pairing.trees) out += t ? 'T' : '-';
+  return out;
+}
+
+void checkPairings(const std::string& when, const std::vector<std::string>& paths,
+                   const std::vector<IndexPairing>& before, bool toldOfIndex,
+                   std::vector<std::string>& failures) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const IndexPairing now = readIndexPairing(paths[i]);
+    const std::string name = paths[i].substr(paths[i].rfind('/') + 1);
+    if (!now.problem.empty()) failures.push_back(when + ": " + name + ": " + now.problem);
+    if (toldOfIndex || i >= before.size()) continue;
+    if (std::string lost = lostTrees(before[i], now); !lost.empty())
+      failures.push_back(when + ": " + name + ": " + lost + " (the run never said so)");
+  }
+}
+
 }  // namespace dk

@@ -37,4 +37,16 @@ IndexPairing readIndexPairing(const std::string& catalogHostPath);
 // one; else which lost its tree.
 std::string lostTrees(const IndexPairing& before, const IndexPairing& now);
 
+// Which of the catalog's diskettes pair with a tree: one character a
+// diskette, "T" with one, "-" without ("TT-").
+std::string treePresence(const IndexPairing& pairing);
+
+// The broken promises of the catalogs at `paths` and their indexes after a
+// run (`when` says which), against `before` (the same catalogs before it):
+// each pairing holds and, unless `toldOfIndex` (the run said its index was
+// not written), no tree was lost.
+void checkPairings(const std::string& when, const std::vector<std::string>& paths,
+                   const std::vector<IndexPairing>& before, bool toldOfIndex,
+                   std::vector<std::string>& failures);
+
 }  // namespace dk
