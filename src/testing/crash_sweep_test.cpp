@@ -15,6 +15,7 @@
 #include "fixture_support.h"
 #include "image_disk_builder.h"
 #include "maintenance_test_support.h"
+#include "tree_fixture.h"
 
 namespace dk {
 namespace {
@@ -26,6 +27,8 @@ using testing::annotated;
 using testing::catalogBytes;
 using testing::diskEntry;
 using testing::fileEntry;
+using testing::markForErasure;
+using testing::scanWithTrees;
 
 void expectAllHold(const CrashReport& r) {
   std::printf("crash sweep %s\n", r.summary().c_str());
@@ -53,34 +56,6 @@ void putCatalog(TestMachine& m, const std::string& ext, const std::vector<Catalo
 std::vector<CatalogRecord> twoDiskettes() {
   return {fileEntry("A", "COM", "ONE", 'D'), fileEntry("B", "COM", "ONE", 'D'), diskEntry("ONE", 'D', 2),
           fileEntry("C", "TXT", "TWO"), diskEntry("TWO", ' ', 1)};
-}
-
-// Images (a root of `files` and a folder SUB with DEEP.DAT in it) scanned
-// into DKEEPFIL.<ext> on drive B of the data folder `data`: the catalog and
-// its deep index, each diskette with its tree.
-std::string treeImage(const std::string& data, const std::string& label, int files) {
-  ImageBuilder b = labelled(label, files);
-  b.dir("SUB", 0, 0).file("SUB/DEEP.DAT", 10, 0, 0);
-  fs::create_directories(data + "/img");
-  const std::string path = data + "/img/" + label + std::to_string(files) + ".img";
-  fat::writeFile(path, fat::mustBuild(b));
-  return path;
-}
-void scanWithTrees(const std::string& data, const std::string& ext,
-                   const std::vector<std::pair<std::string, int>>& diskettes) {
-  CliRunner cli;
-  cli.drives = DriveMap::defaults(data);
-  fs::create_directories(data + "/B");
-  std::vector<std::string> args{"B:" + ext, "--again"};
-  for (const auto& [label, files] : diskettes) args.push_back(treeImage(data, label, files));
-  const CliRun r = cli.run("scan", args);
-  ASSERT_EQ(r.status, 0) << r.err;
-}
-// Marks records `from` to `to` of the catalog for erasure.
-void markForErasure(const std::string& path, int from, int to) {
-  std::string bytes = slurp(path);
-  for (int n = from; n <= to; ++n) bytes[static_cast<size_t>(n - 1) * kRecordLength] = 'D';
-  spit(path, bytes);
 }
 
 // --- read directories: appends, and the label writer inside it --------------------
