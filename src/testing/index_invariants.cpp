@@ -21,12 +21,19 @@ std::string folded(std::string s) {
   return s;
 }
 
-// "NAME.EXT" of a file record, as the tree names the entry (a subdirectory's
-// "..." is no extension).
+// "NAME.EXT" of a file record, as the tree names the entry. A subdirectory's
+// record has "..." for its extension and keeps only the base of its name
+// (OLD.V1 is "OLD ..."): it is looked for as "NAME/", and the tree's
+// directories are known by their base too.
 std::string entryNameOf(const CatalogRecord& r) {
   const std::string name = trimRight(r.view(field::fileName));
   const std::string ext = trimRight(r.view(field::fileExt));
-  return folded(utf8FromCp437(ext.empty() || ext == "..." ? name : name + "." + ext));
+  if (ext == "...") return folded(utf8FromCp437(name)) + "/";
+  return folded(utf8FromCp437(ext.empty() ? name : name + "." + ext));
+}
+std::string rootNameOf(const IndexedEntry& e) {
+  if ((e.attributes & 0x10) == 0) return folded(e.name);
+  return folded(e.name.substr(0, e.name.find('.'))) + "/";
 }
 
 // "" when `tree` can be the tree of the diskette of `records` (its file
@@ -37,7 +44,7 @@ std::string mismatch(const std::vector<CatalogRecord>& records, const IndexedDis
   if (tree.label != label) return "its tree is labelled \"" + tree.label + "\"";
   std::set<std::string> root;
   for (const IndexedEntry& e : tree.entries)
-    if (e.depth == 0) root.insert(folded(e.name));
+    if (e.depth == 0) root.insert(rootNameOf(e));
   // Files left by an erase before another diskette's label record carry
   // their own diskette's label: only the diskette's own are asked for.
   const std::string_view own = records.back().view(field::volumeLabel);

@@ -7,7 +7,9 @@
 # the header counting exactly its entries, each file under its own diskette's
 # label record; and its entries must be the old ones or all the new ones (R:
 # the old entries and whole diskettes after them; E, A, T: byte for byte the
-# catalog before or the one a run to the end writes). The program then opens
+# catalog before or the one a run to the end writes); and the deep index
+# beside it (catalog_check --trees) must show each diskette its own tree, one
+# for every diskette but those T converted. The program then opens
 # the catalog and shows those counts. Last, SIGTERM during E and SIGHUP during
 # T, sent while the program is held at the first sync of its work (the fsync
 # gate, loaded in front of the C library): the program ends with 128 + n at
@@ -73,6 +75,9 @@ with open(sys.argv[1], "wb") as out:
         out.write(line.encode() + b"\r\n")
 EOF
 base_counts=$("$checker" "$work/base/B" TST) || fail "the base catalog does not hold: $base_counts"
+for c in TST DEF OUT; do
+  trees=$("$checker" "$work/base/B" "$c" --trees) || fail "DKEEPFIL.$c and its deep index do not agree: $trees"
+done
 read -r base_labels base_files base_total <<<"$base_counts"
 
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
@@ -243,6 +248,18 @@ check_after() {  # command, what
   for f in "${only[@]}"; do
     cmp -s "$work/data/B/$f" "$work/base/B/$f" || fail "$what: $f, only read, changed"
   done
+  # The deep index with it: each tree shown is its diskette's, and every
+  # diskette has one (all were read with their trees), but those a
+  # conversion made, which have their root entries only.
+  local trees
+  trees=$("$checker" "$work/data/B" "$target" --trees) || fail "$what: the deep index: $trees"
+  read -r labels filenames total trees <<<"$trees"
+  if [ "$cmd" = T ] && [ "$left" = "the new catalog" ]; then
+    [ "$trees" = 0 ] || fail "$what: $trees old trees pair with converted diskettes"
+  else
+    [ "$trees" = "$labels" ] || fail "$what: $trees of $labels diskettes have their trees"
+  fi
+  left+=", $trees trees"
 }
 
 # The program itself opens the catalog and shows the counts its reader found.
