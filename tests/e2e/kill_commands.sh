@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kills dirkeep with SIGKILL at random moments while it writes a large catalog:
 # during read directories (R) from a stack of full 1.44M diskettes onto a
-# catalog of thousands of entries, and during erase (E), concatenation (A) and
-# conversion (T) of it. After each kill the catalog must hold, read by the
+# catalog of thousands of entries, during erase (E), concatenation (A) and
+# conversion (T) of it, and during the batch scan and scan --update of it. After each kill the catalog must hold, read by the
 # program's own reader (catalog_check) and by check_catalog.py: whole records,
 # the header counting exactly its entries, each file under its own diskette's
 # label record; and its entries must be the old ones or all the new ones (R:
@@ -347,5 +347,72 @@ for pair in E:TERM T:HUP; do
   check_after "$cmd" "SIG$signal during $cmd"
   echo "SIG$signal during $cmd: exit $((128 + $(kill -l "$signal"))), terminal usable, $left"
 done
+# The batch writers: SIGKILL during scan (appends) and scan --update (one
+# rewrite) of the same catalog, at random moments of a run's length and a
+# half. scan leaves the old entries and whole diskettes after them, --update
+# the old catalog or the one a run to the end writes; every diskette has its
+# tree either way.
+mkdir -p "$work/update-stack"
+{
+  echo "format 1.44M"
+  echo "label DISK01"
+  for ((n = 1; n <= 150; n++)); do printf 'file D01F%03d.TXT %d 1985-03-08 12:00\n' "$n" "$((n + 1))"; done
+} >"$work/manifest.txt"
+"$mkdiskette" "$work/manifest.txt" "$work/update-stack/disk01.img" >/dev/null || fail "cannot build the new DISK01"
+cp "$work/stack/disk13.img" "$work/update-stack/"
+batch_args() {  # command
+  case $1 in
+    scan) echo "B:TST $work/stack" ;;
+    update) echo "B:TST --update $work/update-stack" ;;
+  esac
+}
+for cmd in scan update; do
+  rm -rf "$work/data" && cp -r "$work/base" "$work/data"
+  t0=$(now_ms)
+  # shellcheck disable=SC2046
+  "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>"$work/err" ||
+    fail "the run of $cmd to its end failed: $(cat "$work/err")"
+  duration[$cmd]=$(($(now_ms) - t0))
+  reference[$cmd]="$work/ref-$cmd"
+  cp "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"
+done
+for cmd in scan update; do
+  for ((r = 1; r <= runs; r++)); do
+    delay=$((RANDOM * 32768 + RANDOM))
+    delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
+    rm -rf "$work/data" && cp -r "$work/base" "$work/data"
+    # shellcheck disable=SC2046
+    "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>&1 &
+    pid=$!
+    # The moment of the kill is what is tried, as above: a wait for no state.
+    ((delay > 0)) && sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
+    kill -KILL "$pid" 2>/dev/null
+    code=0
+    wait "$pid" 2>/dev/null || code=$?
+    what="SIGKILL during $([ "$cmd" = scan ] && echo scan || echo scan --update) at $delay ms (run $r)"
+    [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
+    counts=$("$checker" "$work/data/B" TST --trees) || fail "$what: $counts"
+    python3 "$here/check_catalog.py" "$work/data/B/DKEEPFIL.TST" || fail "$what: check_catalog.py"
+    read -r labels filenames total trees <<<"$counts"
+    if [ "$cmd" = scan ]; then
+      k=$((labels - base_labels))
+      [ "$k" -ge 0 ] && [ "$filenames" = $((base_files + k * files)) ] ||
+        fail "$what: '$counts' is not the old catalog and whole diskettes"
+      cmp -s -i 87 -n $((base_total * 87)) "$work/base/B/DKEEPFIL.TST" "$work/data/B/DKEEPFIL.TST" ||
+        fail "$what: an old entry changed"
+      left="$k diskettes added"
+    elif cmp -s "$work/data/B/DKEEPFIL.TST" "$work/base/B/DKEEPFIL.TST"; then
+      left="the old catalog"
+    elif cmp -s "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"; then
+      left="the new catalog"
+    else
+      fail "$what: DKEEPFIL.TST is neither the old nor the new catalog"
+    fi
+    [ "$trees" = "$labels" ] || fail "$what: $trees of $labels diskettes have their trees"
+    echo "$what: $left, $trees trees"
+    killed=$((killed + 1))
+  done
+done
+
 echo "$killed kills and 2 signals, seed $seed: every catalog held"
 echo "1 passed, 0 failed"

@@ -227,9 +227,9 @@ void concatenateCatalogs(Program& p) {
       if (in->treesRead.isOk()) continue;
       if (p.platform.presenter != nullptr)
         p.platform.presenter->setTitle("DIRKEEP - " + in->treesRead.toString());
-      showWarning(p, Status::okWithWarning(in->catalog->dosName() + ".index.sqlite not read (" +
-                                           std::string(fileErrorText(in->treesRead.fileError())) +
-                                           "): root entries only"));
+      showWarning(p, Status::okWithWarning(
+                         catalogDosName(upcaseEntry(in->catalog->extension())) + ".index.sqlite not read (" +
+                         std::string(fileErrorText(in->treesRead.fileError())) + "): root entries only"));
     }
     showIndexOutcome(p, index);
     returnToMenu(p);

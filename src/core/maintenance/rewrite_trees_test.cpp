@@ -208,6 +208,18 @@ TEST(RewriteTrees, AnIndexNotOursIsToldOfAndLeftAlone) {
     EXPECT_EQ(m.linesContaining("DKEEPFIL.OUT.index.sqlite not written ("), 1u);
     EXPECT_EQ(readHostFile(m.catalogPath("OUT") + ".index.sqlite"), foreign);
   }
+  {
+    // An input's index not ours: its diskettes come with their root entries, the other input's with trees.
+    TreesMachine m;
+    m.scan("AB", {m.image("work", "WORK", {"A.TXT"}, "WORKDEEP.TXT")});
+    m.scan("CD", {m.image("data", "DATA", {"D.TXT"}, "DATADEEP.TXT")});
+    spit(m.catalogPath("AB") + ".index.sqlite", foreign);
+    m.fake.type("ab\rcd\rout  ");
+    ASSERT_EQ(m.run([&] { concatenateCatalogs(m.p); }), RunEnd::BackToMenu);
+    EXPECT_EQ(m.linesContaining("DKEEPFIL.AB.index.sqlite not read ("), 1u);
+    EXPECT_EQ(m.deepNames("OUT"), (std::vector<std::string>{"-", "DATADEEP.TXT"}));
+    EXPECT_EQ(readHostFile(m.catalogPath("AB") + ".index.sqlite"), foreign);
+  }
 }
 
 // Mark and the four user fields are outside a diskette's fingerprint: a
