@@ -78,7 +78,7 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
   std::vector<std::string> cleanTrees;
   auto catalogPaths = [&s](const std::string& data) {
     std::vector<std::string> paths;
-    for (const std::string& c : s.catalogs) paths.push_back(data + "/" + c);
+    for (const std::string& c : s.catalogs) paths.push_back(std::string(data).append("/").append(c));
     return paths;
   };
   Counter clean;

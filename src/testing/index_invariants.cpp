@@ -135,11 +135,13 @@ void checkPairings(const std::string& when, const std::vector<std::string>& path
                    std::vector<std::string>& failures) {
   for (size_t i = 0; i < paths.size(); ++i) {
     const IndexPairing now = readIndexPairing(paths[i]);
-    const std::string name = paths[i].substr(paths[i].rfind('/') + 1);
-    if (!now.problem.empty()) failures.push_back(when + ": " + name + ": " + now.problem);
+    // "when: DKEEPFIL.ABC: " and what is wrong.
+    std::string head = when;
+    head.append(": ").append(paths[i].substr(paths[i].rfind('/') + 1)).append(": ");
+    if (!now.problem.empty()) failures.push_back(head + now.problem);
     if (toldOfIndex || i >= before.size()) continue;
     if (std::string lost = lostTrees(before[i], now); !lost.empty())
-      failures.push_back(when + ": " + name + ": " + lost + " (the run never said so)");
+      failures.push_back(head.append(lost).append(" (the run never said so)"));
   }
 }
 

@@ -26,7 +26,7 @@ inline std::string treeImage(const std::string& data, const std::string& label, 
     b.file("F" + std::to_string(i) + ".DAT", 100u * static_cast<uint32_t>(i), 0, 0);
   b.dir("SUB", 0, 0).file("SUB/DEEP.DAT", 10, 0, 0);
   std::filesystem::create_directories(data + "/img");
-  const std::string path = data + "/img/" + label + std::to_string(files) + ".img";
+  std::string path = data + "/img/" + label + std::to_string(files) + ".img";
   fat::writeFile(path, fat::mustBuild(b));
   return path;
 }

@@ -40,7 +40,7 @@ struct TreesMachine : MaintenanceMachine {
     b.label(label, kDate, kTime);
     for (const std::string& f : rootFiles) b.file(f, 10, kDate, kTime);
     b.dir("SUB", kDate, kTime).file("SUB/" + deep, 20, kDate, kTime);
-    const std::string path = dir.path() + "/img/" + name + ".img";
+    std::string path = dir.path() + "/img/" + name + ".img";
     fat::writeFile(path, fat::mustBuild(b));
     return path;
   }
