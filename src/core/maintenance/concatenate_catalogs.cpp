@@ -14,7 +14,6 @@
 #include "maintenance/index_notice.h"
 #include "platform/dos_files.h"
 #include "platform/file_stamp.h"
-#include "platform/platform.h"
 #include "prompt/prompt_field.h"
 
 namespace dk {
@@ -223,14 +222,10 @@ void concatenateCatalogs(Program& p) {
     writeBlanks(p, 30);
     writeText(p, "End of Concantinate");
     showWarning(p, replaced);
-    for (const Input* in : {&first, &second}) {
-      if (in->treesRead.isOk()) continue;
-      if (p.platform.presenter != nullptr)
-        p.platform.presenter->setTitle("DIRKEEP - " + in->treesRead.toString());
-      showWarning(p, Status::okWithWarning(
-                         catalogDosName(upcaseEntry(in->catalog->extension())) + ".index.sqlite not read (" +
-                         std::string(fileErrorText(in->treesRead.fileError())) + "): root entries only"));
-    }
+    for (const Input* in : {&first, &second})
+      if (!in->treesRead.isOk())
+        showIndexFailure(p, catalogDosName(upcaseEntry(in->catalog->extension())) + ".index.sqlite", "read",
+                         in->treesRead);
     showIndexOutcome(p, index);
     returnToMenu(p);
   }

@@ -13,9 +13,13 @@ void showIndexOutcome(Program& p, const IndexRewrite& index) {
     showWarning(p, s);
     return;
   }
+  showIndexFailure(p, index.shownName(), "written", s);
+}
+
+void showIndexFailure(Program& p, const std::string& indexName, const char* done, const Status& s) {
   if (p.platform.presenter != nullptr) p.platform.presenter->setTitle("DIRKEEP - " + s.toString());
-  showWarning(p, Status::okWithWarning(index.shownName() + " not written (" +
-                                       std::string(fileErrorText(s.fileError())) + "): root entries only"));
+  showWarning(p, Status::okWithWarning(indexName + " not " + done + " (" + fileErrorText(s.fileError()) +
+                                       "): root entries only"));
 }
 
 }  // namespace dk
