@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cli_test_support.h"
+#include "index_invariants.h"
 #include "test_machine.h"
 
 namespace dk {
@@ -72,10 +73,19 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
 
   std::vector<std::vector<std::string>> states(s.catalogs.size());
   std::vector<std::string> before, after;
+  // Each catalog with its deep index, before the command and as the clean run left it.
+  std::vector<IndexPairing> treesBefore;
+  std::vector<std::string> cleanTrees;
+  auto catalogPaths = [&s](const std::string& data) {
+    std::vector<std::string> paths;
+    for (const std::string& c : s.catalogs) paths.push_back(std::string(data).append("/").append(c));
+    return paths;
+  };
   Counter clean;
   {
     TempDir dir;
     s.setUp(dir.path());
+    for (const std::string& path : catalogPaths(dir.path())) treesBefore.push_back(readIndexPairing(path));
     auto snapshot = [&] {
       for (size_t i = 0; i < s.catalogs.size(); ++i) {
         std::string problem;
@@ -94,6 +104,11 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
     clean.onOperation = nullptr;
     snapshot();
     if (r.status != 0) fail("the clean run failed (" + std::to_string(r.status) + "): " + r.err);
+    std::vector<std::string> cleanFailures;
+    checkPairings("after the clean run", catalogPaths(dir.path()), treesBefore, false, cleanFailures);
+    for (const std::string& f : cleanFailures) fail(f);
+    for (const std::string& path : catalogPaths(dir.path()))
+      cleanTrees.push_back(treePresence(readIndexPairing(path)));
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
       after.push_back(stateOf(dir.path() + "/" + s.catalogs[i], s.shape, problem));
@@ -132,10 +147,19 @@ SweepReport sweepCliFaults(const CliScenario& s, const std::vector<FaultKind>& k
         if (r.status != 0 && !asBefore) fail(what + ": it reported failure, but a catalog changed");
         if (r.status != 0 && r.err.empty()) fail(what + ": it failed without a word on standard error");
         if (r.status == 0 && !asAfter) fail(what + ": it reported success, but did not do all its work");
+        // The catalogs with their indexes: each tree its diskette's, and none
+        // lost without a word on standard error.
+        std::vector<std::string> pairingFailures;
+        checkPairings(what, catalogPaths(dir.path()), treesBefore, !r.err.empty(), pairingFailures);
+        for (const std::string& f : pairingFailures) fail(f);
+        bool treesAsClean = true;
+        for (size_t i = 0; i < s.catalogs.size(); ++i)
+          treesAsClean =
+              treesAsClean && treePresence(readIndexPairing(catalogPaths(dir.path())[i])) == cleanTrees[i];
         // A failure on the deep index that SQLite got over (it opens its
-        // journal again, reads a page again) leaves nothing to tell: the
-        // catalog is checked above, the index by its own sweep.
-        if (r.status == 0 && counter.fired && !counter.firedOnIndex && r.err.empty())
+        // journal again, reads a page again) leaves nothing to tell when
+        // every catalog's diskettes have the trees the clean run gave them.
+        if (r.status == 0 && counter.fired && !(counter.firedOnIndex && treesAsClean) && r.err.empty())
           fail(what + ": the failure passed without a word");
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(dir.path(), ec))

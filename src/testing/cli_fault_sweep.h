@@ -11,6 +11,10 @@
 //   catalog byte for byte as it was, and said why on standard error;
 // - a command that reports success did all its work (every catalog as the
 //   clean run left it);
+// - every catalog and the deep index beside it agree (index_invariants.h):
+//   each tree shown is its diskette's, a diskette that had a tree before
+//   lost it only with a word on standard error, and a fault on the index
+//   passed over in silence leaves every diskette the trees of the clean run;
 // - the fault was reached, and no side file of a safe rewrite stays behind.
 #include <functional>
 #include <string>

@@ -10,6 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "cli_test_support.h"
+#include "index_invariants.h"
 #include "test_machine.h"
 
 namespace dk {
@@ -161,12 +162,19 @@ CrashReport sweepCrashes(const CommandScenario& s) {
   CrashReport report{s.name, 0, {}};
   std::vector<std::vector<std::string>> states;
   std::vector<std::string> before, after;
+  std::vector<IndexPairing> treesBefore;  // each catalog's pairing with its deep index
+  auto catalogPaths = [&s](TestMachine& m) {
+    std::vector<std::string> paths;
+    for (const std::string& dosName : s.catalogs) paths.push_back(hostPathOfCatalog(m, dosName));
+    return paths;
+  };
   int points = 0;
   {
     TestMachine m;
     if (s.setUp) s.setUp(m);
     Watch watch(watchedIn(m, s), states);
     before = watch.now("before the command", report.failures, true);
+    for (const std::string& path : catalogPaths(m)) treesBefore.push_back(readIndexPairing(path));
     CommandScenario shown = s;
     shown.answer = [&](const ScreenBuffer& screen, Dialogue& d) -> std::optional<std::vector<PcKey>> {
       watch.now("at a screen", report.failures, true);
@@ -212,6 +220,7 @@ CrashReport sweepCrashes(const CommandScenario& s) {
     }
     ++report.points;
     watch.check(when, reported, before, after, report.failures);
+    checkPairings(when, catalogPaths(m), treesBefore, false, report.failures);
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
       const std::string state = catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem);
@@ -237,14 +246,21 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
                         }});
     return things;
   };
+  auto catalogPaths = [&s](const std::string& data) {
+    std::vector<std::string> paths;
+    for (const std::string& c : s.catalogs) paths.push_back(joined({data, "/", c}));
+    return paths;
+  };
   std::vector<std::vector<std::string>> states;
   std::vector<std::string> before, after;
+  std::vector<IndexPairing> treesBefore;  // each catalog's pairing with its deep index
   int points = 0;
   {
     TempDir dir;
     s.setUp(dir.path());
     Watch watch(watchedFor(dir.path()), states);
     before = watch.now("before the command", report.failures, true);
+    for (const std::string& path : catalogPaths(dir.path())) treesBefore.push_back(readIndexPairing(path));
     FaultyHostFiles host;
     host.setRule([&](const HostCall& call) {
       if (changesWhatSurvives(call))
@@ -295,6 +311,7 @@ CrashReport sweepCliCrashes(const CliScenario& s) {
     host.clear();
     ++report.points;
     watch.check(when, reported, before, after, report.failures);
+    checkPairings(when, catalogPaths(dir.path()), treesBefore, false, report.failures);
     for (const std::string& c : s.catalogs) {
       const size_t slash = c.find('/');
       if (slash != 1) continue;  // a catalog outside the drives' folders

@@ -20,7 +20,10 @@
 //   showed a screen (the interactive program moves on to its next question
 //   once its work is done) or wrote to standard output (a batch command says
 //   what it catalogued once it is committed), and after a command that ended
-//   with success, as the clean run left it.
+//   with success, as the clean run left it;
+// - every catalog and the deep index beside it agree (index_invariants.h):
+//   each tree shown is its diskette's, and no diskette that had a tree
+//   before the command has lost it (a cut never tells the user anything).
 //
 // In the clean run each of those points is also checked as a kill would
 // leave it (the program stopped there, every write made so far kept): the

@@ -15,6 +15,7 @@
 #include "fixture_support.h"
 #include "image_disk_builder.h"
 #include "maintenance_test_support.h"
+#include "tree_fixture.h"
 
 namespace dk {
 namespace {
@@ -26,6 +27,8 @@ using testing::annotated;
 using testing::catalogBytes;
 using testing::diskEntry;
 using testing::fileEntry;
+using testing::markForErasure;
+using testing::scanWithTrees;
 
 void expectAllHold(const CrashReport& r) {
   std::printf("crash sweep %s\n", r.summary().c_str());
@@ -90,6 +93,19 @@ TEST(CrashSweep, ReadDirectoriesWritingLabels) {
       0)));
 }
 
+// The trees of the catalog's diskettes stay theirs while R appends with
+// changed labels: a new diskette's tree carries the label written.
+TEST(CrashSweep, ReadDirectoriesWritingLabelsOntoACatalogWithTrees) {
+  expectAllHold(sweepCrashes(readDirectoriesScenario(
+      "R writing labels onto a catalog with trees", {.diskettes = 2, .changeLabels = true},
+      [](TestMachine& m) {
+        putImage(m, "1.img", labelled("ONE", 2));
+        putImage(m, "2.img", labelled("", 2));
+        scanWithTrees(m.dir.path(), "ABC", {{"OLD", 1}, {"TWO", 2}});
+      },
+      0)));
+}
+
 // A label in the second root sector, which the ImageDisk file stores
 // compressed: the image is written anew beside the old one and renamed over it.
 TEST(CrashSweep, ReadDirectoriesWritingALabelByTheImageDiskRename) {
@@ -112,6 +128,20 @@ TEST(CrashSweep, EraseRewritesTheCatalog) {
   expectAllHold(sweepCrashes(s));
 }
 
+// Records: ONE 2-5 (F0, F1, SUB, label), TWO 6-8 (F0, SUB, label), ONE
+// again 9-12. ONE erased whole at its first place, TWO's F0 erased: the
+// second ONE moves to the first one's key, TWO to a new one, each with its
+// own tree.
+TEST(CrashSweep, EraseKeepsTheTreesInStep) {
+  CommandScenario s = markOrEraseScenario("E with trees", 'E', "abc", {"one", "two"});
+  s.setUp = [](TestMachine& m) {
+    scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}, {"ONE", 2}});
+    markForErasure(hostPathOfCatalog(m, "DKEEPFIL.ABC"), 2, 6);
+  };
+  // (TWO's label record goes on counting the file erased from it, as erase leaves it.)
+  expectAllHold(sweepCrashes(s));
+}
+
 TEST(CrashSweep, ConversionWritesTheCatalog) {
   for (bool exists : {false, true}) {
     CommandScenario s =
@@ -127,6 +157,30 @@ TEST(CrashSweep, ConversionWritesTheCatalog) {
     s.shape.diskettes = true;
     expectAllHold(sweepCrashes(s));
   }
+}
+
+// Both inputs with trees, TWO in both, over an output with a tree of its own.
+TEST(CrashSweep, ConcatenationGivesTheOutputTheTrees) {
+  CommandScenario s = concatenationScenario("A with trees", "abc", "def", "ghi");
+  s.setUp = [](TestMachine& m) {
+    scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}});
+    scanWithTrees(m.dir.path(), "DEF", {{"TWO", 1}, {"THREE", 3}});
+    scanWithTrees(m.dir.path(), "GHI", {{"OLD", 1}});
+  };
+  s.shape.diskettes = true;
+  expectAllHold(sweepCrashes(s));
+}
+
+TEST(CrashSweep, ConversionOverACatalogWithTrees) {
+  CommandScenario s = conversionScenario("T over a catalog with trees", "b:mydisks", "abc");
+  s.setUp = [](TestMachine& m) {
+    m.p.frame.conversionEnabled = true;
+    scanWithTrees(m.dir.path(), "ABC", {{"OLD1", 1}, {"OLD2", 2}});
+    spit(m.driveFolder('B') + "/MYDISKS.DTA",
+         dtaFileOf({dtaFile("WS", "COM", "DISK01", "20992"), dtaFile("GAME", "EXE", "DISK02", "362496")}));
+  };
+  s.shape.diskettes = true;
+  expectAllHold(sweepCrashes(s));
 }
 
 TEST(CrashSweep, ConcatenationWritesTheOutput) {
@@ -215,6 +269,20 @@ TEST(CrashSweep, ScanWithHashesAppendsAndRewrites) {
     };
     expectAllHold(sweepCliCrashes(s));
   }
+}
+
+// An update over a catalog whose diskettes have trees: ONE read again with
+// more files (its tree replaced), OLD kept, TWO appended.
+TEST(CrashSweep, ScanUpdateReplacesATree) {
+  CliScenario s = scanScenario("scan --update with trees", false, true);
+  s.setUp = [](const std::string& data) {
+    scanWithTrees(data, "ABC", {{"ONE", 3}, {"OLD", 1}});
+    fs::remove_all(data + "/img");
+    fs::create_directories(data + "/img");
+    fat::writeFile(data + "/img/1.img", fat::mustBuild(labelled("ONE", 4)));
+    fat::writeFile(data + "/img/2.img", fat::mustBuild(labelled("TWO", 1)));
+  };
+  expectAllHold(sweepCliCrashes(s));
 }
 
 // --- the one window no order closes ---------------------------------------------

@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "catalog/catalog_file.h"
 #include "frame/control.h"
+#include "index_invariants.h"
 #include "menu/startup.h"
 #include "platform/diskette_drives.h"
 #include "platform/fat/root_directory.h"
@@ -280,10 +281,19 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
   std::map<std::string, std::vector<std::string>> disketteStates;
   std::vector<std::string> cleanCatalogs;
   std::map<std::string, std::string> cleanDiskettes;
+  // Each catalog with its deep index, before the command and as the clean run left it.
+  std::vector<IndexPairing> treesBefore;
+  std::vector<std::string> cleanTrees;
+  auto catalogPaths = [&s](TestMachine& m) {
+    std::vector<std::string> paths;
+    for (const std::string& dosName : s.catalogs) paths.push_back(hostPathOfCatalog(m, dosName));
+    return paths;
+  };
   FaultCounter clean;
   {
     TestMachine m;
     if (s.setUp) s.setUp(m);
+    for (const std::string& path : catalogPaths(m)) treesBefore.push_back(readIndexPairing(path));
     auto snapshot = [&] {
       for (size_t i = 0; i < s.catalogs.size(); ++i) {
         std::string problem;
@@ -301,6 +311,11 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
       fail(joined(
           {"the clean run did not end at the main menu ", r.escaped, "; the screen:\n", m.screenText()}));
     if (r.errorShown) fail("the clean run showed an error");
+    std::vector<std::string> cleanFailures;
+    checkPairings("after the clean run", catalogPaths(m), treesBefore, false, cleanFailures);
+    for (const std::string& f : cleanFailures) fail(f);
+    for (const std::string& path : catalogPaths(m))
+      cleanTrees.push_back(treePresence(readIndexPairing(path)));
     for (size_t i = 0; i < s.catalogs.size(); ++i) {
       std::string problem;
       cleanCatalogs.push_back(catalogState(hostPathOfCatalog(m, s.catalogs[i]), s.shape, problem));
@@ -377,12 +392,22 @@ SweepReport sweepFaults(const CommandScenario& s, const std::vector<FaultKind>& 
           allNew = allNew && state == cleanDiskettes[name];
         }
         if (!allNew && !r.errorShown) fail(what + ": the command stopped short without telling the user");
+        // The catalogs with their indexes: each tree its diskette's, and none
+        // lost unless the user was told.
+        std::vector<std::string> pairingFailures;
+        checkPairings(what, catalogPaths(m), treesBefore, r.errorShown, pairingFailures);
+        for (const std::string& f : pairingFailures) fail(f);
+        bool treesAsClean = true;
+        for (size_t i = 0; i < s.catalogs.size(); ++i)
+          treesAsClean = treesAsClean && treePresence(readIndexPairing(catalogPaths(m)[i])) == cleanTrees[i];
         // The program cannot know that data whose write or sync failed is safe: it says so.
         // (A folder listing that fails where the program only looks, as at the
         // catalog's stamp for the sort index, costs nothing that was done.)
         // (A fault on the deep index that SQLite got over, opening its journal
-        // again, leaves nothing to tell: the catalog is checked above.)
-        if (counter.fired && allNew && !r.errorShown && kind.op != HostOp::List && !counter.firedOnIndex)
+        // again, leaves nothing to tell when every catalog's diskettes have
+        // the trees the clean run gave them.)
+        if (counter.fired && allNew && !r.errorShown && kind.op != HostOp::List &&
+            !(counter.firedOnIndex && treesAsClean))
           fail(what + ": the failure passed without a word");
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(m.dir.path(), ec))

@@ -19,6 +19,11 @@
 //   diskette left short of where the clean run took it (no failure passes
 //   for success); a command that did all its work and warns that something
 //   after it failed (a sync, reading the file back) counts as telling;
+// - every catalog and the deep index beside it agree (index_invariants.h):
+//   each tree shown is its diskette's, and a diskette that had a tree
+//   before the command lost it only where the user was told; a fault on the
+//   index that no one is told of leaves every diskette the trees of the
+//   clean run;
 // - no side file of a safe rewrite stays behind.
 #include <errno.h>
 

@@ -2,6 +2,7 @@
 # tests, tools, benchmarks and fuzz targets link.
 list(APPEND DK_TESTING_SOURCES
   src/testing/catalog_invariants.cpp
+  src/testing/index_invariants.cpp
   src/testing/command_scenarios.cpp
   src/testing/fake_platform.cpp
   src/testing/cli_fault_sweep.cpp

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Kills dirkeep with SIGKILL at random moments while it writes a large catalog:
 # during read directories (R) from a stack of full 1.44M diskettes onto a
-# catalog of thousands of entries, and during erase (E), concatenation (A) and
-# conversion (T) of it. After each kill the catalog must hold, read by the
+# catalog of thousands of entries, during erase (E), concatenation (A) and
+# conversion (T) of it, and during the batch scan and scan --update of it. After each kill the catalog must hold, read by the
 # program's own reader (catalog_check) and by check_catalog.py: whole records,
 # the header counting exactly its entries, each file under its own diskette's
 # label record; and its entries must be the old ones or all the new ones (R:
 # the old entries and whole diskettes after them; E, A, T: byte for byte the
-# catalog before or the one a run to the end writes). The program then opens
+# catalog before or the one a run to the end writes); and the deep index
+# beside it (catalog_check --trees) must show each diskette its own tree, one
+# for every diskette but those T converted. The program then opens
 # the catalog and shows those counts. Last, SIGTERM during E and SIGHUP during
 # T, sent while the program is held at the first sync of its work (the fsync
 # gate, loaded in front of the C library): the program ends with 128 + n at
@@ -74,6 +76,9 @@ with open(sys.argv[1], "wb") as out:
         out.write(line.encode() + b"\r\n")
 EOF
 base_counts=$("$checker" "$work/base/B" TST) || fail "the base catalog does not hold: $base_counts"
+for c in TST DEF OUT; do
+  trees=$("$checker" "$work/base/B" "$c" --trees) || fail "DKEEPFIL.$c and its deep index do not agree: $trees"
+done
 read -r base_labels base_files base_total <<<"$base_counts"
 
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
@@ -244,6 +249,18 @@ check_after() {  # command, what
   for f in "${only[@]}"; do
     cmp -s "$work/data/B/$f" "$work/base/B/$f" || fail "$what: $f, only read, changed"
   done
+  # The deep index with it: each tree shown is its diskette's, and every
+  # diskette has one (all were read with their trees), but those a
+  # conversion made, which have their root entries only.
+  local trees
+  trees=$("$checker" "$work/data/B" "$target" --trees) || fail "$what: the deep index: $trees"
+  read -r labels filenames total trees <<<"$trees"
+  if [ "$cmd" = T ] && [ "$left" = "the new catalog" ]; then
+    [ "$trees" = 0 ] || fail "$what: $trees old trees pair with converted diskettes"
+  else
+    [ "$trees" = "$labels" ] || fail "$what: $trees of $labels diskettes have their trees"
+  fi
+  left+=", $trees trees"
 }
 
 # The program itself opens the catalog and shows the counts its reader found.
@@ -331,37 +348,82 @@ for pair in E:TERM T:HUP; do
   check_after "$cmd" "SIG$signal during $cmd"
   echo "SIG$signal during $cmd: exit $((128 + $(kill -l "$signal"))), terminal usable, $left"
 done
-# scan --hash and scan --update --hash of the stack onto TST, killed at
-# random moments: the catalog is the old one and whole diskettes after it.
-batch_scan() {  # options...
-  rm -rf "$work/data"
-  cp -r "$work/base" "$work/data"
-  "$program" --data "$work/data" scan "$@" --hash B:TST "$work/stack" >/dev/null 2>&1 &
-  pid=$!
+# The batch writers: SIGKILL during scan (appends) and scan --update (one
+# rewrite) of the same catalog, each also with --hash, at random moments of a run's length and a
+# half. scan leaves the old entries and whole diskettes after them, --update
+# the old catalog or the one a run to the end writes; every diskette has its
+# tree either way.
+mkdir -p "$work/update-stack"
+{
+  echo "format 1.44M"
+  echo "label DISK01"
+  for ((n = 1; n <= 150; n++)); do printf 'file D01F%03d.TXT %d 1985-03-08 12:00\n' "$n" "$((n + 1))"; done
+} >"$work/manifest.txt"
+"$mkdiskette" "$work/manifest.txt" "$work/update-stack/disk01.img" >/dev/null || fail "cannot build the new DISK01"
+cp "$work/stack/disk13.img" "$work/update-stack/"
+batch_args() {  # command
+  case $1 in
+    scan) echo "B:TST $work/stack" ;;
+    update) echo "B:TST --update $work/update-stack" ;;
+    scan-hash) echo "B:TST --hash $work/stack" ;;
+    update-hash) echo "B:TST --update --hash $work/update-stack" ;;
+  esac
 }
-for mode in append update; do
-  opts=()
-  [ "$mode" = update ] && opts=(--update)
+batch_name() {  # command
+  case $1 in
+    scan) echo scan ;;
+    update) echo scan --update ;;
+    scan-hash) echo scan --hash ;;
+    update-hash) echo scan --update --hash ;;
+  esac
+}
+for cmd in scan update scan-hash update-hash; do
+  rm -rf "$work/data" && cp -r "$work/base" "$work/data"
   t0=$(now_ms)
-  batch_scan "${opts[@]}"
-  wait "$pid" || fail "scan ${opts[*]} --hash to its end failed"
-  took=$(($(now_ms) - t0))
+  # shellcheck disable=SC2046
+  "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>"$work/err" ||
+    fail "the run of $cmd to its end failed: $(cat "$work/err")"
+  duration[$cmd]=$(($(now_ms) - t0))
+  reference[$cmd]="$work/ref-$cmd"
+  cp "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"
+done
+for cmd in scan update scan-hash update-hash; do
   for ((r = 1; r <= runs; r++)); do
-    delay=$(((RANDOM * 32768 + RANDOM) % (took * 3 / 2 + 1)))
-    t0=$(now_ms)
-    batch_scan "${opts[@]}"
-    # The moment of the kill is what is tried, as above.
-    left_ms=$((t0 + delay - $(now_ms)))
-    ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
+    delay=$((RANDOM * 32768 + RANDOM))
+    delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
+    rm -rf "$work/data" && cp -r "$work/base" "$work/data"
+    # shellcheck disable=SC2046
+    "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>&1 &
+    pid=$!
+    # The moment of the kill is what is tried, as above: a wait for no state.
+    ((delay > 0)) && sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
     kill -KILL "$pid" 2>/dev/null
-    { wait "$pid"; } 2>/dev/null  # without the shell's word on the kill
-    code=$?
-    what="SIGKILL during scan${opts[*]:+ ${opts[*]}} --hash at $delay ms (run $r)"
+    code=0
+    wait "$pid" 2>/dev/null || code=$?
+    what="SIGKILL during $(batch_name "$cmd") at $delay ms (run $r)"
     [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
-    check_after R "$what"
-    echo "$what: $left"
+    counts=$("$checker" "$work/data/B" TST --trees) || fail "$what: $counts"
+    python3 "$here/check_catalog.py" "$work/data/B/DKEEPFIL.TST" || fail "$what: check_catalog.py"
+    read -r labels filenames total trees <<<"$counts"
+    if [ "${cmd%-hash}" = scan ]; then
+      k=$((labels - base_labels))
+      [ "$k" -ge 0 ] && [ "$filenames" = $((base_files + k * files)) ] ||
+        fail "$what: '$counts' is not the old catalog and whole diskettes"
+      cmp -s -i 87 -n $((base_total * 87)) "$work/base/B/DKEEPFIL.TST" "$work/data/B/DKEEPFIL.TST" ||
+        fail "$what: an old entry changed"
+      left="$k diskettes added"
+    elif cmp -s "$work/data/B/DKEEPFIL.TST" "$work/base/B/DKEEPFIL.TST"; then
+      left="the old catalog"
+    elif cmp -s "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"; then
+      left="the new catalog"
+    else
+      fail "$what: DKEEPFIL.TST is neither the old nor the new catalog"
+    fi
+    [ "$trees" = "$labels" ] || fail "$what: $trees of $labels diskettes have their trees"
+    echo "$what: $left, $trees trees"
     killed=$((killed + 1))
   done
 done
+
 echo "$killed kills and 2 signals, seed $seed: every catalog held"
 echo "1 passed, 0 failed"

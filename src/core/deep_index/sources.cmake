@@ -10,6 +10,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/deep_index/catalog_index.cpp
 )
 list(APPEND DK_TEST_SOURCES
+  src/core/deep_index/catalog_index_test.cpp
   src/core/deep_index/deep_index_test.cpp
   src/core/deep_index/deep_index_find_test.cpp
   src/core/deep_index/deep_index_hash_find_test.cpp

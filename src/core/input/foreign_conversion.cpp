@@ -1,13 +1,18 @@
 #include "input/foreign_conversion.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
 #include "catalog_dialogue/catalog_dialogue.h"
+#include "deep_index/catalog_index.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/dta_catalog.h"
+#include "maintenance/index_notice.h"
 #include "platform/dos_files.h"
 #include "platform/drive_map.h"
 #include "prompt/prompt_field.h"
@@ -123,13 +128,28 @@ void foreignConversion(Program& p) {
   const DtaCatalog converted = convertDta(bytes);
   for (size_t n = 1; n < converted.records.size(); ++n) showRecord(p, converted.records[n]);
   Catalog& catalog = currentCatalog(p, place::kConversionWrite);
+  // None of the old diskettes stays: no tree of the index beside the catalog
+  // may pair with a converted one (which has root entries only).
+  std::optional<IndexRewrite> index;
+  if (p.platform.files != nullptr) {
+    std::vector<DisketteKey> now;
+    raiseOnFailure(catalogKeys(catalog, now), place::kCatalogRead);
+    index.emplace(*p.platform.files, catalog.drive(), catalog.dosName(), now);
+    std::vector<RewrittenDiskette> pairing;
+    const std::span<const CatalogRecord> records(converted.records);
+    for (const DisketteKey& k : disketteKeys(records.subspan(std::min<size_t>(1, records.size()))))
+      pairing.push_back({k, std::nullopt, std::nullopt});
+    index->before(pairing, false);
+  }
   const Status replaced = catalog.replaceAll(converted.records);
   raiseOnFailure(replaced, place::kConversionWrite);
+  if (index) index->after();
   if (!converted.lastDiskName.empty()) p.input.currentLabel = fitLeft(converted.lastDiskName, 11);
   showRecord(p, converted.records.front());
   showNotes(p, converted);
   closeAllFiles(p);
   showWarning(p, replaced);
+  if (index) showIndexOutcome(p, *index);
   returnToMenu(p);
 }
 

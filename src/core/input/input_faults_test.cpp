@@ -13,6 +13,7 @@
 #include "command_scenarios.h"
 #include "dta_fixture.h"
 #include "fixture_support.h"
+#include "tree_fixture.h"
 
 namespace dk {
 namespace {
@@ -92,15 +93,17 @@ TEST(InputFaults, ReadDirectoriesWritingLabels) {
 
 // Conversion: a .DTA file of two diskettes on drive B into DKEEPFIL.ABC,
 // which it replaces as a whole (or creates).
-CommandScenario conversion(const std::string& name, bool catalogExists) {
+CommandScenario conversion(const std::string& name, bool catalogExists, bool withTrees = false) {
   CommandScenario s = conversionScenario(name, "b:mydisks", "abc");
-  s.setUp = [catalogExists](TestMachine& m) {
+  s.setUp = [catalogExists, withTrees](TestMachine& m) {
     m.p.frame.conversionEnabled = true;
     std::ofstream(m.driveFolder('B') + "/MYDISKS.DTA", std::ios::binary)
         << dtaFileOf({dtaLine({"COMMAND", "COM", "DISK01", "SHOP", "OS", "Command interpreter", "DOS", "01",
                                "05", "85", "25307"}),
                       dtaFile("WS", "COM", "DISK01", "20992"), dtaFile("GAME", "EXE", "DISK02", "362496")});
-    if (catalogExists)
+    if (withTrees)
+      testing::scanWithTrees(m.dir.path(), "ABC", {{"OLD1", 1}, {"OLD2", 2}});
+    else if (catalogExists)
       putCatalog(m, {fileRecord("OLD", "A", 1, 0, 0, "OLD1"), volumeLabelRecord(1, 1, "OLD1")});
   };
   s.shape.diskettes = true;
@@ -111,6 +114,8 @@ CommandScenario conversion(const std::string& name, bool catalogExists) {
 TEST(InputFaults, ConversionReplacesTheCatalogWholeOrNotAtAll) {
   expectNothingLost(conversion("T into a new catalog", false));
   expectNothingLost(conversion("T over an existing catalog", true));
+  // No old tree may pair with a converted diskette, whatever fails.
+  expectNothingLost(conversion("T over a catalog with trees", true, true));
 }
 
 }  // namespace

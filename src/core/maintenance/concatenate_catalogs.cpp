@@ -1,13 +1,17 @@
 #include "maintenance/concatenate_catalogs.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog_file.h"
+#include "deep_index/catalog_index.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "maintenance/catalog_check.h"
+#include "maintenance/index_notice.h"
 #include "platform/dos_files.h"
 #include "platform/file_stamp.h"
 #include "prompt/prompt_field.h"
@@ -59,7 +63,33 @@ void refuse(Program& p, int blanks, const std::string& message) {
 struct Input {
   std::unique_ptr<Catalog> catalog;
   std::vector<CatalogRecord> entries;  // records 2 to totalCount + 1
+  // The tree of each of its diskettes, in order (nullopt where its index has
+  // none); `treesRead` the failure that kept its index from being read.
+  std::vector<std::optional<IndexedDiskette>> trees;
+  Status treesRead;
 };
+
+// The pairing of the joined catalog: each diskette of the two inputs, in
+// order, with the tree it has in its input's index, under the key it has in
+// the output (a diskette held by both inputs is there twice, its second
+// occurrence after the first).
+std::vector<RewrittenDiskette> joinedPairing(const std::vector<CatalogRecord>& joined, const Input& first,
+                                             const Input& second, bool& anyTree) {
+  const std::vector<DisketteKey> keys =
+      disketteKeys(std::span<const CatalogRecord>(joined).subspan(1, joined.size() - 2));
+  std::vector<RewrittenDiskette> pairing;
+  anyTree = false;
+  size_t d = 0;
+  for (const Input* in : {&first, &second}) {
+    for (const std::optional<IndexedDiskette>& tree : in->trees) {
+      if (d >= keys.size()) break;
+      anyTree = anyTree || tree.has_value();
+      pairing.push_back({keys[d++], std::nullopt, tree});
+    }
+  }
+  for (; d < keys.size(); ++d) pairing.push_back({keys[d], std::nullopt, std::nullopt});
+  return pairing;
+}
 
 // Opens an input for reading and takes its counted entries. False (with the
 // refusal shown) when it names no catalog or its header does not describe it.
@@ -83,6 +113,11 @@ bool readInput(Program& p, const std::string& ext, Input& in) {
   in.entries.resize(static_cast<size_t>(total));
   for (int n = 2; n <= total + 1; ++n)
     raiseOnFailure(in.catalog->read(n, in.entries[static_cast<size_t>(n - 2)]), place::kCatalogRead);
+  // Its trees, while its lock holds them still: an index that cannot be
+  // read leaves its diskettes with their root entries in the output.
+  std::vector<DisketteKey> keys;
+  in.treesRead = catalogTrees(*in.catalog, files, keys, in.trees);
+  if (!in.treesRead.isOk()) in.trees.assign(keys.size(), std::nullopt);
   return true;
 }
 
@@ -168,16 +203,30 @@ void concatenateCatalogs(Program& p) {
     showRecord(p, joined.back());
     // The output is about to change: a sort index of it is not used again, whatever happens next.
     if (output == trimRight(p.catalog.catalogExt)) p.sort.sortOrder = SortOrder::NotSorted;
+    // The output's index first: both inputs' trees under the output's keys
+    // (an old output's trees give way, as its diskettes do).
+    std::vector<DisketteKey> outputKeys;
+    if (!fresh) raiseOnFailure(catalogKeys(*out, outputKeys), place::kCatalogRead);
+    IndexRewrite index(*p.platform.files, catalogDriveLetter(p), catalogDosName(output), outputKeys);
+    bool anyTree = false;
+    const std::vector<RewrittenDiskette> pairing = joinedPairing(joined, first, second, anyTree);
+    index.before(pairing, anyTree);
     const Status replaced =
         fresh ? Catalog::createWhole(*p.platform.files, catalogDriveLetter(p), ext.outputExt, joined)
               : out->replaceAll(joined);
     raiseOnFailure(replaced, place::kConcatenate);
+    index.after();
     closeAllFiles(p);
 
     newLine(p);
     writeBlanks(p, 30);
     writeText(p, "End of Concantinate");
     showWarning(p, replaced);
+    for (const Input* in : {&first, &second})
+      if (!in->treesRead.isOk())
+        showIndexFailure(p, catalogDosName(upcaseEntry(in->catalog->extension())) + ".index.sqlite", "read",
+                         in->treesRead);
+    showIndexOutcome(p, index);
     returnToMenu(p);
   }
 }

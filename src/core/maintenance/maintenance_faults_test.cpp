@@ -11,6 +11,7 @@
 
 #include "command_scenarios.h"
 #include "maintenance_test_support.h"
+#include "tree_fixture.h"
 
 namespace dk {
 namespace {
@@ -75,6 +76,31 @@ CommandScenario concatenation(const std::string& name, bool outputExists) {
 TEST(MaintenanceFaults, ConcatenationWritesTheOutputWholeOrNotAtAll) {
   expectNothingLost(concatenation("A into a new catalog", false));
   expectNothingLost(concatenation("A over an existing catalog", true));
+}
+
+// With trees in the deep index: a fault on the index is told, or leaves
+// each diskette the tree the clean run gives it. ONE (records 2-5) goes
+// whole, TWO loses F0 (record 6), the second ONE takes the first one's key.
+TEST(MaintenanceFaults, EraseKeepsTheTreesInStep) {
+  CommandScenario s = markOrEraseScenario("E with trees", 'E', "abc", {"one", "two"});
+  s.setUp = [](TestMachine& m) {
+    testing::scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}, {"ONE", 2}});
+    testing::markForErasure(m.driveFolder('B') + "/DKEEPFIL.ABC", 2, 6);
+  };
+  s.expectedStates = {2};
+  expectNothingLost(s);
+}
+
+TEST(MaintenanceFaults, ConcatenationGivesTheOutputTheTrees) {
+  CommandScenario s = concatenationScenario("A with trees", "abc", "def", "ghi");
+  s.setUp = [](TestMachine& m) {
+    testing::scanWithTrees(m.dir.path(), "ABC", {{"ONE", 2}, {"TWO", 1}});
+    testing::scanWithTrees(m.dir.path(), "DEF", {{"TWO", 1}, {"THREE", 3}});
+    testing::scanWithTrees(m.dir.path(), "GHI", {{"OLD", 1}});
+  };
+  s.shape.diskettes = true;
+  s.expectedStates = {1, 1, 2};
+  expectNothingLost(s);
 }
 
 TEST(MaintenanceFaults, CopyDescriptionsLeavesEachRecordOldOrNew) {

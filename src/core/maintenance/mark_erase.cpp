@@ -1,12 +1,14 @@
 #include "maintenance/mark_erase.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "catalog/catalog_file.h"
 #include "catalog_dialogue/catalog_dialogue.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "maintenance/catalog_check.h"
+#include "maintenance/index_notice.h"
 #include "prompt/prompt_field.h"
 
 namespace dk {
@@ -100,6 +102,8 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   int changedCount = 0;
   HeaderCounts counts = catalogCounts(p);
   std::vector<CatalogRecord> compacted;  // erase: the new file, header first
+  std::vector<CatalogRecord> counted;    // erase: the entries as they were
+  std::vector<bool> kept;                // erase: whether each of them stays
   if (erase) {
     compacted.reserve(static_cast<size_t>(std::max(lastEntry, 1)) + 1);
     compacted.emplace_back();
@@ -109,6 +113,10 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
     CatalogRecord record = readCatalogRecord(p, n);
     if (record.isEndRecord()) continue;
     const bool match = matchedLabel(record, chosen) != nullptr;
+    if (erase) {
+      counted.push_back(record);
+      kept.push_back(!match || record.bytes[field::markFlag.offset] != 'D');
+    }
     if (!erase) {
       if (!match) continue;
       record.bytes[field::markFlag.offset] = switchedMark(record.bytes[field::markFlag.offset]);
@@ -127,14 +135,22 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   }
 
   Status replaced;
+  std::optional<IndexRewrite> index;
   if (erase) {
     counts.totalCount = static_cast<int16_t>(counts.filenameCount + counts.labelCount);
     compacted.push_back(erasedCatalogEndRecord());
     compacted.front() = headerRecord(counts);
     // Record numbers move: no sort index made before may be used again, whatever happens next.
     if (changedCount > 0) p.sort.sortOrder = SortOrder::NotSorted;
+    // The trees first: each diskette keeps its tree under the key it will
+    // have; one erased whole loses it.
+    if (changedCount > 0 && p.platform.files != nullptr) {
+      index.emplace(*p.platform.files, catalog.drive(), catalog.dosName(), disketteKeys(counted));
+      index->before(pairingOfKept(counted, kept), false);
+    }
     replaced = catalog.replaceAll(compacted);
     raiseOnFailure(replaced, place::kMarkErase);
+    if (index) index->after();
   } else {
     replaced = marks.sync();
   }
@@ -145,6 +161,7 @@ void markOrEraseEntries(Program& p, MarkMode mode) {
   writeText(p, (changedCount == 0 ? std::string("No") : numberToText(changedCount)) + " records " +
                    (erase ? "Erased" : "Marked"));
   showWarning(p, replaced);
+  if (index) showIndexOutcome(p, *index);
   returnToMenu(p);
 }
 

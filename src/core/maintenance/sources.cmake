@@ -6,6 +6,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/maintenance/describe_entries.cpp
   src/core/maintenance/entry_search.cpp
   src/core/maintenance/held_values.cpp
+  src/core/maintenance/index_notice.cpp
   src/core/maintenance/mark_erase.cpp
 )
 list(APPEND DK_TEST_SOURCES
@@ -16,4 +17,5 @@ list(APPEND DK_TEST_SOURCES
   src/core/maintenance/held_values_test.cpp
   src/core/maintenance/maintenance_faults_test.cpp
   src/core/maintenance/mark_erase_test.cpp
+  src/core/maintenance/rewrite_trees_test.cpp
 )
