@@ -4,6 +4,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/scan_index.cpp
   src/core/cli/tree_command.cpp
   src/core/cli/tree_text.cpp
+  src/core/cli/tree_changes.cpp
   src/core/cli/catalog_argument.cpp
   src/core/cli/catalog_reading.cpp
   src/core/cli/cli_args.cpp

@@ -421,7 +421,28 @@ Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<boo
   return s;
 }
 
+Status DeepIndex::hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out) {
+  std::vector<int64_t> ids;
+  Status s = treeIds(keys, ids);
+  out.assign(keys.size(), false);
+  if (!s.isOk() || version_ < 2) return s;  // a file of version 1 holds no digests
+  Statement q(db_, "SELECT hashed FROM diskettes WHERE id=?");
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] == 0) continue;
+    q.bind(1, ids[i]);
+    if (!q.row()) return failure("cannot read");
+    out[i] = q.integer(0) != 0;
+    q.reset();
+  }
+  return Status::ok();
+}
+
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
+                        std::vector<std::optional<IndexedDiskette>>& out) {
+  return trees(keys, std::vector<bool>(keys.size(), true), out);
+}
+
+Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
                         std::vector<std::optional<IndexedDiskette>>& out) {
   out.assign(keys.size(), std::nullopt);
   std::vector<int64_t> ids;
@@ -439,7 +460,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
                        (digests ? "crc32, md5, sha1, unreadable" : "NULL, NULL, NULL, NULL") +
                        " FROM entries WHERE id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (ids[i] == 0) continue;
+    if (ids[i] == 0 || i >= wanted.size() || !wanted[i]) continue;
     IndexedDiskette t;
     d.bind(1, ids[i]);
     if (!d.row()) return failure("cannot read");

@@ -126,6 +126,13 @@ class DeepIndex {
   // The tree of each of `keys` (the catalog's diskettes in order), or
   // nullopt for a diskette the index holds no tree of.
   Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
+  // The same for the keys `wanted` picks (one flag a key); the others stay
+  // nullopt. A command that needs few trees of many reads only those.
+  Status trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
+               std::vector<std::optional<IndexedDiskette>>& out);
+  // Whether each of `keys` has a tree read with its contents hashed, without
+  // reading the trees (false for a diskette without a tree).
+  Status hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // Whether the index holds a tree of each of `keys`, without reading them.
   Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
