@@ -12,6 +12,8 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/diskette_match.cpp
   src/core/cli/dos_pattern.cpp
   src/core/cli/dupes_command.cpp
+  src/core/cli/dupes_content.cpp
+  src/core/cli/dupes_copies.cpp
   src/core/cli/entry_fields.cpp
   src/core/cli/entry_output.cpp
   src/core/cli/export_command.cpp
