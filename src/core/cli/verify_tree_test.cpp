@@ -229,5 +229,24 @@ TEST(VerifyTree, ACatalogWithoutHashesComparesNoContentsAndHashSaysSo) {
   EXPECT_NE(help.out.find("--hash"), std::string::npos) << help.out;
 }
 
+// verify and dupes read a catalog whose index is not ours by its root entries, say so, and leave the file.
+TEST(VerifyTree, AnIndexThatIsNotOursLeavesTheRootEntriesAndIsLeftAlone) {
+  Machine m;
+  const std::string image = m.image("saves.img", Saves{}.build());
+  ASSERT_EQ(m.run("scan", {"B:ABC", image}).status, exitcode::kOk);
+  const std::string foreign(4096, 'x');
+  spit(m.index(), foreign);
+  Saves below;
+  below.slot1 = 1'400'000;
+  m.image("saves.img", below.build());
+  const CliRun verify = m.run("verify", {"B:ABC", image});
+  EXPECT_EQ(verify.status, exitcode::kOk) << "the root entries are as they were: " << verify.out;
+  EXPECT_NE(verify.err.find("root entries only"), std::string::npos) << verify.err;
+  const CliRun dupes = m.run("dupes", {"B:ABC"});
+  EXPECT_EQ(dupes.status, exitcode::kOk) << dupes.err;
+  EXPECT_NE(dupes.err.find("root entries only"), std::string::npos) << dupes.err;
+  EXPECT_EQ(slurp(m.index()), foreign);
+}
+
 }  // namespace
 }  // namespace dk
