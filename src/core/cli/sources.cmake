@@ -49,5 +49,6 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/image_reading_hash_test.cpp
   src/core/cli/scan_update_test.cpp
   src/core/cli/verify_tree_test.cpp
+  src/core/cli/tree_changes_test.cpp
   src/core/cli/subcommands_test.cpp
 )
