@@ -70,7 +70,7 @@ struct ImageMachine {
     fs::create_directories(dir.path() + "/img");
   }
   std::string image(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    const std::string path = dir.path() + "/img/" + name;
+    std::string path = dir.path() + "/img/" + name;
     fat::writeFile(path, bytes);
     return path;
   }
