@@ -145,6 +145,16 @@ TEST(VerifyTree, ADisketteCataloguedWithHashesHasItsFilesAndItsImageComparedByCo
   ASSERT_NE(deepAfter, deepBefore);
   const std::optional<std::vector<uint8_t>> td0 = fat::teleDiskTwin(raw);
   ASSERT_TRUE(td0);
+  // A file added below the root whose chain is broken: named with why it cannot be read.
+  std::vector<uint8_t> addedBroken = fat::mustBuild(ImageBuilder(DiskFormat::k360K)
+                                                        .label("HASHED")
+                                                        .file("ROOT.TXT", 3000, kDate, kTime)
+                                                        .dir("SUB", kDate, kTime)
+                                                        .file("SUB/DEEP.BIN", 70'000, kDate, kTime)
+                                                        .file("SUB/EMPTY.TXT", 0, kDate, kTime)
+                                                        .file("SUB/NEW.BIN", 3000, kDate, kTime));
+  endChainAtFirstCluster(addedBroken, 4);
+  const uint32_t newCluster = spotsOf(addedBroken, 4).firstCluster;
 
   const std::string head = ": HASHED, record 4: ";
   const struct {
@@ -166,6 +176,11 @@ TEST(VerifyTree, ADisketteCataloguedWithHashesHasItsFilesAndItsImageComparedByCo
       {"a file whose chain now ends at its first cluster", "hashed.img", broken, exitcode::kFailure,
        head + "0 added, 0 removed, 1 changed\n  changed \\SUB\\DEEP.BIN: cannot be read now (its cluster " +
            "chain ends before its size at cluster " + std::to_string(spots.firstCluster) + ")\n"},
+      {"a file added that cannot be read", "hashed.img", addedBroken, exitcode::kFailure,
+       head +
+           "1 added, 0 removed, 0 changed\n  added   \\SUB\\NEW.BIN (3000 bytes, 1994-05-06 10:20; cannot "
+           "be " +
+           "read: its cluster chain ends before its size at cluster " + std::to_string(newCluster) + ")\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
