@@ -97,7 +97,10 @@ class Verify {
       return;
     }
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
-      if (std::optional<IndexedDiskette> tree = treeOf(*same)) return compare(head, *same, *tree, read);
+      if (std::optional<IndexedDiskette> tree = treeOf(*same)) {
+        sameBelowTheRoot(*same, tree, read);
+        return compare(head, *same, *tree, read);
+      }
       ++tally_.unchanged;
       write(head + ", " + where(*same, read) + ": unchanged");
       notCompared(false);
@@ -134,6 +137,22 @@ class Verify {
       write("  removed " + shownFileName(r) + " (" + fileFacts(r) + ")");
     for (const FileChange& f : c.changed) write("  changed " + shownFileName(f.now) + ": " + whatChanged(f));
     notCompared(false);
+  }
+
+  // Of the diskettes with the same label and root entries as `read` (one
+  // catalogued again), the first whose whole tree is the same, in place of
+  // `d` and its tree when d's is not.
+  void sameBelowTheRoot(size_t& d, std::optional<IndexedDiskette>& tree, const ImageRead& read) {
+    if (read.ownLabel.empty() || compareTrees(*tree, read.tree).none()) return;
+    const std::string files = fileEntriesKey(read.diskette);
+    for (size_t other : diskettes_.withLabel(read.label)) {
+      if (other == d || fileEntriesKey(diskettes_.at(other)) != files) continue;
+      std::optional<IndexedDiskette> otherTree = treeOf(other);
+      if (!otherTree || !compareTrees(*otherTree, read.tree).none()) continue;
+      d = other;
+      tree = std::move(otherTree);
+      return;
+    }
   }
 
   // Diskette d as its tree in the index holds it against the tree read now, at any depth.

@@ -114,6 +114,24 @@ TEST(VerifyTree, NamesWhatChangedAtAnyDepthByItsPathWithTrueSizes) {
   EXPECT_EQ(root.out.substr(0, root.out.find('\n') + 1), head + "unchanged\n");
 }
 
+// Two diskettes of one label and one root, other below it (the second
+// catalogued with --again): each image is the one whose whole tree it has.
+TEST(VerifyTree, OfTwoDiskettesWithOneRootEachImageIsTheOneWithItsTree) {
+  Machine m;
+  Saves other;
+  other.slot1 = 1'400'000;
+  const std::string first = m.image("first.img", Saves{}.build()),
+                    second = m.image("second.img", other.build());
+  ASSERT_EQ(m.run("scan", {"B:ABC", first}).status, exitcode::kOk);
+  ASSERT_EQ(m.run("scan", {"B:ABC", "--again", second}).status, exitcode::kOk);
+  const CliRun r = m.run("verify", {"B:ABC", first, second});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.out;
+  EXPECT_EQ(
+      r.out,
+      first + ": SAVES, record 6: unchanged\n" + second + ": SAVES, record 11: unchanged\n" +
+          "Verified 2 diskettes against B:DKEEPFIL.ABC: 2 unchanged, 0 changed, 0 not in the catalog.\n");
+}
+
 // A diskette of one file in a subdirectory, catalogued with its contents hashed.
 std::vector<uint8_t> hashedDisk() {
   return fat::mustBuild(ImageBuilder(DiskFormat::k360K)
