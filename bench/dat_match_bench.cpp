@@ -2,17 +2,23 @@
 // one or two roms each (about 17 MB of Logiqx XML, in a file) against 900
 // catalogued images, every other one listed in the DAT. The whole of it (the
 // file read and parsed, the index built, every image looked up) and each of
-// the three steps alone.
+// the three steps alone; and the whole `match` command on a catalog of those
+// 900 diskettes with their image digests in its deep index.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_record.h"
+#include "cli_test_support.h"
 #include "dat/dat_matcher.h"
 #include "dat/dat_reader.h"
 #include "dat/dat_writer.h"
+#include "deep_index/deep_index.h"
+#include "deep_index/diskette_key.h"
 #include "test_machine.h"
 
 namespace {
@@ -117,5 +123,57 @@ void DatMatchImages(benchmark::State& state) {
   }
 }
 BENCHMARK(DatMatchImages)->Unit(benchmark::kMicrosecond);
+
+// A catalog B:TST of the fixture's images, one diskette each, their digests in its deep index.
+struct CatalogFixture {
+  TempDir dir;
+  CatalogFixture() {
+    const Fixture& f = fixture();
+    const std::string catalog = dir.path() + "/B/DKEEPFIL.TST";
+    std::filesystem::create_directories(dir.path() + "/B");
+    std::vector<CatalogRecord> entries;
+    std::vector<IndexedDiskette> trees;
+    for (size_t i = 0; i < f.images.size(); ++i) {
+      const std::string label = "DISK" + std::to_string(i);
+      entries.push_back(fileRecord("FILE", "TXT", 100, 0, 0, label));
+      entries.push_back(volumeLabelRecord(1, 100, label));
+      IndexedDiskette& t = trees.emplace_back();
+      t.label = label;
+      t.sourcePath = "/diskettes/disk" + std::to_string(i) + ".img";
+      t.hashed = true;
+      const ImageForm& form = f.images[i].stored;
+      t.imageDigests = hashing::Digests{form.size, *form.hashes.crc32, *form.hashes.md5, *form.hashes.sha1};
+    }
+    std::string bytes;
+    const auto add = [&bytes](const CatalogRecord& r) { bytes.append(r.bytes.data(), r.bytes.size()); };
+    const auto n = static_cast<int16_t>(f.images.size());
+    add(headerRecord({n, n, static_cast<int16_t>(2 * n)}));
+    for (const CatalogRecord& r : entries) add(r);
+    add(endRecord());
+    std::ofstream(catalog, std::ios::binary) << bytes;
+    const std::vector<DisketteKey> keys = disketteKeys(entries);
+    std::vector<std::pair<DisketteKey, IndexedDiskette>> keyed;
+    for (size_t i = 0; i < keys.size(); ++i) keyed.emplace_back(keys[i], trees[i]);
+    std::unique_ptr<DeepIndex> index;
+    if (!DeepIndex::open(realHostFiles(), catalog, true, index).isOk() || !index->addTrees(keyed).isOk())
+      throw std::runtime_error("no index");
+  }
+};
+
+// dirkeep match project.dat B:TST: the DAT read, the catalog and its index read, every diskette looked up and
+// said.
+void DatMatchCommand(benchmark::State& state) {
+  const Fixture& f = fixture();
+  static const CatalogFixture c;
+  CliRunner cli;
+  cli.drives = DriveMap::defaults(c.dir.path());
+  for (auto _ : state) {
+    const CliRun r = cli.run("match", {f.path, "B:TST"});
+    if (r.status != 1 ||
+        r.out.find(": 900 diskettes: 450 known (450 by SHA-1), 450 unknown\n") == std::string::npos)
+      throw std::runtime_error("wrong matches: " + r.err);
+  }
+}
+BENCHMARK(DatMatchCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "cli/dat_export.h"
 #include "cli/entry_fields.h"
 #include "cli/html_export.h"
 
@@ -26,15 +27,22 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
       ->excludes("--csv")
       ->excludes("--csv-raw")
       ->excludes("--json");
+  bool dat = false;
+  app.add_flag("--dat", dat, "A Logiqx XML DAT of the catalogued images and their digests (scan --hash)")
+      ->excludes("--csv")
+      ->excludes("--csv-raw")
+      ->excludes("--json")
+      ->excludes("--html");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
-  if (format.format() == OutputFormat::Text && !html)
-    return usageProblem(ctx, kName, "--csv, --csv-raw, --json or --html is required");
+  if (format.format() == OutputFormat::Text && !html && !dat)
+    return usageProblem(ctx, kName, "--csv, --csv-raw, --json, --html or --dat is required");
   CatalogName name;
   std::string problem;
   if (!parseCatalogName(given, name, problem)) return usageProblem(ctx, kName, problem);
   OpenedCatalog opened;
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
+  if (dat) return exportDat(ctx, kName, name, opened);
   const Catalog& catalog = *opened.catalog;
   if (html) {
     std::vector<NumberedRecord> entries;

@@ -9,10 +9,12 @@ namespace dk {
 ScanIndex::ScanIndex(CliContext& ctx, const Catalog& catalog, DosFiles& files, std::string shownCatalog)
     : ctx_(ctx), catalog_(catalog), files_(files), shown_(std::move(shownCatalog)) {}
 
-std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys) {
+std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys,
+                                      std::vector<std::optional<uint32_t>>& serials) {
   std::vector<bool> have;
   if (Status s = catalogKeys(catalog_, keys); !s.isOk()) keys.clear();
   have.assign(keys.size(), false);
+  serials.assign(keys.size(), std::nullopt);
   // Only an index that is there is asked: none is made for the question.
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog_, files_, false, index); !s.isOk()) {
@@ -20,7 +22,9 @@ std::vector<bool> ScanIndex::treesNow(std::vector<DisketteKey>& keys) {
     return have;
   }
   if (index) {
-    if (Status s = index->hasTrees(keys, have); !s.isOk()) told(s);
+    Status s = index->hasTrees(keys, have);
+    if (s.isOk()) s = index->serials(keys, serials);
+    if (!s.isOk()) told(s);
   }
   return have;
 }

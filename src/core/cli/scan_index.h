@@ -7,6 +7,7 @@
 // told once on standard error, left as it is, and the catalog is written
 // without it: the diskettes keep their root entries.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ class ScanIndex {
   void afterRewrite();
 
   // The keys of the catalog's diskettes now, and whether the index holds a
-  // tree of each (all false without an index; none is made for this).
-  std::vector<bool> treesNow(std::vector<DisketteKey>& keys);
+  // tree of each (all false without an index; none is made for this), with
+  // the serial number of each tree in `serials` (nullopt where none is known).
+  std::vector<bool> treesNow(std::vector<DisketteKey>& keys, std::vector<std::optional<uint32_t>>& serials);
 
  private:
   DeepIndex* ready();  // nullptr when the index cannot be used (told once)

@@ -11,6 +11,7 @@
 #include "cli/image_reading.h"
 #include "cli/scan_index.h"
 #include "cli/scan_loop.h"
+#include "cli/tree_text.h"
 #include "text/text.h"
 
 namespace dk {
@@ -22,10 +23,14 @@ namespace {
 class UpdateWay : public ScanWay {
  public:
   UpdateWay(const Catalog& catalog, ScanIndex& index) : diskettes_(countedEntries(catalog)), index_(index) {
-    haveTree_ = index_.treesNow(keysBefore_);
+    haveTree_ = index_.treesNow(keysBefore_, serials_);
+    serials_.resize(diskettes_.size());
   }
 
   bool take(ScanRun& run, const std::string& image, ImageRead& read) override {
+    // A serial seen on a diskette read before in this run pairs nothing.
+    std::optional<uint32_t> serial = pairingSerial(read.tree.serial);
+    if (serial && ++serialsRead_[*serial] > 1) serial.reset();
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
       run.already(image, read, diskettes_.lastRecordOf(*same));
       // A diskette catalogued before the deep index kept its tree gets it now.
@@ -44,32 +49,33 @@ class UpdateWay : public ScanWay {
       ++run.tally().failed;
       return true;
     }
-    const long total = static_cast<long>(diskettes_.entryCount());
-    if (holders.size() == 1) {
-      const DisketteEntries& old = diskettes_.at(holders.front());
-      if (total - static_cast<long>(old.records.size()) + static_cast<long>(read.diskette.records.size()) >
-          kMaxTotalCount) {
-        run.imageProblem(image, limitProblem(run.shown()));
-        return false;
-      }
-      Change change{holders.front(),
-                    run.holdLine(),
-                    describeRead(image, read),
-                    true,
-                    compareFiles(old, read.diskette),
-                    0};
-      diskettes_.replace(holders.front(), updatedEntries(old, read.diskette));
-      if (trees_.count(holders.front()) && treesOnly_ > 0 && !isChanged(holders.front())) --treesOnly_;
-      trees_[holders.front()] = std::move(read.tree);
-      changes_.push_back(std::move(change));
+    const std::optional<size_t> bySerial = serial ? soleHolderOf(*serial) : std::nullopt;
+    if (holders.size() == 1 && bySerial && *bySerial != holders.front()) {
+      // The label says one diskette, the serial another: neither is guessed.
+      run.imageProblem(image, "label " + shownLabel(read.label) + " is on record " +
+                                  std::to_string(diskettes_.lastRecordOf(holders.front())) + ", serial " +
+                                  serialText(*serial) + " on record " +
+                                  std::to_string(diskettes_.lastRecordOf(*bySerial)) + " (" +
+                                  shownLabel(diskettes_.at(*bySerial).label()) + ") in " +
+                                  printableHostText(run.shown()) + " - not updated");
+      ++run.tally().failed;
       return true;
     }
+    if (holders.size() == 1) return update(run, image, read, holders.front(), std::nullopt);
+    if (bySerial) return update(run, image, read, *bySerial, serial);
+    const long total = static_cast<long>(diskettes_.entryCount());
     if (!roomFor(total, read.diskette.records.size())) {
       run.imageProblem(image, limitProblem(run.shown()));
       return false;
     }
-    Change change{diskettes_.size(),           run.holdLine(), describeRead(image, read), false, {},
-                  read.diskette.records.size()};
+    Change change{diskettes_.size(),
+                  run.holdLine(),
+                  describeRead(image, read),
+                  false,
+                  {},
+                  read.diskette.records.size(),
+                  {}};
+    serials_.push_back(read.tree.serial);
     diskettes_.append(std::move(read.diskette));
     trees_[diskettes_.size() - 1] = std::move(read.tree);
     changes_.push_back(std::move(change));
@@ -127,9 +133,10 @@ class UpdateWay : public ScanWay {
         tally.filesAdded += c.files.added.size();
         tally.filesRemoved += c.files.removed.size();
         tally.filesKept += c.files.kept();
-        line += " - updated at record " + std::to_string(diskettes_.lastRecordOf(c.diskette)) + ": " +
-                std::to_string(c.files.added.size()) + " added, " + std::to_string(c.files.removed.size()) +
-                " removed, " + std::to_string(c.files.kept()) + " kept";
+        line += " - updated at record " + std::to_string(diskettes_.lastRecordOf(c.diskette)) + c.foundBy +
+                ": " + std::to_string(c.files.added.size()) + " added, " +
+                std::to_string(c.files.removed.size()) + " removed, " + std::to_string(c.files.kept()) +
+                " kept";
       } else {
         ++tally.catalogued;
         tally.entriesAdded += c.entries;
@@ -159,7 +166,53 @@ class UpdateWay : public ScanWay {
     bool updated = false;
     DisketteChanges files;
     size_t entries = 0;
+    std::string foundBy;  // how an updated diskette was found, when not by its label
   };
+
+  // Diskette `at` takes the place of the diskette read; `serial` is the
+  // serial it was found by (its label was another).
+  bool update(ScanRun& run, const std::string& image, ImageRead& read, size_t at,
+              std::optional<uint32_t> serial) {
+    const DisketteEntries& old = diskettes_.at(at);
+    const long total = static_cast<long>(diskettes_.entryCount());
+    if (total - static_cast<long>(old.records.size()) + static_cast<long>(read.diskette.records.size()) >
+        kMaxTotalCount) {
+      run.imageProblem(image, limitProblem(run.shown()));
+      return false;
+    }
+    std::string foundBy;
+    if (serial) {
+      foundBy = " (found by its serial " + serialText(*serial) + ")";
+      if (old.label() != read.label)
+        foundBy = " (relabelled " + shownLabel(old.label()) + " -> " + shownLabel(read.label) +
+                  ", found by its serial " + serialText(*serial) + ")";
+    }
+    Change change{at, run.holdLine(),    describeRead(image, read), true, compareFiles(old, read.diskette),
+                  0,  std::move(foundBy)};
+    diskettes_.replace(at, updatedEntries(old, read.diskette));
+    serials_[at] = read.tree.serial;
+    if (trees_.count(at) && treesOnly_ > 0 && !isChanged(at)) --treesOnly_;
+    trees_[at] = std::move(read.tree);
+    changes_.push_back(std::move(change));
+    return true;
+  }
+
+  // The one diskette of the catalog whose tree has `serial`; nullopt for none or more.
+  std::optional<size_t> soleHolderOf(uint32_t serial) const {
+    std::optional<size_t> holder;
+    for (size_t d = 0; d < serials_.size(); ++d) {
+      if (serials_[d] != serial || !diskettes_.at(d).hasLabelRecord()) continue;
+      if (holder) return std::nullopt;
+      holder = d;
+    }
+    return holder;
+  }
+
+  // A serial a diskette can be found by: one it has, other than 0 (which
+  // tools that write no serial leave there).
+  static std::optional<uint32_t> pairingSerial(std::optional<uint32_t> serial) {
+    return serial && *serial != 0 ? serial : std::nullopt;
+  }
 
   std::string recordList(const std::vector<size_t>& diskettes) const {
     std::string list;
@@ -180,7 +233,11 @@ class UpdateWay : public ScanWay {
   std::vector<DisketteKey> keysBefore_;      // of the catalog's diskettes as it was opened
   std::vector<bool> haveTree_;               // whether the deep index held a tree of each
   std::map<size_t, IndexedDiskette> trees_;  // new trees, by the diskette's place
-  size_t treesOnly_ = 0;                     // diskettes given a tree and nothing else
+  // The serial of each diskette's tree as the catalog will be written
+  // (nullopt where none is known), and how many diskettes read had each.
+  std::vector<std::optional<uint32_t>> serials_;
+  std::map<uint32_t, size_t> serialsRead_;
+  size_t treesOnly_ = 0;  // diskettes given a tree and nothing else
 };
 
 }  // namespace

@@ -5,9 +5,17 @@
 // every file still on it (same name and extension) keeping its mark and its
 // four user fields, the volume-label record (its mark and user fields kept)
 // and the header getting the new counts. A diskette that is already in the
-// catalog as it is now is skipped; one whose label is on no diskette (or that
-// has none) is appended as a plain scan appends it; one whose label is on
-// two or more diskettes is refused, and the scan goes on with the next image.
+// catalog as it is now is skipped; one whose label is on two or more
+// diskettes is refused, and the scan goes on with the next image.
+//
+// A diskette whose label is on no diskette (or that has none) is found by its
+// volume serial number, where the deep index knows the serials: when exactly
+// one catalog diskette's tree has the serial read (never 0), and no diskette
+// read before it in this run had it, that diskette takes its place as above,
+// relabelled ("relabelled OLD -> NEW" in its line). Otherwise it is appended
+// as a plain scan appends it (copies made sector by sector share a serial).
+// A diskette whose label is on one diskette but whose serial is, by that
+// rule, another's is refused: neither is guessed.
 //
 // Everything read is written in one safe rewrite of the catalog (beside it,
 // synced, renamed into place) under the catalog's lock, after the last image

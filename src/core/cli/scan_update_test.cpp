@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "catalog/catalog.h"
 #include "cli/verify_command.h"
@@ -25,9 +26,9 @@ using fat::ImageBuilder;
 const uint16_t kDate = dosDate(1985, 1, 5), kTime = dosTime(15, 5);
 
 // WORK as first catalogued, and as it is after a file was added, one removed and one resized.
-ImageBuilder workBefore() {
+ImageBuilder workBefore(std::string_view label = "WORK") {
   ImageBuilder b(DiskFormat::k360K);
-  b.label("WORK")
+  b.label(label)
       .file("COMMAND.COM", 25307, kDate, kTime)
       .file("LETTER.DOC", 4218, kDate, kTime)
       .file("OLD.TXT", 5, kDate, kTime)
@@ -35,9 +36,9 @@ ImageBuilder workBefore() {
       .dir("GAMES", kDate, kTime);
   return b;
 }
-ImageBuilder workAfter() {
+ImageBuilder workAfter(std::string_view label = "WORK") {
   ImageBuilder b(DiskFormat::k360K);
-  b.label("WORK")
+  b.label(label)
       .file("COMMAND.COM", 25307, kDate, kTime)
       .file("LETTER.DOC", 5120, dosDate(1986, 2, 1), dosTime(9, 30))  // resized
       .file("TAX85.WKS", 9000, kDate, kTime)
@@ -50,9 +51,9 @@ ImageBuilder plain() {
   b.file("A.TXT", 10, kDate, kTime).file("B.TXT", 20, kDate, kTime);
   return b;
 }
-ImageBuilder games() {
+ImageBuilder games(std::string_view label = "GAMES 85") {
   ImageBuilder b(DiskFormat::k720K);
-  b.label("GAMES 85").file("ROGUE.EXE", 60000, kDate, kTime);
+  b.label(label).file("ROGUE.EXE", 60000, kDate, kTime);
   return b;
 }
 
@@ -378,6 +379,204 @@ TEST(ScanUpdate, FaultSweepOfTheRewrite) {
   RecordProperty("sweep", report.summary());
   EXPECT_EQ(report.faultsFired, report.runs) << report.summary();
   for (const std::string& f : report.failures) ADD_FAILURE() << f;
+}
+
+// --- scan --update by serial ------------------------------------------------------
+
+constexpr uint32_t kWorkSerial = 0x1111'AAAA, kGamesSerial = 0x3333'CCCC;
+
+ImageBuilder withSerial(ImageBuilder b, uint32_t serial) {
+  b.serial(serial);
+  return b;
+}
+
+// WORK, PLAIN and GAMES 85 catalogued with their trees: WORK and GAMES 85
+// with serials of their own, PLAIN with 0 (as tools that write none leave it).
+struct SerialCase : Machine {
+  std::string path = dir.path() + "/B/DKEEPFIL.ABC";
+  SerialCase() {
+    ImageBuilder work = workBefore(), flat = plain(), game = games();
+    work.serial(kWorkSerial);
+    flat.serial(0);
+    game.serial(kGamesSerial);
+    EXPECT_EQ(
+        run("scan", {"B:ABC", image("work.img", work), image("plain.img", flat), image("games.img", game)})
+            .status,
+        exitcode::kOk);
+  }
+  std::string index() const { return path + ".index.sqlite"; }
+};
+
+TEST(ScanUpdateBySerial, ARelabelledDisketteTakesThePlaceOfTheOneItsSerialIsOn) {
+  SerialCase m;
+  describe(m.path, "LETTER  DOC", "LTtyped before", 'D');
+  describe(m.path, "    DISK   ", "DKthe work diskette");
+  const std::string described = m.catalog();
+  const std::string work2 = m.image("work2.img", withSerial(workAfter("WORK2"), kWorkSerial));
+  const CliRun r = m.run("scan", {"B:ABC", "--update", work2});
+  EXPECT_EQ(r.status, exitcode::kOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(
+      r.out.find("work2.img: WORK2, 5 files, 39504 bytes - updated at record 7 (relabelled WORK -> WORK2, "
+                 "found by its serial 1111-AAAA): 1 added, 1 removed, 4 kept\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Updated 1 diskette (1 file added, 1 removed, 4 kept).\n"), std::string::npos)
+      << r.out;
+
+  // The catalog is what a scan of the diskettes as they are now writes, what was typed kept.
+  const std::string now = m.catalog();
+  const CatalogCheck check = checkCatalog(now, {.diskettes = true});
+  EXPECT_TRUE(check.ok()) << check.problem;
+  EXPECT_EQ(check.counts, (HeaderCounts{3, 8, 11}));
+  Machine fresh;
+  ASSERT_EQ(fresh
+                .run("scan", {"B:ABC", fresh.image("w.img", withSerial(workAfter("WORK2"), 1)),
+                              fresh.image("p.img", plain()), fresh.image("g.img", games())})
+                .status,
+            exitcode::kOk);
+  EXPECT_EQ(withoutUserFields(now), withoutUserFields(fresh.catalog()));
+  const std::vector<std::string> before = recordsOf(described), after = recordsOf(now);
+  for (const std::string& record : after) {
+    if (record.substr(29, 11) != fitLeft("WORK2", 11)) continue;
+    const std::string_view name = std::string_view(record).substr(1, 11);
+    if (name == "LETTER  DOC") {
+      EXPECT_EQ(record[0], 'D');
+      EXPECT_EQ(record.substr(40, 46), fitLeft("LTtyped before", 46)) << record;
+    } else if (name == "    DISK   ") {
+      EXPECT_EQ(record.substr(40, 46), fitLeft("DKthe work diskette", 46)) << record;
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>(after.begin() + 7, after.end()),
+            std::vector<std::string>(before.begin() + 7, before.end()))
+      << "PLAIN and GAMES 85 stand as they were";
+
+  // Its tree is the one read now, under its new label; the old label is gone.
+  const CliRun tree = m.run("tree", {"B:ABC", "WORK2"});
+  EXPECT_EQ(tree.status, exitcode::kOk) << tree.err;
+  EXPECT_NE(tree.out.find("read from " + work2), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("serial 1111-AAAA"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("NEW.TXT"), std::string::npos) << tree.out;
+  EXPECT_EQ(m.run("tree", {"B:ABC", "WORK"}).status, exitcode::kFailure);
+
+  // Updated once, it is the catalog's diskette: it verifies, and a second update changes nothing.
+  EXPECT_EQ(m.run("verify", {"B:ABC", work2}).status, exitcode::kOk);
+  const CliRun again = m.run("scan", {"B:ABC", "--update", work2});
+  EXPECT_NE(again.out.find("already in B:DKEEPFIL.ABC (record 7)"), std::string::npos) << again.out;
+  EXPECT_EQ(m.catalog(), now);
+}
+
+// When the serial pairs the diskette read, and when it falls back to the label.
+TEST(ScanUpdateBySerial, TheSerialPairsOnlyWhenOneCatalogDisketteAndNoOtherReadHasIt) {
+  struct Case {
+    std::string what;
+    std::function<void(SerialCase&)> before;  // besides the catalog of WORK, PLAIN and GAMES 85
+    std::vector<std::pair<std::string, ImageBuilder>> images;
+    int status;
+    std::vector<std::string> out;  // each in standard output
+    std::string err;               // in standard error ("" for none at all)
+    int labels;                    // diskettes in the catalog afterwards
+  };
+  const Case cases[] = {
+      {"a serial one diskette has, the files unchanged",
+       {},
+       {{"work2.img", withSerial(workBefore("WORK2"), kWorkSerial)}},
+       exitcode::kOk,
+       {"work2.img: WORK2, 5 files, 38530 bytes - updated at record 7 (relabelled WORK -> WORK2, found by "
+        "its "
+        "serial 1111-AAAA): 0 added, 0 removed, 5 kept\n"},
+       "",
+       3},
+      {"a serial two diskettes share (a copy made sector by sector, relabelled)",
+       [](SerialCase& m) {
+         ASSERT_EQ(
+             m.run("scan", {"B:ABC", m.image("copy.img", withSerial(workBefore("BACKUP"), kWorkSerial))})
+                 .status,
+             exitcode::kOk);
+       },
+       {{"work2.img", withSerial(workAfter("WORK2"), kWorkSerial)}},
+       exitcode::kOk,
+       {"work2.img: WORK2, 5 files, 39504 bytes\n", "Updated 0 diskettes"},
+       "",
+       5},
+      {"no serial (a boot sector without the extended record)",
+       {},
+       {{"work2.img", withSerial(workAfter("WORK2"), kWorkSerial).withoutExtendedBootRecord()}},
+       exitcode::kOk,
+       {"work2.img: WORK2, 5 files, 39504 bytes\n"},
+       "",
+       4},
+      {"serial 0, though one diskette alone has it",
+       {},
+       {{"plain2.img", withSerial(plain().label("PLAIN2"), 0)}},
+       exitcode::kOk,
+       {"plain2.img: PLAIN2, 2 files, 30 bytes\n"},
+       "",
+       4},
+      {"no tree of the catalog's diskettes (the deep index gone)",
+       [](SerialCase& m) { ASSERT_TRUE(fs::remove(m.index())); },
+       {{"work2.img", withSerial(workAfter("WORK2"), kWorkSerial)}},
+       exitcode::kOk,
+       {"work2.img: WORK2, 5 files, 39504 bytes\n"},
+       "",
+       4},
+      {"an unlabelled diskette: found by its serial",
+       {},
+       {{"bare.img",
+         ImageBuilder(DiskFormat::k360K).serial(kGamesSerial).file("ROGUE.EXE", 61000, kDate, kTime)}},
+       exitcode::kOk,
+       {"bare.img: (no label), 1 file, 61000 bytes - updated at record 12 (relabelled GAMES 85 -> (no "
+        "label), "
+        "found by its serial 3333-CCCC): 0 added, 0 removed, 1 kept\n"},
+       "",
+       3},
+      {"relabelled to a label another diskette holds: refused",
+       {},
+       {{"work2.img", withSerial(workAfter("GAMES 85"), kWorkSerial)}},
+       exitcode::kFailure,
+       {"Updated 0 diskettes", "1 failed."},
+       "dirkeep scan: " + std::string("IMG/work2.img") +
+           ": label GAMES 85 is on record 12, serial 1111-AAAA on record 7 (WORK) in B:DKEEPFIL.ABC - not "
+           "updated\n",
+       3},
+      {"the serial of a diskette read before it in the run",
+       {},
+       {{"work2.img", withSerial(workAfter("WORK2"), kWorkSerial)},
+        {"work3.img", withSerial(workBefore("WORK3"), kWorkSerial)}},
+       exitcode::kOk,
+       {"work2.img: WORK2, 5 files, 39504 bytes - updated at record 7 (relabelled WORK -> WORK2",
+        "work3.img: WORK3, 5 files, 38530 bytes\n"},
+       "",
+       4},
+      {"the label on one diskette, the serial its own: updated by the label as always",
+       {},
+       {{"games.img", withSerial(games().file("NEW.TXT", 1, kDate, kTime), kGamesSerial)}},
+       exitcode::kOk,
+       {"games.img: GAMES 85, 2 files, 60001 bytes - updated at record 13: 1 added, 0 removed, 1 kept\n"},
+       "",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialCase m;
+    if (c.before) c.before(m);
+    const std::string before = m.catalog();
+    std::vector<std::string> args{"B:ABC", "--update"};
+    for (const auto& [name, b] : c.images) args.push_back(m.image(name, b));
+    const CliRun r = m.run("scan", args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& o : c.out) EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
+    std::string err = c.err;
+    if (const size_t at = err.find("IMG/"); at != std::string::npos)
+      err.replace(at, 4, m.dir.path() + "/img/");
+    EXPECT_EQ(r.err, err);
+    const CatalogCheck check = checkCatalog(m.catalog(), {.diskettes = true});
+    EXPECT_TRUE(check.ok()) << check.problem;
+    EXPECT_EQ(check.counts.labelCount, c.labels);
+    if (c.status != exitcode::kOk) {
+      EXPECT_EQ(m.catalog(), before) << "nothing changed";
+    }
+  }
 }
 
 // --- verify ----------------------------------------------------------------------

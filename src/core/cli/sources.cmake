@@ -7,6 +7,9 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/tree_changes.cpp
   src/core/cli/catalog_argument.cpp
   src/core/cli/catalog_reading.cpp
+  src/core/cli/catalogued_images.cpp
+  src/core/cli/dat_export.cpp
+  src/core/cli/match_command.cpp
   src/core/cli/cli_args.cpp
   src/core/cli/cli_text.cpp
   src/core/cli/diskette_match.cpp
@@ -42,6 +45,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/find_command_test.cpp
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
+  src/core/cli/match_command_test.cpp
   src/core/cli/scan_command_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp

@@ -7,6 +7,7 @@
 #include "cli/export_command.h"
 #include "cli/find_command.h"
 #include "cli/list_command.h"
+#include "cli/match_command.h"
 #include "cli/scan_command.h"
 #include "cli/tree_command.h"
 #include "cli/verify_command.h"
@@ -32,6 +33,7 @@ constexpr std::array kTable = {
                runDupes},
     Subcommand{"export", "Every entry with every field, as CSV or JSON, or the catalog as a web page",
                runExport},
+    Subcommand{"match", "Which catalogued images the DAT files of preservation projects know", runMatch},
 };
 
 }  // namespace

@@ -8,15 +8,15 @@
 
 namespace dk {
 
-namespace {
-
-constexpr uint8_t kDirectory = 0x10;
-
 std::string serialText(uint32_t serial) {
   char out[16];
   std::snprintf(out, sizeof out, "%04X-%04X", serial >> 16, serial & 0xFFFF);
   return out;
 }
+
+namespace {
+
+constexpr uint8_t kDirectory = 0x10;
 
 // 1234567 as "1,234,567".
 std::string grouped(uint64_t n) {

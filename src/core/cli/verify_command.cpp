@@ -214,12 +214,12 @@ class Verify {
   // that cannot be read leaves the root entries, and says so.
   void openIndex(const OpenedCatalog& opened) {
     hashing_ = options_.hash;
-    std::vector<bool> hashed;
+    std::vector<std::optional<IndexedDiskette>> diskettes;  // without their entries
     Status s = catalogKeys(*opened.catalog, keys_);
     if (s.isOk()) s = openIndexFor(*opened.catalog, *opened.files, false, index_);
-    if (s.isOk() && index_) s = index_->hashedTrees(keys_, hashed);
+    if (s.isOk() && index_) s = index_->trees(keys_, diskettes, false);
     if (!s.isOk()) return dropIndex(s);
-    for (bool h : hashed) hashing_ = hashing_ || h;
+    for (const std::optional<IndexedDiskette>& d : diskettes) hashing_ = hashing_ || (d && d->hashed);
   }
   void dropIndex(const Status& why) {
     reportProblem(ctx_, kName, "warning: " + printableHostText(why.toString()) + " - root entries only");

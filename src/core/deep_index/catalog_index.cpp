@@ -59,13 +59,13 @@ Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,
 }
 
 Status catalogTrees(const Catalog& catalog, DosFiles& files, std::vector<DisketteKey>& keys,
-                    std::vector<std::optional<IndexedDiskette>>& trees) {
+                    std::vector<std::optional<IndexedDiskette>>& trees, bool entries) {
   trees.clear();
   if (Status s = catalogKeys(catalog, keys); !s.isOk()) return s;
   trees.assign(keys.size(), std::nullopt);
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog, files, false, index); !s.isOk() || !index) return s;
-  return index->trees(keys, trees);
+  return index->trees(keys, trees, entries);
 }
 
 }  // namespace dk

@@ -36,7 +36,8 @@ Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,
 // The trees of the catalog's diskettes in order (nullopt for a diskette the
 // index holds no tree of, or every one when there is no index); `keys` are
 // the diskettes' keys. A damaged or foreign index is the failure, naming it.
+// With `entries` false, the diskettes without their entries.
 Status catalogTrees(const Catalog& catalog, DosFiles& files, std::vector<DisketteKey>& keys,
-                    std::vector<std::optional<IndexedDiskette>>& trees);
+                    std::vector<std::optional<IndexedDiskette>>& trees, bool entries = true);
 
 }  // namespace dk

@@ -421,29 +421,18 @@ Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<boo
   return s;
 }
 
-Status DeepIndex::hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out) {
-  std::vector<int64_t> ids;
-  Status s = treeIds(keys, ids);
-  out.assign(keys.size(), false);
-  if (!s.isOk() || version_ < 2) return s;  // a file of version 1 holds no digests
-  Statement q(db_, "SELECT hashed FROM diskettes WHERE id=?");
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == 0) continue;
-    q.bind(1, ids[i]);
-    if (!q.row()) return failure("cannot read");
-    out[i] = q.integer(0) != 0;
-    q.reset();
-  }
-  return Status::ok();
-}
-
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
-                        std::vector<std::optional<IndexedDiskette>>& out) {
-  return trees(keys, std::vector<bool>(keys.size(), true), out);
+                        std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
+  return readTrees(keys, nullptr, out, entries);
 }
 
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
                         std::vector<std::optional<IndexedDiskette>>& out) {
+  return readTrees(keys, &wanted, out, true);
+}
+
+Status DeepIndex::readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
+                            std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
   out.assign(keys.size(), std::nullopt);
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
@@ -460,7 +449,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<
                        (digests ? "crc32, md5, sha1, unreadable" : "NULL, NULL, NULL, NULL") +
                        " FROM entries WHERE id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (ids[i] == 0 || i >= wanted.size() || !wanted[i]) continue;
+    if (ids[i] == 0 || (wanted != nullptr && (i >= wanted->size() || !(*wanted)[i]))) continue;
     IndexedDiskette t;
     d.bind(1, ids[i]);
     if (!d.row()) return failure("cannot read");
@@ -472,6 +461,10 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<
     t.imageDigests = columnDigests(d, 10);
     t.sectorDigests = columnDigests(d, 14);
     d.reset();
+    if (!entries) {
+      out[i] = std::move(t);
+      continue;
+    }
     e.bind(1, firstEntryId(ids[i])).bind(2, firstEntryId(ids[i] + 1) - 1);
     while (e.row()) {
       IndexedEntry x;

@@ -124,17 +124,21 @@ class DeepIndex {
 
   // --- Reading (the catalog held, shared or exclusively) ----------------
   // The tree of each of `keys` (the catalog's diskettes in order), or
-  // nullopt for a diskette the index holds no tree of.
-  Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out);
-  // The same for the keys `wanted` picks (one flag a key); the others stay
-  // nullopt. A command that needs few trees of many reads only those.
+  // nullopt for a diskette the index holds no tree of. With `entries` false,
+  // each diskette without its entries (for a reader of the diskettes alone).
+  Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out,
+               bool entries = true);
+  // The trees, with their entries, of the keys `wanted` picks (one flag a
+  // key); the others stay nullopt. A command that needs few trees of many
+  // reads only those.
   Status trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
                std::vector<std::optional<IndexedDiskette>>& out);
-  // Whether each of `keys` has a tree read with its contents hashed, without
-  // reading the trees (false for a diskette without a tree).
-  Status hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // Whether the index holds a tree of each of `keys`, without reading them.
   Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
+  // The volume serial number of each of `keys`' trees, without reading
+  // their entries: nullopt for a diskette the index holds no tree of, or
+  // whose boot sector had none.
+  Status serials(const std::vector<DisketteKey>& keys, std::vector<std::optional<uint32_t>>& out);
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
   // them: a tree no key pairs with is never searched) whose long or 8.3 name
   // `pattern` matches; in the order of `keys`, each tree's in tree order.
@@ -165,6 +169,9 @@ class DeepIndex {
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                 std::vector<FoundEntry>& out);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
+  // The trees of `keys`, of those `wanted` picks where it is given.
+  Status readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
+                   std::vector<std::optional<IndexedDiskette>>& out, bool entries);
   // The pairing in force for a catalog whose digest is `digest`: "" (the
   // present one) or "next_" (a rewrite's, once its catalog is in place).
   Status pairingFor(uint64_t digest, std::string& prefix);

@@ -115,6 +115,13 @@ TEST_F(IndexFixture, DigestsOfFilesAndImagesComeBackAsTheyWent) {
   EXPECT_EQ(trees[0]->entries[1].digests, t.entries[1].digests);
   EXPECT_FALSE(trees[0]->entries[2].digests);
   EXPECT_EQ(trees[0]->entries[2].unreadable, t.entries[2].unreadable);
+  // The diskettes alone, for a reader of their images' digests.
+  ASSERT_TRUE(index->trees({kA, kB}, trees, false).isOk());
+  ASSERT_TRUE(trees[0]);
+  EXPECT_FALSE(trees[1]);
+  EXPECT_EQ(trees[0]->imageDigests, t.imageDigests);
+  EXPECT_EQ(trees[0]->sourcePath, t.sourcePath);
+  EXPECT_TRUE(trees[0]->entries.empty());
 }
 
 TEST_F(IndexFixture, AnIndexOfTheFirstVersionIsReadAsItIsAndUpgradedByItsNextWrite) {

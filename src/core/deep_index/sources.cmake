@@ -4,6 +4,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/deep_index/diskette_key.cpp
   src/core/deep_index/deep_index.cpp
   src/core/deep_index/deep_index_find.cpp
+  src/core/deep_index/deep_index_serials.cpp
   src/core/deep_index/indexed_tree.cpp
   src/core/deep_index/catalog_index.cpp
 )

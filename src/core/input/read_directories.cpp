@@ -9,6 +9,7 @@
 #include "deep_index/catalog_index.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
+#include "input/already_catalogued.h"
 #include "input/directory_scan.h"
 #include "input/diskette_listing.h"
 #include "input/volume_label_writer.h"
@@ -68,8 +69,22 @@ void checkCatalogCanGrow(Program& p) {
   endCommand(p);
 }
 
-// The counts, the label last read and the diskette prompt. True for Enter.
-bool askForDiskette(Program& p) {
+// Row 25 at the diskette prompt: its line in reverse video from column 15,
+// or `note` centred in its place. The cursor stays where it is.
+void showPromptRow(Program& p, const std::string& note) {
+  if (!note.empty()) {
+    showBottomLine(p, " " + note + " ");
+    return;
+  }
+  showBottomLine(p, "");
+  const std::string line = "Ready diskette in drive " + p.input.readDrive + " before pressing Enter key ";
+  for (size_t i = 0; i < line.size(); ++i)
+    putCell(p, 25, 15 + static_cast<int>(i), static_cast<uint8_t>(line[i]), attr::kReverse);
+}
+
+// The counts, the label last read and the diskette prompt; `note`, when
+// there is one, on row 25 until a diskette is read. True for Enter.
+bool askForDiskette(Program& p, const std::string& note) {
   clearScreen(p);
   const HeaderCounts& counts = catalogCounts(p);
   if (counts.totalCount >= kRefuseDisketteAtTotal) limitReached(p);
@@ -78,10 +93,7 @@ bool askForDiskette(Program& p) {
   writeNumber(p, counts.totalCount);
   writeText(p, p.input.currentLabel);
   newLine(p);
-  locate(p, 25, 15);
-  setTextAttr(p, attr::kReverse);
-  writeText(p, "Ready diskette in drive " + p.input.readDrive + " before pressing Enter key ");
-  setTextAttr(p, attr::kNormal);
+  showPromptRow(p, note);
   locate(p, 8, 21);
   showCursor(p, false);
   writeLine(p, "If no more diskettes to read, press Escape key");
@@ -90,7 +102,9 @@ bool askForDiskette(Program& p) {
   beep(p);
   readKey(p);
   if (p.console.lastKeyCode == 27) endCommand(p);
-  return p.console.lastKeyCode == 13;
+  if (p.console.lastKeyCode != 13) return false;
+  if (!note.empty()) showPromptRow(p, "");  // the diskette now read is another
+  return true;
 }
 
 // Reads the diskette's root directory into `scan`. False when the scan met a
@@ -177,7 +191,9 @@ bool settleLabel(Program& p, const DirectoryScan& scan) {
 // The diskette's records: a line on the screen for each file as it goes
 // into the catalog, then its volume-label record, the end record and the
 // header. The records reach the disk before the header that counts them.
-void catalogueDiskette(Program& p, const DirectoryScan& scan) {
+// Returns the note for the next prompt when the catalog held the diskette
+// already (it is appended all the same), else "".
+std::string catalogueDiskette(Program& p, const DirectoryScan& scan) {
   const DisketteListing& listing = scan.listing;
   newLine(p);
   const std::string& label = p.input.currentLabel;
@@ -195,6 +211,7 @@ void catalogueDiskette(Program& p, const DirectoryScan& scan) {
     newLine(p);
   }
   Catalog& catalog = currentCatalog(p, place::kCatalogWrite);
+  std::string note = alreadyCataloguedNote(catalog, records, label);
   // Its whole tree goes into the deep index first. An index that cannot be
   // written is told once the diskette is catalogued, which it is all the same.
   Status indexed;
@@ -220,6 +237,7 @@ void catalogueDiskette(Program& p, const DirectoryScan& scan) {
   } else {
     showWarning(p, indexed);
   }
+  return note;
 }
 
 }  // namespace
@@ -237,8 +255,10 @@ void readDirectories(Program& p) {
   p.input.nextRecord = catalogCounts(p).totalCount + 2;
 
   DirectoryScan scan;
+  std::string note;  // of the diskette read last, until the next is read
   for (;;) {
-    if (!askForDiskette(p)) continue;
+    if (!askForDiskette(p, note)) continue;
+    note.clear();
     if (!scanDiskette(p, scan)) continue;
     const int entryCount = static_cast<int>(scan.listing.entries.size());
     if (entryCount == 0) {
@@ -253,7 +273,7 @@ void readDirectories(Program& p) {
       limitReached(p);
     }
     if (!settleLabel(p, scan)) continue;
-    catalogueDiskette(p, scan);
+    note = catalogueDiskette(p, scan);
   }
 }
 

@@ -206,6 +206,113 @@ TEST(ReadDirectories, TheDiskettePromptScreen) {
   EXPECT_FALSE(m.p.catalog.handle);  // Esc closes every file
 }
 
+// A diskette the catalog already holds (the same label and files) is
+// appended as any other; the prompt after it says so on row 25, in place of
+// its line there, and the next read takes the note away.
+TEST(ReadDirectories, RowTwentyFiveSaysWhenTheDisketteReadIsAlreadyCatalogued) {
+  const std::string prompt = blanks(14) + "Ready diskette in drive A before pressing Enter key";
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> pile;  // drive A's images
+    std::string keys;  // after the extension and the drive; the script ends at a diskette prompt
+    std::string row1;
+    std::string row25;  // "" for the prompt's own line
+  } cases[] = {
+      {"read once", {{"01-work", fat::mustBuild(work())}}, "\r\r", " 1  3  4 WORK", ""},
+      {"read again",
+       {{"01-work", fat::mustBuild(work())}, {"02-work", fat::mustBuild(work())}},
+       "\r\r\r\r",
+       " 2  6  8 WORK",
+       " WORK is already in this catalog "},
+      {"another key at the prompt after it",
+       {{"01-work", fat::mustBuild(work())}, {"02-work", fat::mustBuild(work())}},
+       "\r\r\r\rx",
+       " 2  6  8 WORK",
+       " WORK is already in this catalog "},
+      {"then another diskette",
+       {{"01-work", fat::mustBuild(work())},
+        {"02-work", fat::mustBuild(work())},
+        {"03-data", fat::mustBuild(data())}},
+       "\r\r\r\r\r\r",
+       " 3  8  11 DATA",
+       ""},
+      {"then a diskette that cannot be read",
+       {{"01-work", fat::mustBuild(work())},
+        {"02-work", fat::mustBuild(work())},
+        {"03-bad", std::vector<uint8_t>(512, 0)}},
+       "\r\r\r\r\r ",
+       " 2  6  8 WORK",
+       ""},
+      {"the same files, the label changed to another",
+       {{"01-work", fat::mustBuild(work())}, {"02-work", fat::mustBuild(work())}},
+       "\r\r\ryother\rn",
+       " 2  6  8 OTHER",
+       ""},
+      {"no label, the same files: compared by the files",
+       {{"01-none", fat::mustBuild(unlabelled())}, {"02-none", fat::mustBuild(unlabelled())}},
+       "\r-\rn\r-\rn",
+       " 2  4  6",
+       " This diskette is already in this catalog "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadMachine m;
+    for (const auto& [name, bytes] : c.pile) m.putBytes(name, bytes);
+    m.start().type(c.keys);
+    ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+    // Rows 1-24 as the prompt always shows them; row 25 the note, centred in reverse video, or the line.
+    for (int r = 1; r <= 24; ++r) {
+      std::string want = r == 1   ? c.row1
+                         : r == 8 ? blanks(20) + "If no more diskettes to read, press Escape key"
+                         : r == 9 ? blanks(19) + "else put a diskette in Drive A and press Enter key"
+                                  : "";
+      EXPECT_EQ(m.row(r), want) << "row " << r;
+    }
+    if (c.row25.empty()) {
+      EXPECT_EQ(m.row(25), prompt);
+      EXPECT_EQ(m.attrAt(25, 15), attr::kReverse);
+      continue;
+    }
+    const int from = (80 - static_cast<int>(c.row25.size())) / 2 + 1;
+    EXPECT_EQ(m.row(25), blanks(from - 1) + c.row25.substr(0, c.row25.size() - 1));
+    for (int col = 1; col <= 80; ++col) {
+      const bool inNote = col >= from && col < from + static_cast<int>(c.row25.size());
+      EXPECT_EQ(m.attrAt(25, col), inNote ? attr::kReverse : attr::kNormal) << "row 25 column " << col;
+    }
+  }
+}
+
+// Once the next diskette is being read, row 25 has its line back: its label
+// question is the screen it always was.
+TEST(ReadDirectories, TheNoteOfTheDisketteReadLastGoesWhenTheNextIsRead) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.put("02-work", work());
+  m.put("03-data", data());
+  m.start().type("\r\r\r\r\r");  // the script ends at DATA's label question
+  ASSERT_EQ(m.runCommand(), RunEnd::ScriptExhausted);
+  EXPECT_TRUE(m.screenHas("Do you want to change this label? y/N (B bypass)"));
+  EXPECT_EQ(m.row(25), blanks(14) + "Ready diskette in drive A before pressing Enter key");
+  for (int col = 1; col <= 80; ++col)
+    EXPECT_EQ(m.attrAt(25, col), col >= 15 && col <= 66 ? attr::kReverse : attr::kNormal) << "column " << col;
+}
+
+// The catalog holds the diskette read again twice, as the command always wrote it.
+TEST(ReadDirectories, ADisketteReadAgainIsAppendedAsBefore) {
+  ReadMachine m;
+  m.put("01-work", work());
+  m.put("02-work", work());
+  m.start().enter().enter().enter().enter().esc();
+  ASSERT_EQ(m.runCommand(), RunEnd::BackToMenu);
+  EXPECT_EQ(m.header(), (HeaderCounts{2, 6, 8}));
+  const std::string bytes = m.catalogBytes();
+  ASSERT_EQ(bytes.size(), 10u * 87);
+  EXPECT_EQ(bytes.substr(size_t{5} * 87, size_t{4} * 87), bytes.substr(87, size_t{4} * 87))
+      << "records 6-9 are records 2-5";
+  EXPECT_TRUE(m.record(10).isEndRecord());
+  EXPECT_TRUE(m.hasLine(blanks(15) + "GAMES   ....      0                 WORK        3"));
+}
+
 // Screens that wait for a key, as the user sees them while they wait.
 TEST(ReadDirectories, MessageScreens) {
   struct Case {

@@ -1,5 +1,6 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/core/input/already_catalogued.cpp
   src/core/input/directory_scan.cpp
   src/core/input/diskette_listing.cpp
   src/core/input/dta_catalog.cpp
