@@ -34,16 +34,20 @@ pass
 # --- JSON and CSV read back -----------------------------------------------------
 total=$(dk export B:TST --json | python3 -c 'import json, sys
 d = json.load(sys.stdin)
-assert len(d["entries"]) == d["totalCount"] == d["labelCount"] + d["filenameCount"], d
+# A row for each record, and one for each entry of a tree the catalog has no record of.
+records = [e for e in d["entries"] if e["record"] is not None]
+assert len(records) == d["totalCount"] == d["labelCount"] + d["filenameCount"], d
 assert all(e["kind"] in ("file", "directory", "diskette") for e in d["entries"])
-print(d["totalCount"])') || fail "export --json is not JSON a parser reads"
+assert all(e["path"].startswith("\\") for e in d["entries"] if e["kind"] != "diskette")
+print(sum(1 for e in d["entries"] if e["kind"] != "diskette"))') || fail "export --json is not JSON a parser reads"
 dk list B:TST --json | python3 -c 'import json, sys
 entries = json.load(sys.stdin)
 names = [(e["name"], e["ext"], e["label"]) for e in entries]
 assert names == sorted(names), names
 assert all(e["kind"] != "diskette" for e in entries)
 print(len(entries))' >"$work/listed" || fail "list --json is not JSON a parser reads, or not in name order"
-[ "$(cat "$work/listed")" -lt "$total" ] || fail "list --json listed $(cat "$work/listed") of $total entries"
+# By name, every entry but the diskettes: the catalog's files and their trees' entries.
+[ "$(cat "$work/listed")" = "$total" ] || fail "list --json listed $(cat "$work/listed") of $total entries"
 pass
 
 # A catalog with a description holding a comma, quotes and CP437 letters (130 e-acute, 225 sharp s).

@@ -132,7 +132,9 @@ std::string jsonObject(const std::vector<FieldValue>& fields) {
     const FieldValue& f = fields[i];
     if (i > 0) out += ",";
     out += jsonString(f.name) + ":";
-    if (f.flag)
+    if (f.nullable && f.text.empty())
+      out += "null";
+    else if (f.flag)
       out += f.text == "true" ? "true" : "false";
     else if (f.number)
       out += f.text.empty() ? "null" : f.text;

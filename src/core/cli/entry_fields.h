@@ -20,9 +20,10 @@ namespace dk {
 
 struct FieldValue {
   std::string name;
-  std::string text;     // UTF-8; "" for an empty value
-  bool number = false;  // JSON: a number (text holds its digits), or null when text is empty
-  bool flag = false;    // JSON: true or false (text "true" or "false")
+  std::string text;       // UTF-8; "" for an empty value
+  bool number = false;    // JSON: a number (text holds its digits), or null when text is empty
+  bool flag = false;      // JSON: true or false (text "true" or "false")
+  bool nullable = false;  // JSON: null when text is empty (a text or a flag not known)
 };
 
 // The columns of `record`, record number `n` of its catalog.

@@ -24,39 +24,17 @@ void EntryOutput::begin() {
   }
 }
 
-void EntryOutput::entry(const CatalogRecord& r, int number, std::string_view textLine,
-                        const std::vector<std::string>& leading) {
-  switch (format_) {
-    case OutputFormat::Text:
-      textOnly(textLine);
-      return;
-    case OutputFormat::Csv: {
-      std::vector<std::string> values = leading;
-      for (FieldValue& f : entryFields(r, number)) values.push_back(std::move(f.text));
-      out_.write(csvLine(values, cells_));
-      return;
-    }
-    case OutputFormat::Json: {
-      std::vector<FieldValue> fields;
-      for (size_t i = 0; i < leading_.size() && i < leading.size(); ++i)
-        fields.push_back({leading_[i], leading[i]});
-      for (FieldValue& f : entryFields(r, number)) fields.push_back(std::move(f));
-      out_.write(std::string(first_ ? "\n" : ",\n") + jsonObject(fields));
-      first_ = false;
-      return;
-    }
-  }
-}
-
 void EntryOutput::row(const std::vector<FieldValue>& fields, std::string_view textLine) {
   switch (format_) {
     case OutputFormat::Text:
       textOnly(textLine);
       return;
     case OutputFormat::Csv: {
+      // The header's columns only: fields past them are JSON's.
+      const size_t columns = leading_.size() + entryFieldNames().size() + trailing_.size();
       std::vector<std::string> values;
-      values.reserve(fields.size());
-      for (const FieldValue& f : fields) values.push_back(f.text);
+      values.reserve(columns);
+      for (size_t i = 0; i < fields.size() && i < columns; ++i) values.push_back(fields[i].text);
       out_.write(csvLine(values, cells_));
       return;
     }

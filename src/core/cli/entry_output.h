@@ -21,12 +21,9 @@ class EntryOutput {
 
   // The CSV header row, or the opening of the JSON array.
   void begin();
-  // One entry: `textLine` (UTF-8, without a line end) for text; its fields,
-  // after `leading` (UTF-8, one for each leading column), for CSV and JSON.
-  void entry(const CatalogRecord& r, int number, std::string_view textLine,
-             const std::vector<std::string>& leading = {});
   // One row of given fields (the leading ones, entryFields' columns, the
   // trailing ones, in that order) for CSV and JSON; `textLine` for text.
+  // CSV writes the header's columns of them; fields after those go to JSON only.
   void row(const std::vector<FieldValue>& fields, std::string_view textLine);
   // A line (UTF-8) of the text output only, trailing blanks dropped; CSV and JSON skip it.
   void textOnly(std::string_view textLine);

@@ -20,10 +20,11 @@ TEST(Export, EveryEntryWithEveryFieldInRecordOrder) {
   const CliRun csv = cli.run("export", {m.catalogPath(), "--csv"});
   EXPECT_EQ(csv.status, exitcode::kOk) << csv.err;
   EXPECT_EQ(csv.out,
-            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin\r\n"
+            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin,"
+            "path,long_path,attributes,size_exact,crc32,md5,sha1\r\n"
             "2,file,false,LETTER,DOC,4218,1985-02-11,16:42,,WORK,,\"To \"\"Bob\"\", re: \xc3\x9f"
-            "ta\",,\r\n"
-            "3,diskette,false,,,4218,,,1,WORK,,,,\r\n");
+            "ta\",,,\\LETTER.DOC,\\LETTER.DOC,,true,,,\r\n"
+            "3,diskette,false,,,4218,,,1,WORK,,,,,,,,true,,,\r\n");
   const CliRun json = cli.run("export", {"B:TST", "--json"});
   EXPECT_EQ(json.status, exitcode::kOk) << json.err;
   EXPECT_EQ(
@@ -46,11 +47,12 @@ TEST(Export, CsvGuardsFormulasAndCsvRawAndJsonKeepThem) {
   m.put({f, labelEntry("WORK", 1, 10)});
   CliRunner cli;
   cli.drives = DriveMap::defaults(m.dir.path());
+  // The rows go on with the entry's path, attributes, whether its size is exact, and its digests.
   const CliRun guarded = cli.run("export", {"B:TST", "--csv"});
-  EXPECT_NE(guarded.out.find(",'=1+2,,'@home\r\n"), std::string::npos) << guarded.out;
+  EXPECT_NE(guarded.out.find(",'=1+2,,'@home,"), std::string::npos) << guarded.out;
   const CliRun raw = cli.run("export", {"B:TST", "--csv-raw"});
   EXPECT_EQ(raw.status, exitcode::kOk) << raw.err;
-  EXPECT_NE(raw.out.find(",=1+2,,@home\r\n"), std::string::npos) << raw.out;
+  EXPECT_NE(raw.out.find(",=1+2,,@home,"), std::string::npos) << raw.out;
   const CliRun json = cli.run("export", {"B:TST", "--json"});
   EXPECT_NE(json.out.find("\"description\":\"=1+2\""), std::string::npos) << json.out;
   for (const char* command : {"list", "find"}) {
@@ -58,8 +60,7 @@ TEST(Export, CsvGuardsFormulasAndCsvRawAndJsonKeepThem) {
                                         ? std::vector<std::string>{"*.WKS", "B:TST"}
                                         : std::vector<std::string>{"B:TST"};
     args.push_back("--csv");
-    // find's rows go on with the entry's path, attributes and whether its size is exact.
-    const std::string end = command == std::string("find") ? "," : "\r\n";
+    const std::string end = ",";
     EXPECT_NE(cli.run(command, args).out.find(",'=1+2,,'@home" + end), std::string::npos) << command;
     args.back() = "--csv-raw";
     EXPECT_NE(cli.run(command, args).out.find(",=1+2,,@home" + end), std::string::npos) << command;

@@ -91,9 +91,7 @@ void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catal
       const std::string label = utf8FromCp437(trimRight(entries[i].record.view(field::volumeLabel)));
       for (; h < hits.size() && hits[h].diskette == d; ++h) {
         const FoundEntry& hit = hits[h];
-        const NumberedRecord* record = nullptr;
-        for (size_t k = first; k < i && hit.entry.depth == 0 && record == nullptr; ++k)
-          if (recordIsEntry(entries[k].record, hit.entry)) record = &entries[k];
+        const NumberedRecord* record = rootRecordOf(std::span(entries).subspan(first, i - first), hit.entry);
         if (record != nullptr) {
           recordHit(record->record, record->number, &hit);
         } else {

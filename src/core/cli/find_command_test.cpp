@@ -76,10 +76,10 @@ TEST(Find, CsvAndJsonRowsNameTheirCatalog) {
   EXPECT_EQ(csv.out,
             "catalog,record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,"
             "origin,path,"
-            "long_path,attributes,size_exact\r\n"
+            "long_path,attributes,size_exact,crc32,md5,sha1\r\n"
             "B:DKEEPFIL.TST,2,file,false,COMMAND,COM,25307,,,,WORK,,Command interpreter,,IBM,\\COMMAND.COM,"
-            "\\COMMAND.COM,,true\r\n"
-            "B:DKEEPFIL.ZZZ,2,file,false,PACMAN,COM,1,,,,ARCADE,,,,,\\PACMAN.COM,\\PACMAN.COM,,true\r\n");
+            "\\COMMAND.COM,,true,,,\r\n"
+            "B:DKEEPFIL.ZZZ,2,file,false,PACMAN,COM,1,,,,ARCADE,,,,,\\PACMAN.COM,\\PACMAN.COM,,true,,,\r\n");
   const CliRun json = m.cli.run("find", {"PAC*", "--json"});
   EXPECT_EQ(
       json.out,
@@ -87,7 +87,8 @@ TEST(Find, CsvAndJsonRowsNameTheirCatalog) {
       "\"PACMAN\","
       "\"ext\":\"COM\",\"size\":1,\"date\":\"\",\"time\":\"\",\"files\":null,\"label\":\"ARCADE\","
       "\"category\":\"\",\"description\":\"\",\"part_of\":\"\",\"origin\":\"\",\"path\":\"\\\\PACMAN.COM\","
-      "\"long_path\":\"\\\\PACMAN.COM\",\"attributes\":null,\"size_exact\":true}\n]\n");
+      "\"long_path\":\"\\\\PACMAN.COM\",\"attributes\":null,\"size_exact\":true,\"crc32\":null,\"md5\":null,"
+      "\"sha1\":null}\n]\n");
   EXPECT_EQ(m.cli.run("find", {"NONE", "--json"}).out, "[]\n");
 }
 

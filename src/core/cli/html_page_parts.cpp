@@ -18,11 +18,17 @@ tr.d .sum { font-weight: normal; color: #444; margin-left: 1em; }
 td.n, td.x, td.z, td.t, td.h, tr.d th { font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
 td.z { text-align: right; }
 tr.marked td { text-decoration: line-through; color: #777; }
+tr.d .src { display: block; white-space: normal; font-weight: normal; font-size: 0.85em; color: #444; }
+td.z.cut { color: #a50; }
+td.g, th.g { font-family: ui-monospace, "DejaVu Sans Mono", monospace; font-size: 0.85em; }
+#nodigests:checked ~ #catalog .g { display: none; }
+tr.t > td { padding: 0 0 0 1.5em; }
+tr.t summary { cursor: pointer; font-family: ui-monospace, "DejaVu Sans Mono", monospace; color: #335; }
 )css";
 
-// The search: a DOS pattern laid out as a file control block, "*" filling
-// the rest of its part with "?", "?" matching any character; or words that
-// must all stand in one of the four user fields. Upper case for a-z only.
+// The search: a name pattern as find matches names, over the 8.3 and long
+// names of the entries at any depth; or words that must all stand in one
+// of the four user fields. Upper case for a-z only.
 const std::string_view kHtmlPageScript = R"js(
 (function () {
   "use strict";
@@ -30,7 +36,7 @@ const std::string_view kHtmlPageScript = R"js(
   var box = document.getElementById("q");
   var shown = document.getElementById("shown");
   var problem = document.getElementById("problem");
-  var groups = document.querySelectorAll("#catalog tbody");
+  var groups = document.querySelectorAll("#catalog > tbody");
 
   function upper(s) { return s.replace(/[a-z]/g, function (c) { return c.toUpperCase(); }); }
 
@@ -74,13 +80,63 @@ const std::string_view kHtmlPageScript = R"js(
     return !pat.dot && ext !== "" && pat.whole.test(base);
   }
 
+  // Whether a name (NAME.EXT or a long name) matches the whole pattern.
+  function wholeMatches(pat, name) {
+    return pat.whole.test(name) || (pat.bare !== null && name.indexOf(".") < 0 && pat.bare.test(name));
+  }
+
+  // Whether an entry of a diskette's tree matches by its long name or its
+  // 8.3 name (or, for a pattern without a dot, the 8.3 name's base).
+  function treeNameMatches(pat, shortName, longName) {
+    if (pat.all) return true;
+    if (longName && wholeMatches(pat, longName)) return true;
+    if (wholeMatches(pat, shortName)) return true;
+    var dot = shortName.indexOf(".");
+    return !pat.dot && dot >= 0 && wholeMatches(pat, shortName.substring(0, dot));
+  }
+
   function fieldsHold(row, words) {
     var fields = [];
-    var cells = row.querySelectorAll("td.c, td.s, td.p, td.o");
+    var cells = row.querySelectorAll(":scope > td.c, :scope > td.s, :scope > td.p, :scope > td.o");
     for (var i = 0; i < cells.length; i++) fields.push(upper(cells[i].textContent));
     return words.every(function (w) {
       return fields.some(function (f) { return f.indexOf(w) >= 0; });
     });
+  }
+
+  function rowMatches(row, t, fcb, words) {
+    if (t === "") return true;
+    if (!fcb) return fieldsHold(row, words);
+    var shortName = row.getAttribute("data-n");
+    if (shortName !== null) return treeNameMatches(fcb, shortName, row.getAttribute("data-l"));
+    return nameMatches(fcb, row.getAttribute("data-e"));
+  }
+
+  // The rows of one table body; a directory's folder (the row after its
+  // own) is searched in turn, opened while it holds a match, and keeps its
+  // directory's row shown. Counts the entries seen and shown; whether any matched.
+  function search(rows, t, fcb, words, count) {
+    var any = false, last = null;
+    for (var r = 0; r < rows.length; r++) {
+      var row = rows[r];
+      if (row.classList.contains("d")) continue;
+      if (row.classList.contains("t")) {
+        var folder = row.querySelector("details");
+        var inner = folder.querySelector("table").tBodies[0];
+        var inside = inner ? search(inner.rows, t, fcb, words, count) : false;
+        folder.open = t !== "" && inside;
+        row.hidden = !(t === "" || inside);
+        if (inside && last) last.hidden = false;
+        any = any || inside;
+        continue;
+      }
+      var match = rowMatches(row, t, fcb, words);
+      row.hidden = !match;
+      last = row;
+      count.files++;
+      if (match) { count.showing++; any = true; }
+    }
+    return any;
   }
 
   function apply(text) {
@@ -93,19 +149,15 @@ const std::string_view kHtmlPageScript = R"js(
     } else if (t !== "") {
       words = t.split(/[ \t]+/).map(upper);
     }
-    var files = 0, showing = 0;
+    var count = {files: 0, showing: 0};
     for (var g = 0; g < groups.length; g++) {
-      var rows = groups[g].rows, any = false, head = null;
-      for (var r = 0; r < rows.length; r++) {
-        var row = rows[r];
-        if (row.classList.contains("d")) { head = row; continue; }
-        var match = t === "" || (fcb ? nameMatches(fcb, row.getAttribute("data-e")) : fieldsHold(row, words));
-        row.hidden = !match;
-        files++;
-        if (match) { showing++; any = true; }
-      }
+      var rows = groups[g].rows, head = null;
+      for (var r = 0; r < rows.length && head === null; r++)
+        if (rows[r].classList.contains("d")) head = rows[r];
+      var any = search(rows, t, fcb, words, count);
       if (head) head.hidden = !(t === "" || any || (words !== null && fieldsHold(head, words)));
     }
+    var files = count.files, showing = count.showing;
     shown.textContent = showing + " of " + files + (files === 1 ? " file shown" : " files shown");
   }
 

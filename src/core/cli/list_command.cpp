@@ -1,11 +1,15 @@
 #include "cli/list_command.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "catalog/catalog_file.h"
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "cli/found_rows.h"
+#include "cli/listed_tree_rows.h"
+#include "deep_index/catalog_index.h"
 #include "listing/filename_listing.h"
 #include "listing/listing.h"
 #include "listing/listing_command.h"
@@ -58,11 +62,14 @@ class IndexHost : public ListingHost {
 };
 
 // The listing's lines as the chosen output: text lines, or the entries of
-// the entry lines as CSV or JSON rows.
+// the entry lines as CSV or JSON rows, with every entry of their trees.
 class CliListingSink : public ListingSink {
  public:
-  CliListingSink(TextOutput& out, const FormatFlags& flags)
-      : out_(out), entries_(out, flags.format(), {}, flags.cells()), format_(flags.format()) {}
+  CliListingSink(TextOutput& out, const FormatFlags& flags, ListedTreeRows* trees)
+      : out_(out),
+        entries_(out, flags.format(), {}, flags.cells(), foundColumns()),
+        format_(flags.format()),
+        trees_(trees) {}
   LineForm form() const override { return LineForm::Paper; }
   bool begin() override {
     entries_.begin();
@@ -73,21 +80,30 @@ class CliListingSink : public ListingSink {
     if (format_ == OutputFormat::Text) {
       entries_.textOnly(utf8ViewOfCp437(line.text, converted_));
     } else if (line.kind == LineKind::Entry) {
-      for (const ListedRecord& r : line.records) entries_.entry(r.record, r.number, "");
+      for (const ListedRecord& r : line.records)
+        trees_->rowsOf(r.number, r.record, [&](const CatalogEntry& e) { row(e); });
     }
     return out_.ok();
   }
   bool pageBreak() override { return out_.ok(); }
   bool finish() override {
+    if (format_ != OutputFormat::Text) trees_->rest([&](const CatalogEntry& e) { row(e); });
     entries_.end();
     return out_.ok();
   }
   void close() override {}
 
  private:
+  void row(const CatalogEntry& e) {
+    std::vector<FieldValue> fields = catalogEntryRow("", e, true);
+    fields.erase(fields.begin());  // list names no catalog in its rows
+    entries_.row(fields, "");
+  }
+
   TextOutput& out_;
   EntryOutput entries_;
   OutputFormat format_;
+  ListedTreeRows* trees_;
   std::string converted_;  // a line's UTF-8, when it is not plain ASCII
 };
 
@@ -230,7 +246,18 @@ int runList(CliContext& ctx, const std::vector<std::string>& args) {
                           printableHostText(pdf.file) + " is the catalog itself: no PDF drawn over it");
     return printToPdf(ctx, pdf, name, host, counts, order);
   }
-  CliListingSink sink(ctx.out, format);
+  std::vector<NumberedRecord> entries;
+  std::vector<std::optional<IndexedDiskette>> trees;
+  if (format.format() != OutputFormat::Text) {
+    if (!readCountedEntries(ctx, kName, name, catalog, entries)) return exitcode::kFailure;
+    std::vector<DisketteKey> treeKeys;
+    if (Status s = catalogTrees(catalog, *opened.files, treeKeys, trees); !s.isOk()) {
+      reportProblem(ctx, kName, "warning: " + printableHostText(s.toString()) + " - root entries only");
+      trees.clear();
+    }
+  }
+  ListedTreeRows treeRows(entries, trees, order);
+  CliListingSink sink(ctx.out, format, &treeRows);
   ListingState state;
   Listing l{host, sink, state, counts, name.shown};
   try {

@@ -93,7 +93,8 @@ TEST(List, CsvAndJsonCarryTheListedEntriesInOrder) {
   const std::vector<std::string> rows = linesOf(csv.out, "\r\n");
   ASSERT_EQ(rows.size(), 21u);  // the header row and the 20 files
   EXPECT_EQ(rows[0],
-            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin");
+            "record,kind,marked,name,ext,size,date,time,files,label,category,description,part_of,origin,"
+            "path,long_path,attributes,size_exact,crc32,md5,sha1");
   EXPECT_NE(rows[1].find(",file,false,A,TXT,"), std::string::npos) << rows[1];
   EXPECT_NE(rows[1].find(",ALPHA,"), std::string::npos)
       << "A.TXT of an ALPHA diskette comes first: " << rows[1];

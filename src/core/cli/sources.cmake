@@ -25,6 +25,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/html_page_parts.cpp
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
+  src/core/cli/listed_tree_rows.cpp
   src/core/cli/scan_command.cpp
   src/core/cli/scan_lines.cpp
   src/core/cli/scan_loop.cpp
@@ -46,6 +47,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/match_command_test.cpp
+  src/core/cli/tree_outputs_test.cpp
   src/core/cli/scan_command_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
