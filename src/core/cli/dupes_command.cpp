@@ -1,15 +1,13 @@
 #include "cli/dupes_command.h"
 
-#include <algorithm>
-#include <map>
-#include <set>
-#include <tuple>
+#include <optional>
+#include <utility>
 
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
-#include "listing/entry_line.h"
-#include "text/text.h"
+#include "cli/dupes_groups.h"
+#include "deep_index/catalog_index.h"
 
 namespace dk {
 
@@ -17,22 +15,24 @@ namespace {
 
 constexpr std::string_view kName = "dupes";
 
-struct Copy {
-  size_t catalog = 0;      // index into the catalogs read
-  int number = 0;          // the file's record number
-  int disketteRecord = 0;  // its diskette's volume-label record; 0 when none follows it
-  std::string label;       // that diskette's label, 11 characters
-};
-
-struct Diskette {
-  size_t catalog = 0;
-  CatalogRecord record;
-  int number = 0;
-};
-
-std::string labelText(std::string_view label) {
-  const std::string t = trimRight(label);
-  return t.empty() ? "(no label)" : utf8FromCp437(t);
+// The diskettes of one catalog's entries, in order: each run of file records
+// with the volume-label record after it; a run at the end without one.
+std::vector<DupesDiskette> diskettesOf(size_t catalog, const std::vector<NumberedRecord>& entries) {
+  std::vector<DupesDiskette> out;
+  DupesDiskette d;
+  d.catalog = catalog;
+  for (const NumberedRecord& e : entries) {
+    if (!e.record.isVolumeLabelRecord()) {
+      d.files.push_back(e);
+      continue;
+    }
+    d.labelRecord = e;
+    out.push_back(std::move(d));
+    d = DupesDiskette{};
+    d.catalog = catalog;
+  }
+  if (!d.files.empty()) out.push_back(std::move(d));
+  return out;
 }
 
 }  // namespace
@@ -42,7 +42,11 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
                "dirkeep dupes"};
   prepareParser(app);
   std::vector<std::string> given;
+  bool content = false;
   app.add_option("CATALOG", given, "B:XYZ or paths to DKEEPFIL.XYZ files")->required();
+  app.add_flag("--content", content,
+               "Files of the same size and SHA-1 in more than one place whatever their names, and "
+               "diskettes with the same sectors, among the diskettes read with --hash");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
   std::vector<CatalogName> catalogs;
   std::string problem;
@@ -51,13 +55,10 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
     return usageProblem(ctx, kName, problem);
 
   int status = exitcode::kOk;
-  std::vector<std::string> shown;
-  std::map<std::string, std::vector<Copy>> byIdentity;  // fileIdentity -> its copies
-  std::map<std::string, std::vector<Diskette>> byLabel;
-  std::map<std::string, CatalogRecord> sample;  // fileIdentity -> one of its records
+  DupesCatalogs in;
   for (size_t c = 0; c < catalogs.size(); ++c) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
-    shown.push_back(printableHostText(catalogs[c].shown));
+    in.shown.push_back(printableHostText(catalogs[c].shown));
     OpenedCatalog opened;
     if (!openForReading(ctx, kName, catalogs[c], opened)) {
       status = exitcode::kFailure;
@@ -65,58 +66,20 @@ int runDupes(CliContext& ctx, const std::vector<std::string>& args) {
     }
     std::vector<NumberedRecord> entries;
     if (!readCountedEntries(ctx, kName, catalogs[c], *opened.catalog, entries)) status = exitcode::kFailure;
-    // From the end: each file record belongs to the volume-label record after it.
-    int disketteRecord = 0;
-    std::string label(11, ' ');
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      const CatalogRecord& r = it->record;
-      if (r.isVolumeLabelRecord()) {
-        disketteRecord = it->number;
-        label = r.text(field::volumeLabel);
-        byLabel[label].push_back({c, r, it->number});
-        continue;
-      }
-      if (r.view(field::fileExt) == "...") continue;  // a subdirectory is no file
-      const std::string identity = r.text(field::fileIdentity);
-      byIdentity[identity].push_back({c, it->number, disketteRecord, label});
-      sample.emplace(identity, r);
+    std::vector<DupesDiskette> diskettes = diskettesOf(c, entries);
+    std::vector<DisketteKey> keys;
+    std::vector<std::optional<IndexedDiskette>> trees;
+    if (Status s = catalogTrees(*opened.catalog, *opened.files, keys, trees); !s.isOk()) {
+      // The catalog stands without its index: its root entries are compared, and why is said.
+      reportProblem(ctx, kName, "warning: " + printableHostText(s.toString()) + " - root entries only");
+      trees.clear();
     }
+    // The trees pair with the diskettes that have a label record, in order, as far as both were read.
+    for (size_t d = 0; d < diskettes.size() && d < trees.size(); ++d)
+      if (diskettes[d].labelRecord) diskettes[d].tree = std::move(trees[d]);
+    for (DupesDiskette& d : diskettes) in.diskettes.push_back(std::move(d));
   }
-
-  std::string out = "Files on more than one diskette (name, extension, size, date and time equal):\n";
-  size_t groups = 0;
-  for (auto& [identity, copies] : byIdentity) {
-    std::set<std::pair<size_t, int>> diskettes;
-    for (const Copy& k : copies) diskettes.insert({k.catalog, k.disketteRecord});
-    if (diskettes.size() < 2) continue;
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
-      return std::tie(a.catalog, a.number) < std::tie(b.catalog, b.number);
-    });
-    const CatalogRecord& r = sample.at(identity);
-    out += utf8FromCp437(r.text(field::fileName) + "." + r.text(field::fileExt) + " " + sizeColumn(r) + " " +
-                         dateColumn(r) + " " + timeColumn(r)) +
-           " on " + std::to_string(diskettes.size()) + " diskettes\n";
-    for (const Copy& k : copies)
-      out += "    " + shown[k.catalog] + "  " + labelText(k.label) + "  record " + std::to_string(k.number) +
-             "\n";
-    ++groups;
-  }
-  if (groups == 0) out += "    none\n";
-  out += "\nLabels on more than one diskette:\n";
-  groups = 0;
-  for (auto& [label, diskettes] : byLabel) {
-    if (diskettes.size() < 2) continue;
-    std::sort(diskettes.begin(), diskettes.end(), [](const Diskette& a, const Diskette& b) {
-      return std::tie(a.catalog, a.number) < std::tie(b.catalog, b.number);
-    });
-    out += labelText(label) + " on " + std::to_string(diskettes.size()) + " diskettes\n";
-    for (const Diskette& d : diskettes)
-      out += "    " + shown[d.catalog] + "  record " + std::to_string(d.number) + ", " +
-             counted(textToNumber(d.record.view(field::dateText)), "file", "files") + "\n";
-    ++groups;
-  }
-  if (groups == 0) out += "    none\n";
-  ctx.out.write(out);
+  ctx.out.write(content ? contentCopies(in) : copiesByName(in) + "\n" + labelCollisions(in));
   return status;
 }
 

@@ -4,6 +4,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/scan_index.cpp
   src/core/cli/tree_command.cpp
   src/core/cli/tree_text.cpp
+  src/core/cli/tree_changes.cpp
   src/core/cli/catalog_argument.cpp
   src/core/cli/catalog_reading.cpp
   src/core/cli/catalogued_images.cpp
@@ -14,6 +15,8 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/diskette_match.cpp
   src/core/cli/dos_pattern.cpp
   src/core/cli/dupes_command.cpp
+  src/core/cli/dupes_content.cpp
+  src/core/cli/dupes_copies.cpp
   src/core/cli/entry_fields.cpp
   src/core/cli/entry_output.cpp
   src/core/cli/export_command.cpp
@@ -56,5 +59,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/image_reading_hash_test.cpp
   src/core/cli/scan_index_test.cpp
   src/core/cli/scan_update_test.cpp
+  src/core/cli/verify_tree_test.cpp
+  src/core/cli/tree_changes_test.cpp
   src/core/cli/subcommands_test.cpp
 )

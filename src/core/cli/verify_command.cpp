@@ -1,7 +1,9 @@
 #include "cli/verify_command.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "cli/catalog_reading.h"
 #include "cli/cli_args.h"
@@ -9,6 +11,8 @@
 #include "cli/diskette_match.h"
 #include "cli/entry_fields.h"
 #include "cli/image_reading.h"
+#include "cli/tree_changes.h"
+#include "deep_index/catalog_index.h"
 #include "text/text.h"
 
 namespace dk {
@@ -51,19 +55,26 @@ struct Tally {
   size_t unchanged = 0, changed = 0, missing = 0, ambiguous = 0, failed = 0;
 };
 
+struct VerifyOptions {
+  bool labelFromName = false;
+  bool hash = false;  // --hash: every image read with its contents hashed
+};
+
 class Verify {
  public:
-  Verify(CliContext& ctx, const Catalog& catalog, const std::string& shown, bool labelFromName)
+  Verify(CliContext& ctx, const OpenedCatalog& opened, const std::string& shown, const VerifyOptions& options)
       : ctx_(ctx),
         shown_(printableHostText(shown)),
-        labelFromName_(labelFromName),
-        diskettes_(countedEntries(catalog)) {}
+        options_(options),
+        diskettes_(countedEntries(*opened.catalog)) {
+    openIndex(opened);
+  }
 
   // Every diskette of the file `path`, in turn; the signal that ended it, or 0.
   int file(const std::string& path) {
     int ended = 0;
     bool first = true;  // the caller asked before the file
-    (void)readImagesIn(path, labelFromName_, ctx_.hostFiles(),
+    (void)readImagesIn(path, ImageReadOptions{options_.labelFromName, hashing_}, ctx_.hostFiles(),
                        [&](const std::string& image, ImageRead& read) {
                          if (!std::exchange(first, false)) {
                            if (const int signal = ctx_.endSignal(); signal != 0) {
@@ -86,8 +97,13 @@ class Verify {
       return;
     }
     if (std::optional<size_t> same = diskettes_.findSame(read.diskette, read.ownLabel)) {
+      if (std::optional<IndexedDiskette> tree = treeOf(*same)) {
+        sameBelowTheRoot(*same, tree, read);
+        return compare(head, *same, *tree, read);
+      }
       ++tally_.unchanged;
       write(head + ", " + where(*same, read) + ": unchanged");
+      notCompared(false);
       return;
     }
     if (trimRight(read.label).empty()) {
@@ -110,6 +126,8 @@ class Verify {
             shown_ + " (records " + records + ")");
       return;
     }
+    if (std::optional<IndexedDiskette> tree = treeOf(holders.front()))
+      return compare(head, holders.front(), *tree, read);
     const DisketteChanges c = compareFiles(diskettes_.at(holders.front()), read.diskette);
     ++tally_.changed;
     write(head + ", " + where(holders.front(), read) + ": " + std::to_string(c.added.size()) + " added, " +
@@ -118,6 +136,50 @@ class Verify {
     for (const CatalogRecord& r : c.removed)
       write("  removed " + shownFileName(r) + " (" + fileFacts(r) + ")");
     for (const FileChange& f : c.changed) write("  changed " + shownFileName(f.now) + ": " + whatChanged(f));
+    notCompared(false);
+  }
+
+  // Of the diskettes with the same label and root entries as `read` (one
+  // catalogued again), the first whose whole tree is the same, in place of
+  // `d` and its tree when d's is not.
+  void sameBelowTheRoot(size_t& d, std::optional<IndexedDiskette>& tree, const ImageRead& read) {
+    if (read.ownLabel.empty() || compareTrees(*tree, read.tree).none()) return;
+    const std::string files = fileEntriesKey(read.diskette);
+    for (size_t other : diskettes_.withLabel(read.label)) {
+      if (other == d || fileEntriesKey(diskettes_.at(other)) != files) continue;
+      std::optional<IndexedDiskette> otherTree = treeOf(other);
+      if (!otherTree || !compareTrees(*otherTree, read.tree).none()) continue;
+      d = other;
+      tree = std::move(otherTree);
+      return;
+    }
+  }
+
+  // Diskette d as its tree in the index holds it against the tree read now, at any depth.
+  void compare(const std::string& head, size_t d, const IndexedDiskette& catalogued, const ImageRead& read) {
+    const IndexedDiskette& now = read.tree;
+    const TreeChanges c = compareTrees(catalogued, now);
+    if (c.none()) {
+      ++tally_.unchanged;
+      write(head + ", " + where(d, read) + ": unchanged" + (c.contentsCompared ? " (contents checked)" : ""));
+    } else {
+      ++tally_.changed;
+      write(head + ", " + where(d, read) + ": " + std::to_string(c.added.size()) + " added, " +
+            std::to_string(c.removed.size()) + " removed, " + std::to_string(c.changed.size()) + " changed");
+    }
+    for (size_t i : c.added) {
+      const IndexedEntry& e = now.entries[i];
+      write("  added   " + shownEntry(now, i) + " (" + entryFacts(now, i) +
+            (e.unreadable.empty() ? "" : "; cannot be read: " + printableHostText(e.unreadable)) + ")");
+    }
+    for (size_t i : c.removed)
+      write("  removed " + shownEntry(catalogued, i) + " (" + entryFacts(catalogued, i) + ")");
+    for (const TreeChange& f : c.changed) write("  changed " + shownEntry(now, f.now) + ": " + f.what);
+    for (size_t i : c.stillUnreadable)
+      write("  unreadable " + shownEntry(now, i) + ": " + printableHostText(now.entries[i].unreadable) +
+            " (so when catalogued too)");
+    if (!c.imageChange.empty()) write("  image changed, though no file did: " + c.imageChange);
+    notCompared(c.contentsCompared);
   }
 
   // The summary; the exit status.
@@ -142,11 +204,47 @@ class Verify {
     return text;
   }
   void write(const std::string& line) { ctx_.out.write(line + "\n"); }
+  // With --hash, a diskette whose contents could not be compared says so.
+  void notCompared(bool compared) {
+    if (options_.hash && !compared) write("  contents not compared: not catalogued with --hash");
+  }
+
+  // The catalog's index, when it has one, and whether any of its trees was
+  // read with hashes: then every image is read with hashes too. An index
+  // that cannot be read leaves the root entries, and says so.
+  void openIndex(const OpenedCatalog& opened) {
+    hashing_ = options_.hash;
+    std::vector<std::optional<IndexedDiskette>> diskettes;  // without their entries
+    Status s = catalogKeys(*opened.catalog, keys_);
+    if (s.isOk()) s = openIndexFor(*opened.catalog, *opened.files, false, index_);
+    if (s.isOk() && index_) s = index_->trees(keys_, diskettes, false);
+    if (!s.isOk()) return dropIndex(s);
+    for (const std::optional<IndexedDiskette>& d : diskettes) hashing_ = hashing_ || (d && d->hashed);
+  }
+  void dropIndex(const Status& why) {
+    reportProblem(ctx_, kName, "warning: " + printableHostText(why.toString()) + " - root entries only");
+    index_.reset();
+  }
+  // The tree the index holds of diskette d, read when it is needed.
+  std::optional<IndexedDiskette> treeOf(size_t d) {
+    if (!index_ || d >= keys_.size()) return std::nullopt;
+    std::vector<bool> wanted(keys_.size(), false);
+    wanted[d] = true;
+    std::vector<std::optional<IndexedDiskette>> trees;
+    if (Status s = index_->trees(keys_, wanted, trees); !s.isOk()) {
+      dropIndex(s);
+      return std::nullopt;
+    }
+    return std::move(trees[d]);
+  }
 
   CliContext& ctx_;
   std::string shown_;
-  bool labelFromName_;
+  VerifyOptions options_;
   CatalogDiskettes diskettes_;
+  std::vector<DisketteKey> keys_;  // of the catalog's diskettes, as the index pairs its trees
+  std::unique_ptr<DeepIndex> index_;
+  bool hashing_ = false;  // images are read with their contents hashed
   Tally tally_;
 };
 
@@ -160,14 +258,18 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   prepareParser(app);
   std::string given;
   std::vector<std::string> images;
-  bool labelFromName = false;
+  VerifyOptions options;
   app.add_option("CATALOG", given, "B:XYZ or a path to a DKEEPFIL.XYZ file")->required();
   app.add_option("IMAGE", images,
                  "Diskette images, archives of them, or folders of both (taken in name order)")
       ->required();
-  app.add_flag("--label-from-name", labelFromName,
+  app.add_flag("--label-from-name", options.labelFromName,
                "A diskette without a volume label is looked for by its image's file name, as scan "
                "--label-from-name labels it");
+  app.add_flag("--hash", options.hash,
+               "Read every file's contents and the image, and compare their digests with those the "
+               "catalog keeps (done without it when the catalog holds a diskette read with --hash); a "
+               "diskette catalogued without them says so");
   if (std::optional<int> done = parseArguments(app, args, ctx)) return *done;
   CatalogName name;
   std::string problem;
@@ -178,7 +280,7 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   std::vector<std::string> emptyFolders;
   const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders, ctx.hostFiles());
   for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
-  Verify verify(ctx, *opened.catalog, name.shown, labelFromName);
+  Verify verify(ctx, opened, name.shown, options);
   for (const std::string& image : all) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
     if (!ctx.out.ok()) break;

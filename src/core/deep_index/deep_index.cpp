@@ -423,6 +423,16 @@ Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<boo
 
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
                         std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
+  return readTrees(keys, nullptr, out, entries);
+}
+
+Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
+                        std::vector<std::optional<IndexedDiskette>>& out) {
+  return readTrees(keys, &wanted, out, true);
+}
+
+Status DeepIndex::readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
+                            std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
   out.assign(keys.size(), std::nullopt);
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
@@ -439,7 +449,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
                        (digests ? "crc32, md5, sha1, unreadable" : "NULL, NULL, NULL, NULL") +
                        " FROM entries WHERE id BETWEEN ? AND ? ORDER BY id");
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (ids[i] == 0) continue;
+    if (ids[i] == 0 || (wanted != nullptr && (i >= wanted->size() || !(*wanted)[i]))) continue;
     IndexedDiskette t;
     d.bind(1, ids[i]);
     if (!d.row()) return failure("cannot read");

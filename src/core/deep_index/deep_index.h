@@ -150,6 +150,11 @@ class DeepIndex {
   // each diskette without its entries (for a reader of the diskettes alone).
   Status trees(const std::vector<DisketteKey>& keys, std::vector<std::optional<IndexedDiskette>>& out,
                bool entries = true);
+  // The trees, with their entries, of the keys `wanted` picks (one flag a
+  // key); the others stay nullopt. A command that needs few trees of many
+  // reads only those.
+  Status trees(const std::vector<DisketteKey>& keys, const std::vector<bool>& wanted,
+               std::vector<std::optional<IndexedDiskette>>& out);
   // Whether the index holds a tree of each of `keys`, without reading them.
   Status hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
   // The volume serial number of each of `keys`' trees, without reading
@@ -195,6 +200,9 @@ class DeepIndex {
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                 std::vector<FoundEntry>& out);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
+  // The trees of `keys`, of those `wanted` picks where it is given.
+  Status readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
+                   std::vector<std::optional<IndexedDiskette>>& out, bool entries);
   // The pairing in force for a catalog whose digest is `digest`: "" (the
   // present one) or "next_" (a rewrite's, once its catalog is in place).
   Status pairingFor(uint64_t digest, std::string& prefix);
