@@ -8,6 +8,9 @@
 #                                              -DDIRKEEP_BUILD_BENCH=ON (default build)
 #   PROG=/path/to/dirkeep scripts/bench-speed.sh   times another dirkeep (an older one)
 #   ROWS="version list" scripts/bench-speed.sh     only those rows
+#   CPU=1 scripts/bench-speed.sh                   pairs of CPU time (user and system of
+#                                                  every process a run starts) instead of
+#                                                  wall time: a sync's wait counts in neither
 #
 # Rows: version list find-pattern find-text scan concatenate read-directories memory,
 # and the growth rows (not in the default set): scan-labels scan-full teledisk.
@@ -65,12 +68,29 @@ scanRow() {
     "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$ref' '$fx/out/floor.cat' $(((syncs - 1) / 2)) $images"
 }
 
-# Seconds a run of the command took (a shell command line). Its output goes
-# to a file: grep stops at its first match when it writes to /dev/null.
+# The seconds of the children's line of `times`, kept in FILE.
+childSeconds() {
+  awk 'NR == 2 {
+    s = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + substr(p[2], 1, length(p[2]) - 1) }
+    print s }' "$1"
+}
+# Seconds a run of the command took (a shell command line), or with CPU=1
+# the CPU seconds of the processes it ran (this shell's children, from
+# `times`, which this shell itself runs). Its output goes to a file: grep
+# stops at its first match when it writes to /dev/null.
 timed() {
-  local start=$EPOCHREALTIME
+  local start end
+  if [ -n "${CPU:-}" ]; then
+    times >"$fx/out/cpu-start"
+    eval "$1" >"$fx/out/stdout" 2>&1
+    times >"$fx/out/cpu-end"
+    echo "$(childSeconds "$fx/out/cpu-end") - $(childSeconds "$fx/out/cpu-start")" | bc -l
+    return
+  fi
+  start=$EPOCHREALTIME
   eval "$1" >"$fx/out/stdout" 2>&1
-  local end=$EPOCHREALTIME
+  end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
