@@ -40,6 +40,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/html_export_test.cpp
   src/core/cli/list_command_test.cpp
   src/core/cli/scan_command_test.cpp
+  src/core/cli/scan_loop_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp
