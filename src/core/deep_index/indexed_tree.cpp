@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "text/cp437.h"
 #include "text/text.h"
@@ -62,14 +63,32 @@ std::string timeOfReading() {
   return out;
 }
 
+namespace {
+
+// The working folder, asked once (a system call each diskette was a tenth
+// of a scan): the program never changes it. Null when it cannot be told.
+const std::filesystem::path* workingFolder() {
+  static const std::optional<std::filesystem::path> folder = []() -> std::optional<std::filesystem::path> {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    if (ec) return std::nullopt;
+    return p;
+  }();
+  return folder ? &*folder : nullptr;
+}
+
+}  // namespace
+
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
                                 const DisketteSource& source, std::string_view label, std::string readAt) {
   IndexedDiskette d;
   d.label = utf8FromCp437(trimRight(label));
   // Where it was read from, as a path that still says so from anywhere.
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(source.path, ec);
-  d.sourcePath = ec || source.path.empty() ? source.path : absolute.lexically_normal().string();
+  const std::filesystem::path given(source.path);
+  const std::filesystem::path* folder = given.is_absolute() ? nullptr : workingFolder();
+  d.sourcePath = source.path.empty() || (!given.is_absolute() && folder == nullptr)
+                     ? source.path
+                     : (folder == nullptr ? given : *folder / given).lexically_normal().string();
   d.sourceMember = source.member;
   const fat::DisketteFacts facts = fat::disketteFacts(volume);
   d.form = facts.form;

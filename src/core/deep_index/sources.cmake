@@ -9,5 +9,6 @@ list(APPEND DK_LIB_SOURCES
 )
 list(APPEND DK_TEST_SOURCES
   src/core/deep_index/deep_index_test.cpp
+  src/core/deep_index/indexed_tree_test.cpp
   src/core/deep_index/deep_index_find_test.cpp
 )
