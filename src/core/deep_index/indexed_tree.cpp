@@ -77,6 +77,32 @@ const std::filesystem::path* workingFolder() {
   return folder ? &*folder : nullptr;
 }
 
+// Whether `path` (absolute) has no empty, "." or ".." step, as most have:
+// then it is its own normal form.
+bool plainlyNormal(std::string_view path) {
+  for (size_t at = 0; at < path.size(); ++at) {
+    if (path[at] != '/') continue;
+    const std::string_view next = path.substr(at + 1, path.find('/', at + 1) - (at + 1));
+    if (next.empty() ? at + 1 < path.size() || at == 0 : next == "." || next == "..") return false;
+  }
+  return true;
+}
+
+// `path` made absolute against the working folder, without "." or ".."
+// steps; as it is when it is empty or the folder cannot be told.
+std::string absoluteSource(const std::string& path) {
+  if (path.empty()) return path;
+  std::string joined;
+  if (path.front() == '/') {
+    joined = path;
+  } else if (const std::filesystem::path* folder = workingFolder()) {
+    joined = folder->string() + "/" + path;
+  } else {
+    return path;
+  }
+  return plainlyNormal(joined) ? joined : std::filesystem::path(joined).lexically_normal().string();
+}
+
 }  // namespace
 
 IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryTree& tree,
@@ -84,11 +110,7 @@ IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryT
   IndexedDiskette d;
   d.label = utf8FromCp437(trimRight(label));
   // Where it was read from, as a path that still says so from anywhere.
-  const std::filesystem::path given(source.path);
-  const std::filesystem::path* folder = given.is_absolute() ? nullptr : workingFolder();
-  d.sourcePath = source.path.empty() || (!given.is_absolute() && folder == nullptr)
-                     ? source.path
-                     : (folder == nullptr ? given : *folder / given).lexically_normal().string();
+  d.sourcePath = absoluteSource(source.path);
   d.sourceMember = source.member;
   const fat::DisketteFacts facts = fat::disketteFacts(volume);
   d.form = facts.form;

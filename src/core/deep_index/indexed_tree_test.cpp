@@ -31,6 +31,10 @@ TEST(IndexedTree, TheSourceIsKeptAsAnAbsolutePath) {
       {"./pile/../b.img", here + "/b.img"},
       {"/srv//pile/./c.img", "/srv/pile/c.img"},
       {"/srv/pile/d.zip", "/srv/pile/d.zip"},
+      {"pile//.e/..f/g.img", here + "/pile/.e/..f/g.img"},
+      {"/srv/pile/h/..", "/srv/pile/"},
+      {"/srv/pile/", "/srv/pile/"},
+      {"/", "/"},
       {"", ""},
   };
   for (const auto& c : cases) {
