@@ -13,7 +13,8 @@
 #                                                  wall time: a sync's wait counts in neither
 #
 # Rows: version list find-pattern find-text scan concatenate read-directories memory,
-# and the growth rows (not in the default set): scan-labels scan-full teledisk.
+# and the growth rows (not in the default set): scan-labels scan-labels-root
+# scan-full teledisk.
 # The fixtures (about 800 MB of images and catalogs) are made once in
 # BUILD/bench-fixtures by bench_fixtures, those of the growth rows (about
 # 300 MB, the one-file images sparse) in BUILD/bench-fixtures/scale.
@@ -35,7 +36,7 @@ if [ ! -f "$fx/keys.txt" ]; then
 fi
 mkdir -p "$fx/empty" "$fx/out"
 case " $rows " in
-  *" scan-labels "* | *" scan-full "* | *" teledisk "*)
+  *" scan-labels "* | *" scan-labels-root "* | *" scan-full "* | *" teledisk "*)
     [ -f "$fx/scale/td100/099-04-games.td0" ] ||
       { rm -rf "$fx/scale" && "$build/bench/bench_fixtures" --scale "$fx/scale"; } || exit 1 ;;
 esac
@@ -140,6 +141,22 @@ for row in $rows; do
       # One-file diskettes, the same file under a label of its own on each:
       # the duplicate check meets the same files every time.
       for n in 1225 2450 4900; do scanRow "scan: $n one-file, own labels | floor" "$fx/scale/labels$n"; done ;;
+    scan-labels-root)
+      # The same, the deep index kept out of the program's way (a folder
+      # where its file would be: the scan warns and writes the catalog
+      # alone), so that the program's root work stands beside the floor's.
+      for n in 1225 2450 4900; do
+        rm -rf "$fx/out/DKEEPFIL.SCN"* && mkdir "$fx/out/DKEEPFIL.SCN.index.sqlite"
+        pile=$fx/scale/labels$n
+        "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$pile" >/dev/null 2>&1
+        cp "$fx/out/DKEEPFIL.SCN" "$fx/out/DKEEPFIL.REF"
+        rm -f "$fx/out/DKEEPFIL.SCN"
+        syncs=$(syncsOf "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$pile")
+        pair "scan: $n own labels, no index ($syncs syncs)" \
+          "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.SCN' '$pile'" \
+          "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$fx/out/DKEEPFIL.REF' '$fx/out/floor.cat' $(((syncs - 1) / 2))"
+        rm -rf "$fx/out/DKEEPFIL.SCN"*
+      done ;;
     scan-full)
       # One-file diskettes, each its own: the catalog is full at 4,943 (9,886
       # entries); the floor reads those 4,943.
