@@ -14,7 +14,7 @@
 #
 # Rows: version list find-pattern find-text scan concatenate read-directories memory,
 # and the growth rows (not in the default set): scan-labels scan-labels-root
-# scan-full teledisk.
+# scan-full teledisk memory-growth.
 # The fixtures (about 800 MB of images and catalogs) are made once in
 # BUILD/bench-fixtures by bench_fixtures, those of the growth rows (about
 # 300 MB, the one-file images sparse) in BUILD/bench-fixtures/scale.
@@ -36,7 +36,7 @@ if [ ! -f "$fx/keys.txt" ]; then
 fi
 mkdir -p "$fx/empty" "$fx/out"
 case " $rows " in
-  *" scan-labels "* | *" scan-labels-root "* | *" scan-full "* | *" teledisk "*)
+  *" scan-labels "* | *" scan-labels-root "* | *" scan-full "* | *" teledisk "* | *" memory-growth "*)
     [ -f "$fx/scale/td100/099-04-games.td0" ] ||
       { rm -rf "$fx/scale" && "$build/bench/bench_fixtures" --scale "$fx/scale"; } || exit 1 ;;
 esac
@@ -223,6 +223,33 @@ for row in $rows; do
         fi
         kb=$(/usr/bin/time -v "${cmd[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
         printf '%-34s peak %6d KB\n' "memory: $what" "$kb"
+      done ;;
+    memory-growth)
+      # Peak memory of a scan into a new catalog at 1,000, 5,000 and 10,000
+      # images, the median of 3 runs: dupN, the 1,000 images of the pile
+      # (four diskettes) over and over as hard links, so that the catalog
+      # holds four diskettes and what grows is what the scan keeps per image;
+      # fillN, one-file diskettes of their own (the first N of fill10000), so
+      # that what grows is the catalog, full at 4,943 of them.
+      for n in 1000 5000 10000; do
+        dup=$fx/mem/dup$n fill=$fx/mem/fill$n
+        if [ ! -d "$dup" ]; then
+          mkdir -p "$dup" && for ((r = 0; r < n / 1000; r++)); do
+            for f in "$fx"/pile/*.img; do ln -f "$f" "$dup/r$r-${f##*/}"; done
+          done
+        fi
+        if [ ! -d "$fill" ]; then
+          mkdir -p "$fill" && for f in $(ls "$fx/scale/fill10000" | head -n "$n"); do
+            ln -f "$fx/scale/fill10000/$f" "$fill/$f"
+          done
+        fi
+        for pile in "$dup" "$fill"; do
+          for ((i = 0; i < 3; i++)); do
+            rm -rf "$fx/out/DKEEPFIL.MEM"*
+            /usr/bin/time -v "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.MEM" "$pile" 2>&1 >/dev/null |
+              awk -F': ' '/Maximum resident/ {print $2}'
+          done | sort -n | sed -n 2p | xargs printf '%-34s peak %6d KB\n' "memory: scan of ${pile##*/}"
+        done
       done ;;
     *) echo "unknown row $row" ;;
   esac
