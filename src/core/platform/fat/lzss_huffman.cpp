@@ -89,14 +89,18 @@ constexpr size_t kSlack = 16;
 void copyBack(uint8_t* to, size_t made, size_t period, size_t length) {
   if (period > made) {
     // Reaches into the preset blanks: only in the first ring's worth of output.
-    for (size_t i = 0; i < length; ++i) to[i] = period > made + i ? uint8_t{' '} : to[i - period];
-  } else if (period >= kSlack) {
+    const uint8_t* output = to - made;
+    for (size_t i = 0; i < length; ++i) to[i] = period > made + i ? uint8_t{' '} : output[made + i - period];
+    return;
+  }
+  const uint8_t* from = to - period;
+  if (period >= kSlack) {
     // In pieces of kSlack bytes, each made from bytes made before it.
-    for (size_t i = 0; i < length; i += kSlack) std::memcpy(to + i, to + i - period, kSlack);
+    for (size_t i = 0; i < length; i += kSlack) std::memcpy(to + i, from + i, kSlack);
   } else if (period == 1) {
-    std::memset(to, to[-1], length);
+    std::memset(to, *from, length);
   } else {
-    for (size_t i = 0; i < length; ++i) to[i] = to[i - period];
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
   }
 }
 
