@@ -239,9 +239,9 @@ for row in $rows; do
           done
         fi
         if [ ! -d "$fill" ]; then
-          mkdir -p "$fill" && for f in $(ls "$fx/scale/fill10000" | head -n "$n"); do
-            ln -f "$fx/scale/fill10000/$f" "$fill/$f"
-          done
+          mkdir -p "$fill"
+          files=("$fx"/scale/fill10000/*.img)
+          for f in "${files[@]:0:n}"; do ln -f "$f" "$fill/${f##*/}"; done
         fi
         for pile in "$dup" "$fill"; do
           for ((i = 0; i < 3; i++)); do
