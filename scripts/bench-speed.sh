@@ -8,9 +8,13 @@
 #                                              -DDIRKEEP_BUILD_BENCH=ON (default build)
 #   PROG=/path/to/dirkeep scripts/bench-speed.sh   times another dirkeep (an older one)
 #   ROWS="version list" scripts/bench-speed.sh     only those rows
+#   CPU=1 scripts/bench-speed.sh                   pairs of CPU time (user and system of
+#                                                  every process a run starts) instead of
+#                                                  wall time: a sync's wait counts in neither
 #
 # Rows: version list find-pattern find-text scan concatenate read-directories memory,
-# and the growth rows (not in the default set): scan-labels scan-full teledisk.
+# and the growth rows (not in the default set): scan-labels scan-labels-root
+# scan-full teledisk memory-growth.
 # The fixtures (about 800 MB of images and catalogs) are made once in
 # BUILD/bench-fixtures by bench_fixtures, those of the growth rows (about
 # 300 MB, the one-file images sparse) in BUILD/bench-fixtures/scale.
@@ -32,7 +36,7 @@ if [ ! -f "$fx/keys.txt" ]; then
 fi
 mkdir -p "$fx/empty" "$fx/out"
 case " $rows " in
-  *" scan-labels "* | *" scan-full "* | *" teledisk "*)
+  *" scan-labels "* | *" scan-labels-root "* | *" scan-full "* | *" teledisk "* | *" memory-growth "*)
     [ -f "$fx/scale/td100/099-04-games.td0" ] ||
       { rm -rf "$fx/scale" && "$build/bench/bench_fixtures" --scale "$fx/scale"; } || exit 1 ;;
 esac
@@ -65,12 +69,29 @@ scanRow() {
     "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$ref' '$fx/out/floor.cat' $(((syncs - 1) / 2)) $images"
 }
 
-# Seconds a run of the command took (a shell command line). Its output goes
-# to a file: grep stops at its first match when it writes to /dev/null.
+# The seconds of the children's line of `times`, kept in FILE.
+childSeconds() {
+  awk 'NR == 2 {
+    s = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + substr(p[2], 1, length(p[2]) - 1) }
+    print s }' "$1"
+}
+# Seconds a run of the command took (a shell command line), or with CPU=1
+# the CPU seconds of the processes it ran (this shell's children, from
+# `times`, which this shell itself runs). Its output goes to a file: grep
+# stops at its first match when it writes to /dev/null.
 timed() {
-  local start=$EPOCHREALTIME
+  local start end
+  if [ -n "${CPU:-}" ]; then
+    times >"$fx/out/cpu-start"
+    eval "$1" >"$fx/out/stdout" 2>&1
+    times >"$fx/out/cpu-end"
+    echo "$(childSeconds "$fx/out/cpu-end") - $(childSeconds "$fx/out/cpu-start")" | bc -l
+    return
+  fi
+  start=$EPOCHREALTIME
   eval "$1" >"$fx/out/stdout" 2>&1
-  local end=$EPOCHREALTIME
+  end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -120,6 +141,22 @@ for row in $rows; do
       # One-file diskettes, the same file under a label of its own on each:
       # the duplicate check meets the same files every time.
       for n in 1225 2450 4900; do scanRow "scan: $n one-file, own labels | floor" "$fx/scale/labels$n"; done ;;
+    scan-labels-root)
+      # The same, the deep index kept out of the program's way (a folder
+      # where its file would be: the scan warns and writes the catalog
+      # alone), so that the program's root work stands beside the floor's.
+      for n in 1225 2450 4900; do
+        rm -rf "$fx/out/DKEEPFIL.SCN"* && mkdir "$fx/out/DKEEPFIL.SCN.index.sqlite"
+        pile=$fx/scale/labels$n
+        "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$pile" >/dev/null 2>&1
+        cp "$fx/out/DKEEPFIL.SCN" "$fx/out/DKEEPFIL.REF"
+        rm -f "$fx/out/DKEEPFIL.SCN"
+        syncs=$(syncsOf "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.SCN" "$pile")
+        pair "scan: $n own labels, no index ($syncs syncs)" \
+          "rm -f '$fx/out/DKEEPFIL.SCN'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.SCN' '$pile'" \
+          "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$fx/out/DKEEPFIL.REF' '$fx/out/floor.cat' $(((syncs - 1) / 2))"
+        rm -rf "$fx/out/DKEEPFIL.SCN"*
+      done ;;
     scan-full)
       # One-file diskettes, each its own: the catalog is full at 4,943 (9,886
       # entries); the floor reads those 4,943.
@@ -186,6 +223,33 @@ for row in $rows; do
         fi
         kb=$(/usr/bin/time -v "${cmd[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
         printf '%-34s peak %6d KB\n' "memory: $what" "$kb"
+      done ;;
+    memory-growth)
+      # Peak memory of a scan into a new catalog at 1,000, 5,000 and 10,000
+      # images, the median of 3 runs: dupN, the 1,000 images of the pile
+      # (four diskettes) over and over as hard links, so that the catalog
+      # holds four diskettes and what grows is what the scan keeps per image;
+      # fillN, one-file diskettes of their own (the first N of fill10000), so
+      # that what grows is the catalog, full at 4,943 of them.
+      for n in 1000 5000 10000; do
+        dup=$fx/mem/dup$n fill=$fx/mem/fill$n
+        if [ ! -d "$dup" ]; then
+          mkdir -p "$dup" && for ((r = 0; r < n / 1000; r++)); do
+            for f in "$fx"/pile/*.img; do ln -f "$f" "$dup/r$r-${f##*/}"; done
+          done
+        fi
+        if [ ! -d "$fill" ]; then
+          mkdir -p "$fill"
+          files=("$fx"/scale/fill10000/*.img)
+          for f in "${files[@]:0:n}"; do ln -f "$f" "$fill/${f##*/}"; done
+        fi
+        for pile in "$dup" "$fill"; do
+          for ((i = 0; i < 3; i++)); do
+            rm -rf "$fx/out/DKEEPFIL.MEM"*
+            /usr/bin/time -v "$prog" --data "$fx/data" scan "$fx/out/DKEEPFIL.MEM" "$pile" 2>&1 >/dev/null |
+              awk -F': ' '/Maximum resident/ {print $2}'
+          done | sort -n | sed -n 2p | xargs printf '%-34s peak %6d KB\n' "memory: scan of ${pile##*/}"
+        done
       done ;;
     *) echo "unknown row $row" ;;
   esac

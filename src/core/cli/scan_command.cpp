@@ -63,6 +63,8 @@ class AppendWay : public ScanWay {
   }
 
   bool writeDue() const override { return !pending_.empty() && Clock::now() - groupStart_ >= kGroupWindow; }
+  // And sooner once many lines wait behind the group (kMostLinesHeld).
+  bool writesInGroups() const override { return true; }
   size_t waiting() const override { return reads_.size(); }
   // The group's trees into the deep index, then the group
   // (Catalog::appendEntries): records, first entry, header, each synced.

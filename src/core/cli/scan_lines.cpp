@@ -23,6 +23,7 @@ bool ScanLines::Stream::flush() {
 }
 
 void ScanLines::hold(Stream& to, std::string_view bytes) {
+  heldBytes_ += bytes.size();
   if (!held_.back().place && held_.back().to == &to)
     held_.back().text.append(bytes);
   else
@@ -35,12 +36,15 @@ size_t ScanLines::reserve() {
 }
 
 void ScanLines::fill(size_t place, std::string line) {
-  if (place < held_.size()) held_[place].text = std::move(line);
+  if (place >= held_.size()) return;
+  heldBytes_ = heldBytes_ - held_[place].text.size() + line.size();
+  held_[place].text = std::move(line);
 }
 
 void ScanLines::release() {
   std::vector<Held> held = std::move(held_);
   held_.clear();
+  heldBytes_ = 0;
   for (const Held& h : held)
     if (!h.text.empty()) h.to->write(h.text);
   out_.flush();

@@ -32,8 +32,9 @@ class ScanLines {
   // release; nothing for kNoPlace.
   void fill(size_t place, std::string line);
   static constexpr size_t kNoPlace = static_cast<size_t>(-1);
-  // Whether anything waits to be released.
+  // Whether anything waits to be released, and how many bytes of text.
   bool holding() const { return !held_.empty(); }
+  size_t heldBytes() const { return heldBytes_; }
   // Writes what waits, in order (a place never filled says nothing), and
   // hands both streams on.
   void release();
@@ -70,6 +71,7 @@ class ScanLines {
   Stream out_;
   Stream err_;
   std::vector<Held> held_;
+  size_t heldBytes_ = 0;
 };
 
 }  // namespace dk

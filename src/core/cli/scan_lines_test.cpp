@@ -68,11 +68,14 @@ TEST(ScanLines, WhatComesAfterAnOpenPlaceWaitsBehindItUntilReleased) {
     s.lines.out().flush();
     EXPECT_EQ(s.file, "") << c.what;
     EXPECT_TRUE(s.lines.holding()) << c.what;
+    EXPECT_EQ(s.lines.heldBytes(), 27u) << c.what;  // what waits behind the places
     if (c.fillSecond) s.lines.fill(second, "second\n");
     if (c.fillFirst) s.lines.fill(first, "first\n");
+    EXPECT_EQ(s.lines.heldBytes(), 27u + (c.fillFirst ? 6 : 0) + (c.fillSecond ? 7 : 0)) << c.what;
     s.lines.release();
     EXPECT_EQ(s.file, c.file) << c.what;
     EXPECT_FALSE(s.lines.holding()) << c.what;
+    EXPECT_EQ(s.lines.heldBytes(), 0u) << c.what;
   }
 }
 

@@ -80,7 +80,10 @@ int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatal
   steps.catalogue = [&run, &way](const std::string& image, ImageRead& read) {
     return way.take(run, image, read);
   };
-  steps.afterEach = [&run, &way] { return !way.writeDue() || writeWaiting(run, way); };
+  steps.afterEach = [&run, &way] {
+    const bool due = way.writeDue() || (way.writesInGroups() && run.heldBytes() >= kMostLinesHeld);
+    return !due || writeWaiting(run, way);
+  };
   steps.commit = [&run, &way] { return writeWaiting(run, way); };
   steps.full = [&run, &way] { return way.full(run); };
   steps.fullProblem = [&run, &way](size_t notRead) { return way.fullProblem(run, notRead); };

@@ -30,6 +30,8 @@ class ScanRun {
   ScanProgress& progress() { return progress_; }
   ScanTally& tally() { return tally_; }
 
+  // How many bytes of lines wait behind the diskettes kept to be written.
+  size_t heldBytes() const { return lines_.heldBytes(); }
   // A place among the lines for a diskette kept to be written. None while
   // the bar stands for the lines: then nothing waits, and messages go out at once.
   size_t holdLine();
@@ -62,6 +64,9 @@ class ScanWay {
   virtual bool take(ScanRun& run, const std::string& image, ImageRead& read) = 0;
   // After each image: whether what waits is to be written now.
   virtual bool writeDue() const { return false; }
+  // Whether what waits may be written at any image (in groups), so that
+  // the lines waiting behind it are written before they pass kMostLinesHeld.
+  virtual bool writesInGroups() const { return false; }
   // How many diskettes wait to be written.
   virtual size_t waiting() const = 0;
   // Writes them into the catalog.
@@ -83,6 +88,12 @@ class ScanWay {
   // The summary's lines before the two that every scan writes ("" or lines ending in a newline).
   virtual std::string summaryHead(const ScanTally&) const { return {}; }
 };
+
+// The most bytes of lines a scan that writes in groups keeps waiting behind
+// its group (the diskettes already catalogued and the problems told after
+// the group's first diskette): past it, the group is written at once, so
+// that a pile of many images costs no more memory than a few.
+constexpr size_t kMostLinesHeld = size_t{64} * 1024;
 
 // Scans `images` into `catalog` in `way`; the exit status (as runScan promises it).
 // Requires: `catalog` is open for writing and appendable.

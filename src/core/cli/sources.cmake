@@ -53,6 +53,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/scan_command_test.cpp
   src/core/cli/scan_hash_test.cpp
   src/core/cli/scan_hash_peer_test.cpp
+  src/core/cli/scan_loop_test.cpp
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp

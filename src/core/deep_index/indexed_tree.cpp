@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "text/cp437.h"
 #include "text/text.h"
@@ -62,6 +63,48 @@ std::string timeOfReading() {
   return out;
 }
 
+namespace {
+
+// The working folder, asked once (a system call each diskette was a tenth
+// of a scan): the program never changes it. Null when it cannot be told.
+const std::filesystem::path* workingFolder() {
+  static const std::optional<std::filesystem::path> folder = []() -> std::optional<std::filesystem::path> {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    if (ec) return std::nullopt;
+    return p;
+  }();
+  return folder ? &*folder : nullptr;
+}
+
+// Whether `path` (absolute) has no empty, "." or ".." step, as most have:
+// then it is its own normal form.
+bool plainlyNormal(std::string_view path) {
+  for (size_t at = 0; at < path.size(); ++at) {
+    if (path[at] != '/') continue;
+    const std::string_view next = path.substr(at + 1, path.find('/', at + 1) - (at + 1));
+    if (next.empty() ? at + 1 < path.size() || at == 0 : next == "." || next == "..") return false;
+  }
+  return true;
+}
+
+// `path` made absolute against the working folder, without "." or ".."
+// steps; as it is when it is empty or the folder cannot be told.
+std::string absoluteSource(const std::string& path) {
+  if (path.empty()) return path;
+  std::string joined;
+  if (path.front() == '/') {
+    joined = path;
+  } else if (const std::filesystem::path* folder = workingFolder()) {
+    joined = folder->string() + "/" + path;
+  } else {
+    return path;
+  }
+  return plainlyNormal(joined) ? joined : std::filesystem::path(joined).lexically_normal().string();
+}
+
+}  // namespace
+
 void addContents(IndexedDiskette& d, const std::vector<fat::FileContent>& contents,
                  const fat::ImageHashes& image) {
   d.hashed = true;
@@ -90,9 +133,7 @@ IndexedDiskette indexedDiskette(const fat::Volume& volume, const fat::DirectoryT
   IndexedDiskette d;
   d.label = utf8FromCp437(trimRight(label));
   // Where it was read from, as a path that still says so from anywhere.
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(source.path, ec);
-  d.sourcePath = ec || source.path.empty() ? source.path : absolute.lexically_normal().string();
+  d.sourcePath = absoluteSource(source.path);
   d.sourceMember = source.member;
   const fat::DisketteFacts facts = fat::disketteFacts(volume);
   d.form = facts.form;

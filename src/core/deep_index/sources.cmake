@@ -12,6 +12,7 @@ list(APPEND DK_LIB_SOURCES
 list(APPEND DK_TEST_SOURCES
   src/core/deep_index/catalog_index_test.cpp
   src/core/deep_index/deep_index_test.cpp
+  src/core/deep_index/indexed_tree_test.cpp
   src/core/deep_index/deep_index_find_test.cpp
   src/core/deep_index/deep_index_hash_find_test.cpp
 )

@@ -1,6 +1,7 @@
 #include "platform/fat/lzss_huffman.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dk::fat::lzh {
@@ -40,27 +41,68 @@ const DistanceTable& distanceTable() {
   return table;
 }
 
-// The input, a bit at a time, highest bit of each byte first; 0 past the end.
+// The input, highest bit of each byte first, 0 past its end: up to 64 bits
+// at hand, the next always in the top bit, topped up a byte at a time.
 class BitReader {
  public:
-  explicit BitReader(std::span<const uint8_t> in) : in_(in) {}
-  bool more() const { return at_ < in_.size() * 8; }
-  unsigned bit() {
-    const size_t byte = at_ / 8;
-    const unsigned b = byte < in_.size() ? (in_[byte] >> (7 - at_ % 8)) & 1u : 0u;
-    ++at_;
-    return b;
+  explicit BitReader(std::span<const uint8_t> in) : in_(in), total_(in.size() * 8) {}
+  // Whether any bit of the input is still to be used.
+  bool more() const { return loaded_ * 8 - have_ < total_; }
+  // At least 57 bits at hand.
+  void topUp() {
+    while (have_ <= 56) {
+      const uint64_t b = loaded_ < in_.size() ? in_[loaded_] : 0;
+      ++loaded_;
+      bits_ |= b << (56 - have_);
+      have_ += 8;
+    }
   }
-  unsigned bits(int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | bit();
-    return v;
+  // The next n bits (1-57), not used yet.
+  unsigned peek(int n) const { return static_cast<unsigned>(bits_ >> (64 - n)); }
+  void use(int n) {
+    bits_ <<= n;
+    have_ -= n;
+  }
+  // The next bit, used.
+  unsigned bit() {
+    if (have_ == 0) topUp();
+    const unsigned b = static_cast<unsigned>(bits_ >> 63);
+    use(1);
+    return b;
   }
 
  private:
   std::span<const uint8_t> in_;
-  size_t at_ = 0;
+  size_t total_;
+  size_t loaded_ = 0;  // bytes taken into bits_ (past the end counts too)
+  uint64_t bits_ = 0;
+  int have_ = 0;
 };
+
+// How many bytes past a copy's end it may write (the output has that room).
+constexpr size_t kSlack = 16;
+
+// `length` bytes made at `to` (`made` bytes into the output), each the one
+// `period` back, as a byte at a time would make them; a byte before the
+// output's start is a blank (the ring's preset). Up to kSlack bytes past
+// them are overwritten.
+void copyBack(uint8_t* to, size_t made, size_t period, size_t length) {
+  if (period > made) {
+    // Reaches into the preset blanks: only in the first ring's worth of output.
+    const uint8_t* output = to - made;
+    for (size_t i = 0; i < length; ++i) to[i] = period > made + i ? uint8_t{' '} : output[made + i - period];
+    return;
+  }
+  const uint8_t* from = to - period;
+  if (period >= kSlack) {
+    // In pieces of kSlack bytes, each made from bytes made before it.
+    for (size_t i = 0; i < length; i += kSlack) std::memcpy(to + i, from + i, kSlack);
+  } else if (period == 1) {
+    std::memset(to, *from, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
+  }
+}
 
 }  // namespace
 
@@ -143,53 +185,56 @@ PrefixCode distanceCode(unsigned upperSix) {
 
 Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& out) {
   const DistanceTable& table = distanceTable();
-  std::array<uint8_t, kRingBytes> ring;
-  ring.fill(' ');
-  size_t r = kRingBytes - kLongestCopy;
   AdaptiveTree tree;
   BitReader bits(in);
+  // Made straight into `out`: the ring is the output's last 4096 bytes (and
+  // blanks before its start). `out` grows ahead of what is made, by halves
+  // of what it holds, and is cut to it at the end.
   const size_t start = out.size();
-  auto put = [&](uint8_t b) {
-    out.push_back(b);
-    ring[r] = b;
-    r = (r + 1) % kRingBytes;
+  size_t made = 0, room = 0;
+  uint8_t* at = nullptr;
+  constexpr size_t kMostMade = kLongestCopy + kSlack;  // by one symbol
+  auto roomFor = [&](size_t n) {
+    if (made + n <= room) return;
+    room = std::min(std::min(limit, SIZE_MAX - kMostMade) + kMostMade,
+                    std::max<size_t>({made + n, room + room / 2, size_t{1} << 16}));
+    out.resize(start + room);
+    at = out.data() + start + made;
   };
+  Decoded result = Decoded::Done;
   while (bits.more()) {
+    bits.topUp();
     int c = tree.child(kRoot);
     while (c < kNodes) c = tree.child(c + static_cast<int>(bits.bit()));
     const int symbol = c - kNodes;
     tree.update(symbol);
     if (symbol < 256) {
-      if (out.size() - start >= limit) return Decoded::TooLarge;
-      put(static_cast<uint8_t>(symbol));
+      if (made >= limit) {
+        result = Decoded::TooLarge;
+        break;
+      }
+      roomFor(kMostMade);
+      *at++ = static_cast<uint8_t>(symbol);
+      ++made;
       continue;
     }
-    const unsigned first = bits.bits(8);
-    const unsigned rest = bits.bits(table.bits[first] - 2);
-    const unsigned low = ((first << (table.bits[first] - 2)) | rest) & 63u;
-    const size_t distance = (static_cast<size_t>(table.upper[first]) << 6) | low;
-    const size_t from = (r + kRingBytes - distance - 1) % kRingBytes;
+    bits.topUp();
+    const unsigned first = bits.peek(8);
+    const int codeBits = table.bits[first] + 6;  // the upper six bits' code, then the lower six
+    const size_t distance = (static_cast<size_t>(table.upper[first]) << 6) | (bits.peek(codeBits) & 63u);
+    bits.use(codeBits);
     const size_t length = static_cast<size_t>(symbol - 256) + kShortestCopy;
-    if (out.size() - start + length > limit) return Decoded::TooLarge;
-    // Made as a byte at a time would make it: a copy from `distance + 1`
-    // back reads the ring as it was for its first distance + 1 bytes, and
-    // after them repeats what it made (a run of one byte, or of a few).
-    const size_t at = out.size();
-    out.resize(at + length);
-    uint8_t* to = out.data() + at;
-    const size_t period = distance + 1;
-    const size_t fromRing = std::min(period, length);
-    const size_t toRingEnd = std::min(fromRing, kRingBytes - from);
-    std::memcpy(to, ring.data() + from, toRingEnd);
-    std::memcpy(to + toRingEnd, ring.data(), fromRing - toRingEnd);
-    for (size_t done = fromRing; done < length; done *= 2)
-      std::memcpy(to + done, to, std::min(done, length - done));
-    const size_t beforeEnd = std::min(length, kRingBytes - r);
-    std::memcpy(ring.data() + r, to, beforeEnd);
-    std::memcpy(ring.data(), to + beforeEnd, length - beforeEnd);
-    r = (r + length) % kRingBytes;
+    if (made + length > limit) {
+      result = Decoded::TooLarge;
+      break;
+    }
+    roomFor(kMostMade);
+    copyBack(at, made, distance + 1, length);
+    at += length;
+    made += length;
   }
-  return Decoded::Done;
+  out.resize(start + made);
+  return result;
 }
 
 }  // namespace dk::fat::lzh

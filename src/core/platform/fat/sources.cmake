@@ -24,6 +24,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/platform/fat/image_disk_test.cpp
   src/core/platform/fat/fat_peer_test.cpp
   src/core/platform/fat/teledisk_test.cpp
+  src/core/platform/fat/lzss_huffman_test.cpp
   src/core/platform/fat/dsktrans_peer_test.cpp
   src/core/platform/fat/copyqm_test.cpp
   src/core/platform/fat/packed_image_test.cpp
