@@ -69,8 +69,12 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
        "(FAT12 and FAT16 images, ImageDisk files, or a USB floppy drive) into a\n"
        "catalog of fixed 87-byte records. An 80x25 terminal program lists,\n"
        "prints, describes and searches the catalog; batch subcommands (scan,\n"
-       "find, list, dupes, export) do the same from scripts, with CSV and JSON\n"
-       "output. Printed listings can be drawn as the paper of a dot-matrix\n"
+       "find, list, dupes, export, verify, tree, match) do the same from\n"
+       "scripts, with CSV and JSON output. Beside each catalog a SQLite index\n"
+       "keeps every diskette's whole tree (subdirectories, long names, true\n"
+       "sizes) and, on request, the CRC32, MD5 and SHA-1 of every file and\n"
+       "image, to find true duplicates, detect bit rot and match images against\n"
+       "DAT files. Printed listings can be drawn as the paper of a dot-matrix\n"
        "printer into a PDF file.")
 set(CPACK_PACKAGE_CONTACT "${DIRKEEP_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DIRKEEP_MAINTAINER}")
