@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "diskette/disk_medium.h"
+#include "diskette/file_contents.h"
+#include "diskette/image_hashes.h"
 #include "fixture_support.h"
 #include "peer_tools.h"
-#include "platform/fat/disk_medium.h"
-#include "platform/fat/file_contents.h"
-#include "platform/fat/image_hashes.h"
 #include "test_machine.h"
 
 namespace {

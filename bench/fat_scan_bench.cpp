@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "diskette/diskette_drives.h"
 #include "fake_platform.h"
 #include "fixture_support.h"
 #include "input/directory_scan.h"
 #include "peer_tools.h"
-#include "platform/diskette_drives.h"
 #include "test_machine.h"
 
 namespace {

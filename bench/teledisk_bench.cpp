@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "diskette/lzss_huffman.h"
+#include "diskette/sector_image.h"
+#include "diskette/teledisk.h"
 #include "fixture_support.h"
 #include "manifest.h"
-#include "platform/fat/lzss_huffman.h"
-#include "platform/fat/sector_image.h"
-#include "platform/fat/teledisk.h"
 #include "teledisk_builder.h"
 #include "test_paths.h"
 #include "test_support.h"

@@ -16,15 +16,15 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/fat/fat_volume.h"
-#include "platform/fat/image_disk.h"
-#include "platform/fat/label_update.h"
-#include "platform/fat/lzss_huffman.h"
-#include "platform/fat/packed_image.h"
-#include "platform/fat/read_only_image.h"
-#include "platform/fat/root_directory.h"
-#include "platform/fat/sector_image.h"
-#include "platform/fat/teledisk.h"
+#include "diskette/fat_volume.h"
+#include "diskette/image_disk.h"
+#include "diskette/label_update.h"
+#include "diskette/lzss_huffman.h"
+#include "diskette/packed_image.h"
+#include "diskette/read_only_image.h"
+#include "diskette/root_directory.h"
+#include "diskette/sector_image.h"
+#include "diskette/teledisk.h"
 
 namespace {
 

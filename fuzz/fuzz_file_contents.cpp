@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/fat/directory_tree.h"
-#include "platform/fat/file_contents.h"
+#include "diskette/directory_tree.h"
+#include "diskette/file_contents.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "catalog/catalog_record.h"
 #include "command_scenarios.h"
-#include "platform/diskette_drives.h"
-#include "platform/fat/root_directory.h"
+#include "diskette/diskette_drives.h"
+#include "diskette/root_directory.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "archive_builder.h"
+#include "diskette/image_disk.h"
 #include "image_builder.h"
 #include "image_disk_builder.h"
-#include "platform/fat/image_disk.h"
 #include "teledisk_builder.h"
 
 using namespace dk::fat;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/fat/directory_tree.h"
-#include "platform/fat/long_name.h"
+#include "diskette/directory_tree.h"
+#include "diskette/long_name.h"
 
 namespace {
 

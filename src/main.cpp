@@ -11,9 +11,9 @@
 
 #include "cli/subcommands.h"
 #include "command_line.h"
+#include "diskette/diskette_drives.h"
 #include "frame/program.h"
 #include "menu/startup.h"
-#include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
 #include "platform/text_output.h"
 #include "printer.h"

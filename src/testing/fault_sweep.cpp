@@ -10,11 +10,11 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_file.h"
+#include "diskette/diskette_drives.h"
+#include "diskette/root_directory.h"
 #include "frame/control.h"
 #include "index_invariants.h"
 #include "menu/startup.h"
-#include "platform/diskette_drives.h"
-#include "platform/fat/root_directory.h"
 
 namespace dk {
 

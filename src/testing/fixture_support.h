@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "diskette/diskette_drives.h"
 #include "image_builder.h"
-#include "platform/diskette_drives.h"
 #include "test_machine.h"
 
 namespace dk::fat {

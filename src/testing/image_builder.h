@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fat/fat_layout.h"
+#include "diskette/fat_layout.h"
 
 namespace dk::fat {
 

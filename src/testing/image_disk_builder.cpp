@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/fat/image_disk.h"
+#include "diskette/image_disk.h"
 
 namespace dk::fat {
 

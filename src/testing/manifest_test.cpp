@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "diskette/fat_volume.h"
+#include "diskette/root_directory.h"
 #include "fixture_support.h"
-#include "platform/fat/fat_volume.h"
-#include "platform/fat/root_directory.h"
 #include "test_paths.h"
 
 namespace dk::fat {

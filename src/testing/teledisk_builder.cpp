@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "diskette/lzss_huffman.h"
+#include "diskette/teledisk.h"
 #include "image_disk_builder.h"
-#include "platform/fat/lzss_huffman.h"
-#include "platform/fat/teledisk.h"
 
 namespace dk::fat {
 

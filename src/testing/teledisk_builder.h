@@ -31,7 +31,7 @@ std::optional<std::vector<uint8_t>> teleDiskTwin(std::span<const uint8_t> raw,
                                                  const TeleDiskTwinOptions& options = {});
 
 // `bytes` LZSS-Huffman coded as TeleDisk's advanced compression stores them
-// (see platform/fat/lzss_huffman.h), padded with 0 bits to a whole byte and
+// (see diskette/lzss_huffman.h), padded with 0 bits to a whole byte and
 // one byte of 0 bits more.
 std::vector<uint8_t> lzssHuffmanEncode(std::span<const uint8_t> bytes);
 

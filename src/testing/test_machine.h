@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "diskette/diskette_drives.h"
 #include "fake_platform.h"
 #include "faulty_host_files.h"
 #include "frame/program.h"
-#include "platform/diskette_drives.h"
 #include "platform/dos_files.h"
 
 namespace dk {

@@ -12,8 +12,8 @@
 #include "archive_builder.h"
 #include "catalog/catalog_record.h"
 #include "cli_test_support.h"
+#include "diskette/sector_image.h"
 #include "fixture_support.h"
-#include "platform/fat/sector_image.h"
 #include "test_support.h"
 
 namespace dk {

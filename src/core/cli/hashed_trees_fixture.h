@@ -13,10 +13,10 @@
 #include "catalog/catalog_record.h"
 #include "cli/image_reading.h"
 #include "deep_index/deep_index.h"
+#include "diskette/directory_tree.h"
+#include "diskette/disk_medium.h"
+#include "diskette/fat_volume.h"
 #include "fixture_support.h"
-#include "platform/fat/directory_tree.h"
-#include "platform/fat/disk_medium.h"
-#include "platform/fat/fat_volume.h"
 #include "test_support.h"
 
 namespace dk {

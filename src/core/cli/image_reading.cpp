@@ -10,10 +10,10 @@
 #include "cli/cli_text.h"
 #include "cli/stored_image_hash.h"
 #include "deep_index/indexed_tree.h"
+#include "diskette/disk_medium.h"
+#include "diskette/diskette_drives.h"
+#include "diskette/packed_image.h"
 #include "input/diskette_listing.h"
-#include "platform/diskette_drives.h"
-#include "platform/fat/disk_medium.h"
-#include "platform/fat/packed_image.h"
 #include "text/text.h"
 
 namespace dk {

@@ -9,10 +9,10 @@
 #include "archive_builder.h"
 #include "cli/image_reading.h"
 #include "deep_index/indexed_tree.h"
+#include "diskette/disk_medium.h"
+#include "diskette/fat_volume.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
-#include "platform/fat/disk_medium.h"
-#include "platform/fat/fat_volume.h"
 #include "teledisk_builder.h"
 #include "test_support.h"
 

@@ -8,9 +8,9 @@
 
 #include "archive_builder.h"
 #include "cli_test_support.h"
+#include "diskette/sector_image.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
-#include "platform/fat/sector_image.h"
 #include "teledisk_builder.h"
 #include "test_support.h"
 

@@ -12,8 +12,8 @@
 #include "cli/image_reading.h"
 #include "cli_fault_sweep.h"
 #include "cli_test_support.h"
+#include "diskette/fat_volume.h"
 #include "fixture_support.h"
-#include "platform/fat/fat_volume.h"
 #include "test_support.h"
 
 namespace dk {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette_drives.h"
+#include "diskette/diskette_drives.h"
 
 namespace dk {
 

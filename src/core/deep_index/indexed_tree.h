@@ -6,9 +6,9 @@
 #include <string>
 
 #include "deep_index/deep_index.h"
-#include "platform/fat/directory_tree.h"
-#include "platform/fat/file_contents.h"
-#include "platform/fat/image_hashes.h"
+#include "diskette/directory_tree.h"
+#include "diskette/file_contents.h"
+#include "diskette/image_hashes.h"
 
 namespace dk {
 

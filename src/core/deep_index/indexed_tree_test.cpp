@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "diskette/directory_tree.h"
+#include "diskette/fat_volume.h"
+#include "diskette/medium.h"
 #include "fixture_support.h"
-#include "platform/fat/directory_tree.h"
-#include "platform/fat/fat_volume.h"
-#include "platform/fat/medium.h"
 
 namespace dk {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <optional>
 
+#include "diskette/diskette_drives.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
-#include "platform/diskette_drives.h"
 #include "text/text.h"
 
 namespace dk {

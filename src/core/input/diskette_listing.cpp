@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/fat/fat_layout.h"
-#include "platform/fat/root_directory.h"
+#include "diskette/fat_layout.h"
+#include "diskette/root_directory.h"
 
 namespace dk {
 

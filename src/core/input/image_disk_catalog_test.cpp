@@ -2,10 +2,10 @@
 // diskette: the read-directories command writes the same catalog bytes.
 #include <gtest/gtest.h>
 
+#include "diskette/image_disk.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
 #include "input/read_directories.h"
-#include "platform/fat/image_disk.h"
 
 namespace dk {
 namespace {

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "archive_builder.h"
+#include "diskette/root_directory.h"
+#include "diskette/sector_image.h"
 #include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
@@ -15,8 +17,6 @@
 #include "image_disk_builder.h"
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
-#include "platform/fat/root_directory.h"
-#include "platform/fat/sector_image.h"
 #include "teledisk_builder.h"
 #include "test_support.h"
 

@@ -7,13 +7,13 @@
 #include "catalog/catalog_file.h"
 #include "catalog_dialogue/catalog_dialogue.h"
 #include "deep_index/catalog_index.h"
+#include "diskette/diskette_drives.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
 #include "input/already_catalogued.h"
 #include "input/directory_scan.h"
 #include "input/diskette_listing.h"
 #include "input/volume_label_writer.h"
-#include "platform/diskette_drives.h"
 #include "prompt/prompt_field.h"
 
 namespace dk {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "catalog/catalog_file.h"
+#include "diskette/root_directory.h"
 #include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/console.h"
@@ -15,7 +16,6 @@
 #include "frame/error_codes.h"
 #include "listing/listing_command.h"
 #include "platform/dos_files.h"
-#include "platform/fat/root_directory.h"
 #include "test_support.h"
 
 namespace dk {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "diskette/diskette_drives.h"
+#include "diskette/fat_layout.h"
+#include "diskette/label_update.h"
 #include "frame/console.h"
 #include "frame/error_codes.h"
-#include "platform/diskette_drives.h"
-#include "platform/fat/fat_layout.h"
-#include "platform/fat/label_update.h"
 #include "text/text.h"
 
 namespace dk {

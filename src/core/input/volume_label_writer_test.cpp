@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "diskette/fat_layout.h"
+#include "diskette/image_disk.h"
+#include "diskette/root_directory.h"
 #include "faulty_host_files.h"
 #include "fixture_support.h"
 #include "frame/control.h"
@@ -17,9 +20,6 @@
 #include "image_disk_builder.h"
 #include "input/directory_scan.h"
 #include "menu/startup.h"
-#include "platform/fat/fat_layout.h"
-#include "platform/fat/image_disk.h"
-#include "platform/fat/root_directory.h"
 
 namespace dk {
 namespace {

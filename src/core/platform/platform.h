@@ -14,7 +14,7 @@
 namespace dk {
 
 class DosFiles;        // host folders as DOS drives (platform/dos_files.h)
-class DisketteDrives;  // diskette images and floppy drives (platform/diskette_drives.h)
+class DisketteDrives;  // diskette images and floppy drives (diskette/diskette_drives.h)
 
 // Shows the screen buffer and sounds the speaker.
 class Presenter {

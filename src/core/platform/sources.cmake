@@ -1,6 +1,5 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
-  src/core/platform/diskette_drives.cpp
   src/core/platform/dos_files.cpp
   src/core/platform/host_clock.cpp
   src/core/platform/host_files.cpp
@@ -12,7 +11,6 @@ list(APPEND DK_LIB_SOURCES
   src/core/platform/write_all.cpp
 )
 list(APPEND DK_TEST_SOURCES
-  src/core/platform/diskette_drives_test.cpp
   src/core/platform/dos_files_test.cpp
   src/core/platform/record_file_test.cpp
   src/core/platform/screen_buffer_test.cpp

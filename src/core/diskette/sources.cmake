@@ -1,0 +1,39 @@
+# Sources of this folder, relative to the top of the tree.
+list(APPEND DK_LIB_SOURCES
+  src/core/diskette/diskette_drives.cpp
+  src/core/diskette/fat_volume.cpp
+  src/core/diskette/disk_medium.cpp
+  src/core/diskette/image_disk.cpp
+  src/core/diskette/lzss_huffman.cpp
+  src/core/diskette/sector_image.cpp
+  src/core/diskette/teledisk.cpp
+  src/core/diskette/copyqm.cpp
+  src/core/diskette/archive_library.cpp
+  src/core/diskette/packed_image.cpp
+  src/core/diskette/read_only_image.cpp
+  src/core/diskette/root_directory.cpp
+  src/core/diskette/label_update.cpp
+  src/core/diskette/long_name.cpp
+  src/core/diskette/directory_tree.cpp
+  src/core/diskette/fat_table.cpp
+  src/core/diskette/file_contents.cpp
+  src/core/diskette/image_hashes.cpp
+)
+list(APPEND DK_TEST_SOURCES
+  src/core/diskette/diskette_drives_test.cpp
+  src/core/diskette/fat_volume_test.cpp
+  src/core/diskette/disk_medium_test.cpp
+  src/core/diskette/image_disk_test.cpp
+  src/core/diskette/fat_peer_test.cpp
+  src/core/diskette/teledisk_test.cpp
+  src/core/diskette/lzss_huffman_test.cpp
+  src/core/diskette/dsktrans_peer_test.cpp
+  src/core/diskette/copyqm_test.cpp
+  src/core/diskette/packed_image_test.cpp
+  src/core/diskette/directory_tree_test.cpp
+  src/core/diskette/long_name_test.cpp
+  src/core/diskette/directory_tree_peer_test.cpp
+  src/core/diskette/file_contents_test.cpp
+  src/core/diskette/image_hashes_test.cpp
+  src/core/diskette/content_hash_peer_test.cpp
+)
