@@ -14,6 +14,7 @@
 #include "diskette/diskette_drives.h"
 #include "diskette/packed_image.h"
 #include "input/diskette_listing.h"
+#include "input/diskette_rows.h"
 #include "text/text.h"
 
 namespace dk {
@@ -121,10 +122,10 @@ ImageRead readOf(const DisketteRead& disk, bool labelFromName, const std::string
   read.ownLabel = own.empty() ? "" : fitLeft(own, 11);
   read.labelFromName = own.empty() && labelFromName;
   read.label = fitLeft(read.labelFromName ? labelFromImageName(path, member) : own, 11);
-  read.diskette.records = disketteEntries(listing.entries, read.label);
+  DisketteRows rows = disketteRows(disk, listing, read.label);
+  read.diskette.records = std::move(rows.records);
   for (const ListedEntry& e : listing.entries) read.byteTotal += e.size;
-  read.tree = indexedDiskette(disk.volume, disk.tree, {path, member}, read.label, timeOfReading());
-  if (disk.hashed) addContents(read.tree, disk.contents, disk.imageHashes);
+  read.tree = std::move(rows.tree);
   return read;
 }
 

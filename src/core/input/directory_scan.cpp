@@ -63,12 +63,7 @@ DirectoryScan scanDirectory(Program& p, std::string_view scanSpec) {
 
   scan.listing = listRootDirectory(disk.volume.root, major);
   overlayDiskLabel(scan.diskLabel, scan.listing.label);
-  scan.volume = std::move(disk.volume);
-  scan.tree = std::move(disk.tree);
-  scan.source = {disk.image, disk.member};
-  scan.hashed = disk.hashed;
-  scan.contents = std::move(disk.contents);
-  scan.imageHashes = disk.imageHashes;
+  scan.disk = std::move(disk);
   return scan;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "deep_index/indexed_tree.h"
+#include "diskette/diskette_drives.h"
 #include "frame/program.h"
 #include "input/diskette_listing.h"
 
@@ -13,15 +13,10 @@ namespace dk {
 struct DirectoryScan {
   DisketteListing listing;                             // entries in directory order, label bytes, rootFull
   std::string diskLabel = "*" + std::string(11, ' ');  // characters 1-11 the label when found
-  // The diskette whole, for the deep index: its volume, its tree at any
-  // depth, and where it was read from.
-  fat::Volume volume;
-  fat::DirectoryTree tree;
-  DisketteSource source;
-  // When the drive read it hashed: its files' contents and the image's digests (see addContents).
-  bool hashed = false;
-  std::vector<fat::FileContent> contents;
-  fat::ImageHashes imageHashes;
+  // The diskette whole as the drive read it, for the deep index: its
+  // volume, its tree at any depth, where it was read from, and its contents'
+  // digests when the drive hashes (see diskette_rows.h).
+  DisketteRead disk;
 };
 
 // Scans the diskette in the drive that `scanSpec` names ("A:*.*"), in

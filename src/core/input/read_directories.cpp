@@ -13,6 +13,7 @@
 #include "input/already_catalogued.h"
 #include "input/directory_scan.h"
 #include "input/diskette_listing.h"
+#include "input/diskette_rows.h"
 #include "input/volume_label_writer.h"
 #include "prompt/prompt_field.h"
 
@@ -197,7 +198,8 @@ std::string catalogueDiskette(Program& p, const DirectoryScan& scan) {
   const DisketteListing& listing = scan.listing;
   newLine(p);
   const std::string& label = p.input.currentLabel;
-  const std::vector<CatalogRecord> records = disketteEntries(listing.entries, label);
+  DisketteRows rows = disketteRows(scan.disk, listing, label);
+  const std::vector<CatalogRecord>& records = rows.records;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
     const ListedEntry& entry = listing.entries[i];
     writeBlanks(p, 15);
@@ -216,9 +218,7 @@ std::string catalogueDiskette(Program& p, const DirectoryScan& scan) {
   // written is told once the diskette is catalogued, which it is all the same.
   Status indexed;
   if (p.platform.files != nullptr) {
-    IndexedDiskette tree = indexedDiskette(scan.volume, scan.tree, scan.source, label, timeOfReading());
-    if (scan.hashed) addContents(tree, scan.contents, scan.imageHashes);
-    indexed = addTreesBeforeAppend(catalog, *p.platform.files, records, {std::move(tree)});
+    indexed = addTreesBeforeAppend(catalog, *p.platform.files, records, {std::move(rows.tree)});
   }
   Status s = catalog.appendEntries(records);
   if (!s.isOk()) {

@@ -2,6 +2,7 @@
 list(APPEND DK_LIB_SOURCES
   src/core/input/already_catalogued.cpp
   src/core/input/directory_scan.cpp
+  src/core/input/diskette_rows.cpp
   src/core/input/diskette_listing.cpp
   src/core/input/dta_catalog.cpp
   src/core/input/dta_reader.cpp
