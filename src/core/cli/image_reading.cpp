@@ -11,7 +11,7 @@
 #include "cli/stored_image_hash.h"
 #include "deep_index/indexed_tree.h"
 #include "diskette/disk_medium.h"
-#include "diskette/diskette_drives.h"
+#include "diskette/diskette_read.h"
 #include "diskette/packed_image.h"
 #include "input/diskette_listing.h"
 #include "input/diskette_rows.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "diskette/diskette_drives.h"
+#include "diskette/diskette_read.h"
 
 namespace dk {
 

@@ -1,5 +1,6 @@
 # Sources of this folder, relative to the top of the tree.
 list(APPEND DK_LIB_SOURCES
+  src/core/diskette/diskette_read.cpp
   src/core/diskette/diskette_drives.cpp
   src/core/diskette/fat_volume.cpp
   src/core/diskette/disk_medium.cpp

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "diskette/diskette_drives.h"
+#include "diskette/diskette_read.h"
 #include "frame/program.h"
 #include "input/diskette_listing.h"
 

@@ -7,7 +7,7 @@
 
 #include "catalog/catalog_record.h"
 #include "deep_index/indexed_tree.h"
-#include "diskette/diskette_drives.h"
+#include "diskette/diskette_read.h"
 #include "input/diskette_listing.h"
 
 namespace dk {
