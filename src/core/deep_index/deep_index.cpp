@@ -15,7 +15,7 @@ namespace {
 
 // "DKEI" in the database header: what tells our index from any other SQLite file.
 constexpr int kApplicationId = 0x444B4549;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE diskettes(
@@ -28,7 +28,7 @@ CREATE TABLE diskettes(
   hashed INTEGER NOT NULL DEFAULT 0,
   image_size INTEGER, image_crc32 INTEGER, image_md5 BLOB, image_sha1 BLOB,
   sectors_size INTEGER, sectors_crc32 INTEGER, sectors_md5 BLOB, sectors_sha1 BLOB);
-CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
 CREATE TABLE entries(
   id INTEGER PRIMARY KEY, diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER,
   depth INTEGER NOT NULL, name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL,
@@ -66,6 +66,14 @@ ALTER TABLE entries ADD COLUMN sha1 BLOB;
 ALTER TABLE entries ADD COLUMN unreadable TEXT;
 CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
 PRAGMA user_version=2;
+)sql";
+
+// What version 3 changed in a file of version 2, once the trees of a key
+// held twice are down to its newest: the index on keys is unique.
+constexpr const char* kUpgradeFrom2 = R"sql(
+DROP INDEX diskettes_key;
+CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+PRAGMA user_version=3;
 )sql";
 
 // Digests into columns (size, crc32, md5, sha1) from `first` on, NULLs for none.
@@ -149,6 +157,27 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
   return Status::ok();
 }
 
+struct DeepIndex::Inserts {
+  explicit Inserts(sqlite3* db)
+      : diskette(db,
+                 "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, "
+                 "serial, free_bytes, bootable, read_at, notes, hashed, image_size, image_crc32, image_md5, "
+                 "image_sha1, sectors_size, sectors_crc32, sectors_md5, sectors_sha1) "
+                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        entry(db,
+              "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
+              "attributes, crc32, md5, sha1, unreadable) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        // The names go into the trigram index here, not by a trigger: a
+        // trigger's statement would make the index write out what it holds
+        // at every row.
+        text(db, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)") {}
+  bool prepared() const { return diskette.prepared() && entry.prepared() && text.prepared(); }
+  Statement diskette, entry, text;
+};
+
+DeepIndex::DeepIndex(HostFiles& host, std::string path, sqlite3* db)
+    : host_(host), path_(std::move(path)), db_(db) {}
+
 DeepIndex::~DeepIndex() { sqlite3_close_v2(db_); }
 
 Status DeepIndex::failure(const std::string& what) {
@@ -210,8 +239,17 @@ Status DeepIndex::upgradeSchema() {
   if (!q.row()) return failure("cannot read");
   const int64_t version = q.integer(0);
   q.reset();
-  if (version == 1) return exec(kUpgradeFrom1);
-  return Status::ok();
+  if (version == 1) {
+    if (Status s = exec(kUpgradeFrom1); !s.isOk()) return s;
+  }
+  if (version > 2) return Status::ok();
+  // Readers took the newest tree of a key held twice; the others were
+  // orphans, and go.
+  if (Status s = drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
+                      "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
+      !s.isOk())
+    return s;
+  return exec(kUpgradeFrom2);
 }
 
 Status DeepIndex::drop(const char* condition) {
@@ -236,12 +274,14 @@ Status DeepIndex::dropTrees(const std::vector<int64_t>& ids) {
 }
 
 Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, int64_t& id) {
-  Statement d(
-      db_,
-      "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, serial, "
-      "free_bytes, bootable, read_at, notes, hashed, image_size, image_crc32, image_md5, image_sha1, "
-      "sectors_size, sectors_crc32, sectors_md5, sectors_sha1) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  // Prepared once (inside the first write's transaction, after any upgrade
+  // of the schema), made ready again for each tree: a failure before may
+  // have left them mid-step.
+  if (!inserts_ || !inserts_->prepared()) inserts_ = std::make_unique<Inserts>(db_);
+  Statement& d = inserts_->diskette;
+  Statement& e = inserts_->entry;
+  Statement& text = inserts_->text;
+  d.reset(), e.reset(), text.reset();
   d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
   d.bind(5, t.sourceMember).bind(6, t.form);
   if (t.serial) {
@@ -261,12 +301,6 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
                                                         std::to_string(t.entries.size()) + " entries");
   if (!d.run()) return failure("cannot write");
   id = sqlite3_last_insert_rowid(db_);
-  Statement e(db_,
-              "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
-              "attributes, crc32, md5, sha1, unreadable) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  // The names go into the trigram index here, not by a trigger: a trigger's
-  // statement would make the index write out what it holds at every row.
-  Statement text(db_, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)");
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const IndexedEntry& x = t.entries[i];
     e.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, id).bind(3, static_cast<int64_t>(i));
@@ -339,7 +373,16 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
 
 Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees) {
   return transaction([&]() -> Status {
+    Statement holder(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
     for (const auto& [key, tree] : trees) {
+      // A key is held by one tree: one left under it (an orphan, from a
+      // write whose catalog append failed) gives way to the new one.
+      std::vector<int64_t> held;
+      holder.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
+      while (holder.row()) held.push_back(holder.integer(0));
+      if (!holder.done()) return failure("cannot read");
+      holder.reset();
+      if (Status s = dropTrees(held); !s.isOk()) return s;
       int64_t id = 0;
       if (Status s = insertTree(key, tree, id); !s.isOk()) return s;
     }
@@ -391,7 +434,10 @@ Status DeepIndex::promoteRewrite() {
   if (!q.row()) return failure("cannot read");
   if (q.integer(0) == 0) return Status::ok();  // no rewrite waits
   if (Status s = drop("next_fingerprint IS NULL"); !s.isOk()) return s;
+  // Every key is let go before the new ones are taken: a key is held by one
+  // tree at a time, and a rewrite may hand one tree's key to another.
   return exec(
+      "UPDATE diskettes SET fingerprint=NULL, occurrence=NULL;"
       "UPDATE diskettes SET fingerprint=next_fingerprint, occurrence=next_occurrence, "
       "next_fingerprint=NULL, next_occurrence=NULL;"
       "DELETE FROM meta WHERE key='next_digest';");

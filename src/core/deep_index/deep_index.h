@@ -138,7 +138,7 @@ class DeepIndex {
   Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
 
  private:
-  DeepIndex(HostFiles& host, std::string path, sqlite3* db) : host_(host), path_(std::move(path)), db_(db) {}
+  DeepIndex(HostFiles& host, std::string path, sqlite3* db);
   Status exec(const char* sql);
   Status failure(const std::string& what);
   Status transaction(const std::function<Status()>& body);
@@ -167,6 +167,10 @@ class DeepIndex {
   HostFiles& host_;
   std::string path_;
   sqlite3* db_ = nullptr;
+  // The statements that add a tree, prepared once for every tree this
+  // connection adds (finalized after the connection's close, which waits for them).
+  struct Inserts;
+  std::unique_ptr<Inserts> inserts_;
   int64_t version_ = 0;  // the file's schema version, as opened
 };
 

@@ -91,7 +91,7 @@ class KeyPlaces {
 };
 
 constexpr const char* kEntryColumns =
-    "id, diskette, seq, parent, depth, name, long_name, size, date, time, attributes";
+    "e.id, e.diskette, e.seq, e.parent, e.depth, e.name, e.long_name, e.size, e.date, e.time, e.attributes";
 
 }  // namespace
 
@@ -112,15 +112,21 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
   KeyPlaces wanted(keys);
 
-  // The entries to look at, in id order.
-  std::string sql = std::string("SELECT ") + kEntryColumns + " FROM entries";
+  // The entries to look at, in id order. Where the indexes pick them, each
+  // comes with its diskette's key (the diskette rows read in id order, as
+  // the entries come); where every entry is read, the key is read once a
+  // name of the diskette matched.
+  const std::string keyColumns = ", d." + prefix + "fingerprint, d." + prefix + "occurrence";
+  const std::string withKey = " JOIN diskettes d ON d.id = e.diskette";
+  std::string sql;
   std::vector<std::string> binds;
   size_t longestLiteral = 0;
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
+  bool keyed = true;
   if (pattern.isExact()) {
-    sql +=
-        " WHERE id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
-        "entries WHERE long_name = ?1 COLLATE NOCASE";
+    sql = std::string("SELECT ") + kEntryColumns + keyColumns + " FROM entries e" + withKey +
+          " WHERE e.id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
+          "entries WHERE long_name = ?1 COLLATE NOCASE";
     binds.push_back(pattern.text());
     if (pattern.text().find('.') == std::string::npos) {
       // The 8.3 names whose base the pattern is: "READ" finds READ.ME.
@@ -128,17 +134,23 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       binds.push_back(pattern.text() + ".");
       binds.push_back(pattern.text() + "/");
     }
-    sql += ") ORDER BY id";
+    sql += ") ORDER BY e.id";
   } else if (longestLiteral >= kTrigram) {
-    sql += " WHERE id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH ?1) ORDER BY id";
+    // The trigram index gives its rows in rowid order, the entries' order:
+    // each candidate's row is read as it comes, with nothing to sort.
+    sql = std::string("SELECT ") + kEntryColumns + keyColumns + " FROM entries_text JOIN entries e ON e.id = " +
+          "entries_text.rowid" + withKey + " WHERE entries_text MATCH ?1 ORDER BY entries_text.rowid";
     binds.push_back(trigramQuery(pattern.literals()));
   } else {
-    sql += " ORDER BY id";  // nothing to look up (`*`, `?LD`): every name is read
+    // Nothing to look up (`*`, `?LD`): every name is read.
+    sql = std::string("SELECT ") + kEntryColumns + " FROM entries e ORDER BY e.id";
+    keyed = false;
   }
   Statement q(db_, sql);
   for (size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
 
-  // Which of `keys` a diskette row pairs with, if any: a key two rows hold
+  // Which of `keys` a diskette row pairs with, if any. A file of schema 3
+  // holds a key once; in an older one (read as it is) a key two rows hold
   // pairs with the newer, as in trees().
   std::unordered_map<int64_t, std::optional<size_t>> diskettes;
   std::map<std::pair<int64_t, int64_t>, int64_t> newest;  // for a rewrite's pairing
@@ -149,34 +161,45 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     while (all.row()) newest[{all.integer(1), all.integer(2)}] = all.integer(0);
     if (!all.done()) return failure("cannot read");
   }
+  const bool keysHeldOnce = version_ >= 3;
   Statement keyOf(db_,
                   "SELECT " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE id=?");
   Statement newestOf(db_, "SELECT max(id) FROM diskettes WHERE fingerprint=? AND occurrence=?");
+  // `key` is the diskette's (NULL columns: none), when the row came with it.
   auto pairing = [&](int64_t diskette, std::optional<size_t>& place) -> Status {
     if (const auto known = diskettes.find(diskette); known != diskettes.end()) {
       place = known->second;
       return Status::ok();
     }
     place.reset();
-    keyOf.bind(1, diskette);
-    const bool found = keyOf.row();
-    if (!found && !keyOf.done()) return failure("cannot read");
-    if (found && !keyOf.null(0)) {
-      const std::pair<int64_t, int64_t> key{keyOf.integer(0), keyOf.integer(1)};
+    bool found = true;
+    std::pair<int64_t, int64_t> key;
+    if (keyed) {
+      found = !q.null(11);
+      key = {q.integer(11), q.integer(12)};
+    } else {
+      keyOf.bind(1, diskette);
+      found = keyOf.row();
+      if (!found && !keyOf.done()) return failure("cannot read");
+      found = found && !keyOf.null(0);
+      key = {keyOf.integer(0), keyOf.integer(1)};
+      keyOf.reset();
+    }
+    if (found) {
       if (const auto w = wanted.find(static_cast<uint64_t>(key.first), key.second)) {
-        int64_t holder = -1;
-        if (prefix.empty()) {
+        int64_t holder = diskette;
+        if (!prefix.empty()) {
+          const auto n = newest.find(key);
+          holder = n != newest.end() ? n->second : -1;
+        } else if (!keysHeldOnce) {
           newestOf.bind(1, key.first).bind(2, key.second);
           if (!newestOf.row()) return failure("cannot read");
           holder = newestOf.integer(0);
           newestOf.reset();
-        } else if (const auto n = newest.find(key); n != newest.end()) {
-          holder = n->second;
         }
         if (holder == diskette) place = *w;
       }
     }
-    keyOf.reset();
     diskettes[diskette] = place;
     return Status::ok();
   };
@@ -267,8 +290,10 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   }
   if (!q.done()) return failure("cannot read");
   // The catalog's order; within a tree, tree order (entry ids rise with it).
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FoundEntry& a, const FoundEntry& b) { return a.diskette < b.diskette; });
+  // Trees are mostly in the catalog's order already (appended as it was).
+  const auto catalogOrder = [](const FoundEntry& a, const FoundEntry& b) { return a.diskette < b.diskette; };
+  if (!std::is_sorted(out.begin(), out.end(), catalogOrder))
+    std::stable_sort(out.begin(), out.end(), catalogOrder);
   return Status::ok();
 }
 

@@ -19,6 +19,7 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return rc_ == SQLITE_OK; }
+  bool prepared() const { return s_ != nullptr; }
   Statement& bind(int i, int64_t v) {
     if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(s_, i, v);
     return *this;
