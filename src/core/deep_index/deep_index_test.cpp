@@ -238,6 +238,16 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
   }
 }
 
+TEST_F(IndexFixture, ARewriteThatHandsKeysOnTakesEachOnceTheOldOnesAreLetGo) {
+  // Two diskettes of one fingerprint change places: each tree takes the other's key.
+  auto index = openIndex();
+  ASSERT_TRUE(index->addTrees({{kB, treeOf("FIRST", {})}, {kB2, treeOf("SECOND", {})}}).isOk());
+  ASSERT_TRUE(index->prepareRewrite({{kB, kB2, std::nullopt}, {kB2, kB, std::nullopt}}).isOk());
+  const Status s = index->finishRewrite();
+  ASSERT_TRUE(s.isOk()) << s.toString();
+  EXPECT_EQ(labels(*index, {kB, kB2}), (std::vector<std::string>{"SECOND", "FIRST"}));
+}
+
 TEST_F(IndexFixture, ARewriteKeepsBothPairingsUntilItsCatalogIsInPlace) {
   auto index = openIndex();
   ASSERT_TRUE(
