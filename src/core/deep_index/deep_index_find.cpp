@@ -116,8 +116,12 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // comes with its diskette's key (the diskette rows read in id order, as
   // the entries come); where every entry is read, the key is read once a
   // name of the diskette matched.
-  const std::string keyColumns = ", d." + prefix + "fingerprint, d." + prefix + "occurrence";
-  const std::string withKey = " JOIN diskettes d ON d.id = e.diskette";
+  const std::string keyOnly = ", d." + prefix + "fingerprint, d." + prefix + "occurrence";
+  // ... and with the row of its directory (an entry of the root has none).
+  const std::string keyColumns = keyOnly + ", p.parent, p.name, p.long_name";
+  const std::string withKey =
+      " JOIN diskettes d ON d.id = e.diskette LEFT JOIN entries p ON e.parent IS NOT NULL AND p.id = e.id - "
+      "e.seq + e.parent";
   std::string sql;
   std::vector<std::string> binds;
   size_t longestLiteral = 0;
@@ -213,7 +217,13 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // The paths of the directory `parent` (a seq) of `diskette`, climbing to
   // the first one known; a parent's seq is below its child's (the tree is
   // depth first), so the climb ends.
-  auto folderPaths = [&](int64_t diskette, int64_t parent, Paths& paths) -> Status {
+  // `given`: the directory's own row when the query brought it (its parent
+  // column, names), so that only the directories above it are read.
+  struct FolderRow {
+    int64_t up;
+    Paths own;
+  };
+  auto folderPaths = [&](int64_t diskette, int64_t parent, const FolderRow* given, Paths& paths) -> Status {
     struct Link {
       int64_t id;
       Paths names;  // its own names, or its whole paths when `known`
@@ -227,16 +237,22 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
         chain.push_back({id, f->second, true});
         break;
       }
-      folderRow.bind(1, id);
-      if (!folderRow.row()) {
-        if (!folderRow.done()) return failure("cannot read");
+      int64_t up = -1;
+      Paths own;
+      if (given != nullptr && seq == parent) {
+        up = given->up, own = given->own;
+      } else {
+        folderRow.bind(1, id);
+        if (!folderRow.row()) {
+          if (!folderRow.done()) return failure("cannot read");
+          folderRow.reset();
+          return Status::fileFailure(FileError::NotAFile, "the deep index " + path_ +
+                                                              " is damaged: an entry's directory is missing");
+        }
+        up = folderRow.null(0) ? -1 : folderRow.integer(0);
+        own = {folderRow.text(1), folderRow.null(2) ? folderRow.text(1) : folderRow.text(2)};
         folderRow.reset();
-        return Status::fileFailure(
-            FileError::NotAFile, "the deep index " + path_ + " is damaged: an entry's directory is missing");
       }
-      const int64_t up = folderRow.null(0) ? -1 : folderRow.integer(0);
-      Paths own{folderRow.text(1), folderRow.null(2) ? folderRow.text(1) : folderRow.text(2)};
-      folderRow.reset();
       if (up >= seq)
         return Status::fileFailure(
             FileError::NotAFile, "the deep index " + path_ + " is damaged: a directory below its own entry");
@@ -282,7 +298,11 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       if (e.parent >= q.integer(2))
         return Status::fileFailure(FileError::NotAFile,
                                    "the deep index " + path_ + " is damaged: an entry above its directory");
-      if (Status s = folderPaths(diskette, e.parent, folder); !s.isOk()) return s;
+      // The directory's row came with the entry's unless it is missing (its name NULL).
+      std::optional<FolderRow> given;
+      if (keyed && !q.null(14))
+        given = FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
+      if (Status s = folderPaths(diskette, e.parent, given ? &*given : nullptr, folder); !s.isOk()) return s;
     }
     f.path = folder.path + "\\" + name;
     f.longPath = folder.longPath + "\\" + (longName.empty() ? name : longName);
