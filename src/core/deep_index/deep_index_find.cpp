@@ -156,7 +156,10 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // Which of `keys` a diskette row pairs with, if any. A file of schema 3
   // holds a key once; in an older one (read as it is) a key two rows hold
   // pairs with the newer, as in trees().
-  std::unordered_map<int64_t, std::optional<size_t>> diskettes;
+  // The rows come in id order, so a diskette's hits come together: the last
+  // one's pairing is all there is to remember.
+  int64_t lastDiskette = 0;  // none: row ids start at 1
+  std::optional<size_t> lastPlace;
   std::map<std::pair<int64_t, int64_t>, int64_t> newest;  // for a rewrite's pairing
   if (!prefix.empty()) {
     Statement all(db_,
@@ -171,8 +174,8 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   Statement newestOf(db_, "SELECT max(id) FROM diskettes WHERE fingerprint=? AND occurrence=?");
   // `key` is the diskette's (NULL columns: none), when the row came with it.
   auto pairing = [&](int64_t diskette, std::optional<size_t>& place) -> Status {
-    if (const auto known = diskettes.find(diskette); known != diskettes.end()) {
-      place = known->second;
+    if (diskette == lastDiskette) {
+      place = lastPlace;
       return Status::ok();
     }
     place.reset();
@@ -204,7 +207,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
         if (holder == diskette) place = *w;
       }
     }
-    diskettes[diskette] = place;
+    lastDiskette = diskette, lastPlace = place;
     return Status::ok();
   };
 
@@ -274,9 +277,10 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     return Status::ok();
   };
 
+  int64_t foldersOf = 0;  // the diskette whose directories `folders` holds
   while (q.row()) {
-    const std::string name = q.text(5);
-    const std::string longName = q.null(6) ? std::string() : q.text(6);
+    std::string name = q.text(5);
+    std::string longName = q.null(6) ? std::string() : q.text(6);
     if (!pattern.matches(longName, name)) continue;
     const int64_t diskette = q.integer(1);
     std::optional<size_t> place;
@@ -288,8 +292,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     IndexedEntry& e = f.entry;
     e.parent = q.null(3) ? -1 : static_cast<int32_t>(q.integer(3));
     e.depth = static_cast<uint16_t>(q.integer(4));
-    e.name = name;
-    e.longName = longName;
+
     e.size = static_cast<uint32_t>(q.integer(7));
     e.date = static_cast<uint16_t>(q.integer(8)), e.time = static_cast<uint16_t>(q.integer(9));
     e.attributes = static_cast<uint8_t>(q.integer(10));
@@ -302,10 +305,13 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       std::optional<FolderRow> given;
       if (keyed && !q.null(14))
         given = FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
+      if (diskette != foldersOf) folders.clear(), foldersOf = diskette;  // a tree's directories only
       if (Status s = folderPaths(diskette, e.parent, given ? &*given : nullptr, folder); !s.isOk()) return s;
     }
-    f.path = folder.path + "\\" + name;
-    f.longPath = folder.longPath + "\\" + (longName.empty() ? name : longName);
+    f.path = std::move(folder.path) + "\\" + name;
+    f.longPath = std::move(folder.longPath) + "\\" + (longName.empty() ? name : longName);
+    e.name = std::move(name);
+    e.longName = std::move(longName);
     out.push_back(std::move(f));
   }
   if (!q.done()) return failure("cannot read");
