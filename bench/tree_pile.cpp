@@ -1,10 +1,12 @@
-// tree_pile DIR [COUNT]: COUNT (default 1,000) distinct 720K diskette images
+// tree_pile DIR [COUNT [flat]]: COUNT (default 1,000) distinct 720K diskette images
 // with subdirectories, for timing a scan that keeps whole trees
 // (bench/scan_trees.sh). Diskette i (DIR/00000.img, ...) is labelled T00000,
 // ... and holds 50 entries: 2 root files and 4 directories of 10 files, the
 // first with a directory of 3 more (7 catalog records a diskette, so that
 // the 1,000 fit in one catalog); half the names with long names. The
-// images are written sparse (only their blocks that are not zero).
+// images are written sparse (only their blocks that are not zero). With
+// `flat`, 160K diskettes of one root file each (F00000.TXT under the label
+// L00000, ...): a scan whose trees hold nothing its catalog does not.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +52,15 @@ void writeSparse(const std::string& path, const std::vector<uint8_t>& bytes) {
     ok = ::pwrite(fd, bytes.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
   }
   if (::close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<uint8_t> flatDiskette(int i) {
+  fat::ImageBuilder b(fat::DiskFormat::k160K);
+  char label[16], file[16];
+  std::snprintf(label, sizeof label, "L%05d", i);
+  std::snprintf(file, sizeof file, "F%05d.TXT", i);
+  b.label(label, 0x0A81, 0x5000).file(file, 1985, 0x0A81, 0x5000);
+  return fat::mustBuild(b);
 }
 
 std::vector<uint8_t> diskette(int i) {
@@ -100,16 +111,17 @@ std::vector<uint8_t> diskette(int i) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tree_pile DIR [COUNT]\n");
+    std::fprintf(stderr, "usage: tree_pile DIR [COUNT [flat]]\n");
     return 2;
   }
   const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
+  const bool flat = argc > 3 && std::string(argv[3]) == "flat";
   std::filesystem::create_directories(argv[1]);
   try {
     for (int i = 0; i < count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/%05d.img", i);
-      writeSparse(argv[1] + std::string(name), diskette(i));
+      writeSparse(argv[1] + std::string(name), flat ? flatDiskette(i) : diskette(i));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tree_pile: %s\n", e.what());
