@@ -8,6 +8,9 @@
 #
 #   bench/scan_trees.sh [BUILD [RUNS [PILE]]]   BUILD: made with -DDIRKEEP_BUILD_BENCH=ON
 #   PROG=/path/to/dirkeep bench/scan_trees.sh    times another dirkeep
+#   OLD=/path/to/dirkeep bench/scan_trees.sh     times the scan beside that older
+#                                                dirkeep's scan instead of the floor
+#   (bench/tree_pile DIR 1000 flat makes a pile of one-file diskettes for it)
 # PILE defaults to BUILD/bench-fixtures/trees (1,000 images, made once by tree_pile).
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -30,7 +33,12 @@ groupsOf() { python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).
 groups=$(groupsOf "$out/DKEEPFIL.REF.index.sqlite")
 runProg() { rm -f "$cat" "$cat.index.sqlite" "$cat.index.sqlite-journal"; "$prog" scan "$cat" "$pile" >/dev/null 2>&1; }
 runFloor() { rm -f "$out/floor.cat"*; "$floor" "$pile" "$out/DKEEPFIL.REF" "$out/floor.cat" "${1:-$groups}"; }
-if command -v strace >/dev/null; then
+beside=floor
+if [ -n "${OLD:-}" ]; then
+  beside="the older scan"
+  runFloor() { rm -f "$out/old/"*; mkdir -p "$out/old"; "$OLD" scan "$out/old/DKEEPFIL.OLD" "$pile" >/dev/null 2>&1; }
+fi
+if [ -z "${OLD:-}" ] && command -v strace >/dev/null; then
   # A scan under strace is slower and may make more groups: the floor makes as many as it did.
   syncs() { strace -f -c -e trace=fsync,fdatasync "$@" 2>&1 >/dev/null | awk '/fsync|fdatasync/ {n += $4} END {print n + 0}'; }
   a=$(syncs "$prog" scan "$cat" "$pile") && g=$(groupsOf "$cat.index.sqlite")
@@ -51,6 +59,7 @@ for ((i = 0; i < runs; i++)); do
   a=$(timed runProg) b=$(timed runFloor)
   echo "$a" >>"$out/a" && echo "$b" >>"$out/b" && echo "$a / $b" | bc -l >>"$out/r"
 done
-printf 'scan of %s with trees: %.1f ms, floor %.1f ms, ratio %.2f (medians of %d pairs)\n' "$(basename "$pile")" \
-  "$(median <"$out/a" | awk '{print $1 * 1000}')" "$(median <"$out/b" | awk '{print $1 * 1000}')" \
+printf 'scan of %s: %.1f ms, %s %.1f ms, ratio %.2f (medians of %d pairs)\n' "$(basename "$pile")" \
+  "$(median <"$out/a" | awk '{print $1 * 1000}')" "$beside" \
+  "$(median <"$out/b" | awk '{print $1 * 1000}')" \
   "$(median <"$out/r")" "$runs"

@@ -133,8 +133,12 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
     if (!q.row()) return index->failure("cannot read");
     appId = q.integer(0), version = q.integer(1), tables = q.integer(2);
   }
-  if (tables == 0 && appId == 0) {
-    // A new file (or one SQLite made empty): the schema goes in.
+  if (tables == 0 && appId == 0 && create) {
+    // A new file (or one SQLite made empty) for a writer: the schema goes in
+    // with its first change.
+    index->schemaPending_ = true;
+  } else if (tables == 0 && appId == 0) {
+    // The same for a reader: the schema goes in now.
     const std::string schema = std::string("BEGIN;") + kSchema +
                                "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
@@ -209,7 +213,14 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
     Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
     if (q.row()) generation = q.integer(0);
   }
-  Status s = version_ < kSchemaVersion ? upgradeSchema() : Status::ok();
+  Status s = Status::ok();
+  if (schemaPending_) {
+    const std::string schema = std::string(kSchema) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    s = exec(schema.c_str());
+  } else if (version_ < kSchemaVersion) {
+    s = upgradeSchema();
+  }
   if (s.isOk()) s = body();
   if (s.isOk()) {
     Statement g(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)");
@@ -218,6 +229,7 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   if (s.isOk()) s = exec("COMMIT");
   if (s.isOk()) {
     version_ = kSchemaVersion;
+    schemaPending_ = false;
     return s;
   }
   if (!sqlite3_get_autocommit(db_)) {
@@ -227,8 +239,11 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   // The commit ended the transaction and failed: its changes are in the file
   // when the file says so (a sync after them failed), and not otherwise.
   Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
-  if (q.row() && q.integer(0) == generation + 1)
+  if (q.row() && q.integer(0) == generation + 1) {
+    version_ = kSchemaVersion;
+    schemaPending_ = false;
     return Status::okWithWarning("the deep index " + path_ + " holds the change, but " + s.toString());
+  }
   return s;
 }
 
@@ -350,24 +365,39 @@ Status DeepIndex::pairingFor(uint64_t digest, std::string& prefix) {
   return q.done() ? Status::ok() : failure("cannot read");
 }
 
+Status DeepIndex::orphans(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out) {
+  // Trees whose key no catalog diskette has, and all but the newest of a key held twice.
+  out.clear();
+  std::set<std::pair<int64_t, int64_t>> wanted;
+  for (const DisketteKey& k : keys) wanted.insert({asColumn(k.fingerprint), k.occurrence});
+  std::set<std::pair<int64_t, int64_t>> kept;
+  Statement q(db_, "SELECT id, fingerprint, occurrence FROM diskettes ORDER BY id DESC");
+  while (q.row()) {
+    const std::pair<int64_t, int64_t> key{q.integer(1), q.integer(2)};
+    if (!wanted.count(key) || !kept.insert(key).second) out.push_back(q.integer(0));
+  }
+  return q.done() ? Status::ok() : failure("cannot read");
+}
+
 Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
+  if (schemaPending_) return Status::ok();  // a new file: nothing to settle
+  resetHostVfsErrno(host_);
+  {
+    // Already in step (the common case): nothing is written, nothing synced.
+    std::vector<int64_t> left;
+    if (Status s = orphans(keys, left); !s.isOk()) return s;
+    Statement q(db_, "SELECT count(*) FROM meta WHERE key='next_digest'");
+    if (!q.row()) return failure("cannot read");
+    if (left.empty() && q.integer(0) == 0) return Status::ok();
+  }
   return transaction([&]() -> Status {
     std::string prefix;
     if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
     // A rewrite left unfinished: its pairing wins when its catalog is the one in place, else it goes.
     if (Status s = prefix.empty() ? dropRewrite() : promoteRewrite(); !s.isOk()) return s;
-    // Orphans: trees whose key no catalog diskette has, and all but the newest of a key held twice.
-    std::set<std::pair<int64_t, int64_t>> wanted;
-    for (const DisketteKey& k : keys) wanted.insert({asColumn(k.fingerprint), k.occurrence});
-    std::vector<int64_t> orphans;
-    std::set<std::pair<int64_t, int64_t>> kept;
-    Statement q(db_, "SELECT id, fingerprint, occurrence FROM diskettes ORDER BY id DESC");
-    while (q.row()) {
-      const std::pair<int64_t, int64_t> key{q.integer(1), q.integer(2)};
-      if (!wanted.count(key) || !kept.insert(key).second) orphans.push_back(q.integer(0));
-    }
-    if (!q.done()) return failure("cannot read");
-    return dropTrees(orphans);
+    std::vector<int64_t> left;
+    if (Status s = orphans(keys, left); !s.isOk()) return s;
+    return dropTrees(left);
   });
 }
 
@@ -460,6 +490,10 @@ Status DeepIndex::treeIds(const std::vector<DisketteKey>& keys, std::vector<int6
 }
 
 Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out) {
+  if (schemaPending_) {
+    out.assign(keys.size(), false);
+    return Status::ok();
+  }
   std::vector<int64_t> ids;
   Status s = treeIds(keys, ids);
   out.assign(keys.size(), false);
@@ -470,6 +504,7 @@ Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<boo
 Status DeepIndex::trees(const std::vector<DisketteKey>& keys,
                         std::vector<std::optional<IndexedDiskette>>& out) {
   out.assign(keys.size(), std::nullopt);
+  if (schemaPending_) return Status::ok();
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
   // A file of version 1 (read without being written) has no digests.

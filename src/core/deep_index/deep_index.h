@@ -153,6 +153,8 @@ class DeepIndex {
   // A rewrite's pairing dropped, or made the only one (when one waits).
   Status dropRewrite();
   Status promoteRewrite();
+  // The trees `keys` leave without a diskette: none pairs with them, or a newer one holds their key.
+  Status orphans(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out);
   // Brings a file of an older schema to this one, inside the transaction of its first write.
   Status upgradeSchema();
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
@@ -172,6 +174,10 @@ class DeepIndex {
   struct Inserts;
   std::unique_ptr<Inserts> inserts_;
   int64_t version_ = 0;  // the file's schema version, as opened
+  // A new file opened to be written: its schema goes in with the first
+  // transaction's change (one commit and its syncs, not two); until then it
+  // reads as an index without trees.
+  bool schemaPending_ = false;
 };
 
 }  // namespace dk

@@ -98,6 +98,7 @@ constexpr const char* kEntryColumns =
 Status DeepIndex::find(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                        std::vector<FoundEntry>& out) {
   out.clear();
+  if (schemaPending_) return Status::ok();  // a new file without trees yet
   resetHostVfsErrno(host_);
   if (Status s = exec("BEGIN"); !s.isOk()) return failure("cannot read");  // one snapshot for the query
   Status s = findIn(keys, pattern, out);

@@ -47,6 +47,7 @@ class Statement {
   bool run() {
     row();
     const bool done = rc_ == SQLITE_DONE;
+    if (s_ == nullptr) return false;  // never prepared: rc() says why
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
     if (done) rc_ = SQLITE_OK;
@@ -55,6 +56,7 @@ class Statement {
   bool done() const { return rc_ == SQLITE_DONE; }
   // Makes a statement whose rows were read ready to run again.
   void reset() {
+    if (s_ == nullptr) return;  // never prepared: it stays failed
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
     rc_ = SQLITE_OK;
