@@ -28,8 +28,8 @@ export LC_ALL=C
 cat=$out/DKEEPFIL.TRE
 "$prog" scan "$out/DKEEPFIL.REF" "$pile" >"$out/summary" 2>&1 || { cat "$out/summary"; exit 1; }
 tail -1 "$out/summary"
-# The transactions of a scan: the one that settles the index, then one a group.
-groupsOf() { python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT value FROM meta WHERE key='generation'\").fetchone()[0] - 1)" "$1"; }
+# The transactions of a scan into a new catalog: one a group.
+groupsOf() { python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT value FROM meta WHERE key='generation'\").fetchone()[0])" "$1"; }
 groups=$(groupsOf "$out/DKEEPFIL.REF.index.sqlite")
 runProg() { rm -f "$cat" "$cat.index.sqlite" "$cat.index.sqlite-journal"; "$prog" scan "$cat" "$pile" >/dev/null 2>&1; }
 runFloor() { rm -f "$out/floor.cat"*; "$floor" "$pile" "$out/DKEEPFIL.REF" "$out/floor.cat" "${1:-$groups}"; }

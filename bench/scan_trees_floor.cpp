@@ -8,9 +8,8 @@
 // The rows the deep index keeps (one a diskette, one an entry at any depth,
 // with the same columns and the same ids) go into OUT.index.sqlite: bare
 // tables, no index on names, no trigram index, with the same journal and
-// synchronous setting, in as many transactions as the scan makes (the
-// schema's, the one that brings the index in step with the catalog, then one
-// a group of GROUPS). Each group's records (from CATALOG-BYTES, the catalog
+// synchronous setting, in as many transactions as the scan makes: one a
+// group of GROUPS, the tables made in the first. Each group's records (from CATALOG-BYTES, the catalog
 // the scan wrote) are then written behind the catalog OUT as the scan writes
 // them: the records after the first and the end record, one fsync, the
 // first record, one fsync, the header, one fsync. A new file's name is made
@@ -205,20 +204,19 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
   ::unlink(index.c_str());
   if (sqlite3_open_v2(index.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return 1;
-  if (!exec("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;") ||
-      !exec("BEGIN;"
-            "CREATE TABLE diskettes(id INTEGER PRIMARY KEY, fingerprint INTEGER, occurrence INTEGER, "
-            "next_fingerprint INTEGER, next_occurrence INTEGER, label TEXT, source_path TEXT, "
-            "source_member TEXT, form TEXT, serial INTEGER, free_bytes INTEGER, bootable INTEGER, read_at "
-            "TEXT, notes TEXT, hashed INTEGER);"
-            "CREATE TABLE entries(id INTEGER PRIMARY KEY, diskette INTEGER, seq INTEGER, parent INTEGER, "
-            "depth INTEGER, name TEXT, long_name TEXT, size INTEGER, date INTEGER, time INTEGER, "
-            "attributes INTEGER);"
-            "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
-            "PRAGMA application_id=1145783625; PRAGMA user_version=3; COMMIT;") ||
-      !syncFolder() ||
-      !exec("BEGIN IMMEDIATE; INSERT OR REPLACE INTO meta VALUES('generation', 1); COMMIT;"))
-    return 1;
+  if (!exec("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;")) return 1;
+  const char* tables =
+      "CREATE TABLE diskettes(id INTEGER PRIMARY KEY, fingerprint INTEGER, occurrence INTEGER, "
+      "next_fingerprint INTEGER, next_occurrence INTEGER, label TEXT, source_path TEXT, "
+      "source_member TEXT, form TEXT, serial INTEGER, free_bytes INTEGER, bootable INTEGER, read_at "
+      "TEXT, notes TEXT, hashed INTEGER);"
+      "CREATE TABLE entries(id INTEGER PRIMARY KEY, diskette INTEGER, seq INTEGER, parent INTEGER, "
+      "depth INTEGER, name TEXT, long_name TEXT, size INTEGER, date INTEGER, time INTEGER, "
+      "attributes INTEGER);"
+      "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
+      "PRAGMA application_id=1145783625; PRAGMA user_version=3;";
+  // The tables go in with the first group, as the scan's schema does.
+  if (!exec("BEGIN IMMEDIATE") || !exec(tables)) return 1;
   sqlite3_stmt *d = nullptr, *e = nullptr, *g = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO diskettes VALUES(NULL,?,1,NULL,NULL,?,?,'',?,?,?,?,'2027-01-02T10:00:00Z','',0)",
@@ -232,7 +230,7 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
   for (int group = 0; group < groups; ++group) {
     const size_t first = images.size() * static_cast<size_t>(group) / static_cast<size_t>(groups);
     const size_t last = images.size() * static_cast<size_t>(group + 1) / static_cast<size_t>(groups);
-    if (!exec("BEGIN IMMEDIATE")) return 1;
+    if (group > 0 && !exec("BEGIN IMMEDIATE")) return 1;
     for (size_t i = first; i < last; ++i) {
       if (!reader.read(images[i], t)) return 1;
       sqlite3_bind_int64(d, 1, static_cast<int64_t>(i) * 0x9E3779B97F4A7C15LL);
@@ -266,8 +264,8 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
         sqlite3_reset(e);
       }
     }
-    sqlite3_bind_int64(g, 1, group + 2);
-    if (sqlite3_step(g) != SQLITE_DONE || !exec("COMMIT")) return 1;
+    sqlite3_bind_int64(g, 1, group + 1);
+    if (sqlite3_step(g) != SQLITE_DONE || !exec("COMMIT") || (group == 0 && !syncFolder())) return 1;
     sqlite3_reset(g);
     // The group's records behind the catalog's, then the header.
     const size_t from = records * static_cast<size_t>(group) / static_cast<size_t>(groups);

@@ -324,11 +324,11 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
     } else {
       e.bind(4, x.parent);
     }
-    e.bind(5, x.depth).bind(6, x.name);
+    e.bind(5, x.depth).bindUncopied(6, x.name);
     if (x.longName.empty()) {
       e.bindNull(7);
     } else {
-      e.bind(7, x.longName);
+      e.bindUncopied(7, x.longName);
     }
     e.bind(8, x.size).bind(9, x.date).bind(10, x.time).bind(11, x.attributes);
     if (x.digests) {
@@ -341,14 +341,14 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
     if (x.unreadable.empty()) {
       e.bindNull(15);
     } else {
-      e.bind(15, x.unreadable);
+      e.bindUncopied(15, x.unreadable);
     }
     if (!e.run()) return failure("cannot write");
-    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, x.name);
+    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bindUncopied(2, x.name);
     if (x.longName.empty()) {
       text.bindNull(3);
     } else {
-      text.bind(3, x.longName);
+      text.bindUncopied(3, x.longName);
     }
     if (!text.run()) return failure("cannot write");
   }

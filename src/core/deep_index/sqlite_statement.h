@@ -29,6 +29,11 @@ class Statement {
       rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // The same without a copy: `v` must stay as it is until the statement has run.
+  Statement& bindUncopied(int i, const std::string& v) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    return *this;
+  }
   Statement& bind(int i, const void* bytes, size_t n) {
     if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_blob(s_, i, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
     return *this;
