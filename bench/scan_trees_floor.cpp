@@ -188,7 +188,8 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
   // The new catalog: its header and end record, one fsync.
   const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const char* end = bytes.data() + bytes.size() - kRecord;
-  const std::string folderOfOut = out.find('/') == std::string::npos ? "." : out.substr(0, out.rfind('/') + 1);
+  const std::string folderOfOut =
+      out.find('/') == std::string::npos ? "." : out.substr(0, out.rfind('/') + 1);
   auto syncFolder = [&] {
     const int dir = ::open(folderOfOut.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool ok = dir >= 0 && ::fsync(dir) == 0;
@@ -218,9 +219,9 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
   // The tables go in with the first group, as the scan's schema does.
   if (!exec("BEGIN IMMEDIATE") || !exec(tables)) return 1;
   sqlite3_stmt *d = nullptr, *e = nullptr, *g = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO diskettes VALUES(NULL,?,1,NULL,NULL,?,?,'',?,?,?,?,'2027-01-02T10:00:00Z','',0)",
-                     -1, &d, nullptr);
+  sqlite3_prepare_v2(
+      db, "INSERT INTO diskettes VALUES(NULL,?,1,NULL,NULL,?,?,'',?,?,?,?,'2027-01-02T10:00:00Z','',0)", -1,
+      &d, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &e, nullptr);
   sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta VALUES('generation', ?)", -1, &g, nullptr);
 

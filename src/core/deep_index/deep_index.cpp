@@ -215,7 +215,8 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   }
   Status s = Status::ok();
   if (schemaPending_) {
-    const std::string schema = std::string(kSchema) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+    const std::string schema = std::string(kSchema) +
+                               "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     s = exec(schema.c_str());
   } else if (version_ < kSchemaVersion) {
@@ -260,8 +261,9 @@ Status DeepIndex::upgradeSchema() {
   if (version > 2) return Status::ok();
   // Readers took the newest tree of a key held twice; the others were
   // orphans, and go.
-  if (Status s = drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
-                      "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
+  if (Status s =
+          drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
+               "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
       !s.isOk())
     return s;
   return exec(kUpgradeFrom2);

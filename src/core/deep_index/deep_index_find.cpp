@@ -143,8 +143,9 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   } else if (longestLiteral >= kTrigram) {
     // The trigram index gives its rows in rowid order, the entries' order:
     // each candidate's row is read as it comes, with nothing to sort.
-    sql = std::string("SELECT ") + kEntryColumns + keyColumns + " FROM entries_text JOIN entries e ON e.id = " +
-          "entries_text.rowid" + withKey + " WHERE entries_text MATCH ?1 ORDER BY entries_text.rowid";
+    sql = std::string("SELECT ") + kEntryColumns + keyColumns +
+          " FROM entries_text JOIN entries e ON e.id = " + "entries_text.rowid" + withKey +
+          " WHERE entries_text MATCH ?1 ORDER BY entries_text.rowid";
     binds.push_back(trigramQuery(pattern.literals()));
   } else {
     // Nothing to look up (`*`, `?LD`): every name is read.
@@ -305,7 +306,8 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       // The directory's row came with the entry's unless it is missing (its name NULL).
       std::optional<FolderRow> given;
       if (keyed && !q.null(14))
-        given = FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
+        given =
+            FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
       if (diskette != foldersOf) folders.clear(), foldersOf = diskette;  // a tree's directories only
       if (Status s = folderPaths(diskette, e.parent, given ? &*given : nullptr, folder); !s.isOk()) return s;
     }

@@ -231,8 +231,9 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
     EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
     EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM diskettes"), 2) << "the older tree of the key gone";
     EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM entries_text WHERE entries_text MATCH '\"sta\"'"), 0);
-    EXPECT_EQ(numberFrom(path, "SELECT \"unique\" FROM pragma_index_list('diskettes') WHERE name = "
-                               "'diskettes_key'"),
+    EXPECT_EQ(numberFrom(path,
+                         "SELECT \"unique\" FROM pragma_index_list('diskettes') WHERE name = "
+                         "'diskettes_key'"),
               1);
     index.reset();
   }
