@@ -116,7 +116,7 @@ class Reader {
           if (ch == 0 || ch == 0xFFFF) break;
           part += static_cast<char>(ch < 0x80 ? ch : '_');
         }
-        longName = part + longName;
+        longName.insert(0, part);
         continue;
       }
       if (e[11] & 0x08) {
@@ -132,7 +132,8 @@ class Reader {
       x.parent = parent, x.depth = depth;
       std::string base(reinterpret_cast<const char*>(e), 8), ext(reinterpret_cast<const char*>(e + 8), 3);
       base.erase(base.find_last_not_of(' ') + 1), ext.erase(ext.find_last_not_of(' ') + 1);
-      x.name = ext.empty() ? base : base + "." + ext;
+      x.name = base;
+      if (!ext.empty()) x.name.append(".").append(ext);
       x.longName = std::move(longName);
       longName.clear();
       x.size = u32(e + 28), x.time = u16(e + 22), x.date = u16(e + 24), x.attributes = e[11];
@@ -234,7 +235,7 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
     if (group > 0 && !exec("BEGIN IMMEDIATE")) return 1;
     for (size_t i = first; i < last; ++i) {
       if (!reader.read(images[i], t)) return 1;
-      sqlite3_bind_int64(d, 1, static_cast<int64_t>(i) * 0x9E3779B97F4A7C15LL);
+      sqlite3_bind_int64(d, 1, static_cast<int64_t>(i * 0x9E3779B97F4A7C15ULL & 0x7FFFFFFFFFFFFFFFULL));
       text(d, 2, t.label), text(d, 3, t.path), text(d, 4, t.form);
       sqlite3_bind_int64(d, 5, t.serial);
       sqlite3_bind_int64(d, 6, static_cast<int64_t>(t.freeBytes));

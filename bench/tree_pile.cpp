@@ -85,7 +85,7 @@ std::vector<uint8_t> diskette(int i) {
       if (!ext.empty()) longName += ".txt";
       b.longName(longName);
     }
-    const std::string path = folder.empty() ? shortName : folder + "/" + shortName;
+    std::string path = folder.empty() ? shortName : folder + "/" + shortName;
     const auto date = static_cast<uint16_t>(((5 + splitmix(s) % 20) << 9) | (1 << 5) | 1);
     const auto time = static_cast<uint16_t>(splitmix(s) % 0xBF7F);
     if (directory) {
