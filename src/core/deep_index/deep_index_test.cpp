@@ -239,6 +239,34 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
   }
 }
 
+TEST_F(IndexFixture, ANewIndexTakesItsSchemaWithItsFirstChangeAndASettleWithNothingToDoWritesNothing) {
+  const std::string path = DeepIndex::pathFor(catalog());
+  const char* generation = "SELECT value FROM meta WHERE key='generation'";
+  auto index = openIndex();
+  ASSERT_TRUE(index);
+  // Before its first change it reads as an index without trees, and a settle has nothing to do.
+  EXPECT_EQ(labels(*index, {kA}), std::vector<std::string>{"-"});
+  std::vector<bool> have;
+  ASSERT_TRUE(index->hasTrees({kA}, have).isOk());
+  EXPECT_EQ(have, std::vector<bool>{false});
+  std::vector<FoundEntry> found;
+  ASSERT_TRUE(index->find({kA}, NamePattern("*"), found).isOk());
+  EXPECT_TRUE(found.empty());
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM sqlite_schema"), 0) << "nothing written yet";
+
+  ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {})}}).isOk());
+  EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
+  EXPECT_EQ(numberFrom(path, generation), 1) << "the schema and the tree in one transaction";
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, generation), 1) << "in step: nothing written";
+  // An orphan to remove: the settle writes.
+  ASSERT_TRUE(index->addTrees({{kB, treeOf("B", {})}}).isOk());
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, generation), 3);
+  EXPECT_EQ(labels(*index, {kA, kB}), (std::vector<std::string>{"A", "-"}));
+}
+
 TEST_F(IndexFixture, ARewriteThatHandsKeysOnTakesEachOnceTheOldOnesAreLetGo) {
   // Two diskettes of one fingerprint change places: each tree takes the other's key.
   auto index = openIndex();
