@@ -121,8 +121,9 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // ... and with the row of its directory (an entry of the root has none).
   const std::string keyColumns = keyOnly + ", p.parent, p.name, p.long_name";
   const std::string withKey =
-      " JOIN diskettes d ON d.id = e.diskette LEFT JOIN entries p ON e.parent IS NOT NULL AND p.id = e.id - "
-      "e.seq + e.parent";
+      " JOIN diskettes d ON d.id = e.diskette LEFT JOIN entries p ON e.parent IS NOT NULL "
+      "AND p.id = e.diskette * " +
+      std::to_string(kEntriesPerTree) + " + e.parent";
   std::string sql;
   std::vector<std::string> binds;
   size_t longestLiteral = 0;
