@@ -189,8 +189,9 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(db, kSchema1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-      if (version == 2)
+      if (version == 2) {
         ASSERT_EQ(sqlite3_exec(db, kFrom1To2, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      }
       sqlite3_close(db);
     }
     const auto bytesBefore = std::filesystem::file_size(path);
