@@ -1,4 +1,4 @@
-// deep_index_bench DIR [DISKETTES [find]]: the deep index at scale.
+// deep_index_bench DIR [DISKETTES [find [PATTERN]]]: the deep index at scale.
 //
 // Builds in DIR an index of DISKETTES (default 100,000) generated trees of 50
 // entries each (5,000,000 entries: directories two deep, names from a
@@ -9,7 +9,8 @@
 // addTrees each (a transaction and its syncs each), into an empty index and
 // into the big one, beside a floor of the same rows inserted through the
 // same VFS in the same transactions with the same syncs into bare tables
-// (no index on names, no trigram index). With `find`, only the queries.
+// (no index on names, no trigram index). With `find`, only the queries (with
+// PATTERN, only the query of that pattern, for a profiler).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -234,7 +235,7 @@ double addPerTree(DeepIndex& index, const Names& names, uint64_t from, uint64_t 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES [find]]\n");
+    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES [find [PATTERN]]]\n");
     return 2;
   }
   const fs::path dir = fs::absolute(argv[1]);
@@ -286,7 +287,9 @@ int main(int argc, char** argv) {
       {"a name of one unknown character", shortName.substr(0, 2) + "?" + shortName.substr(3)},
       {"no run of three: every entry read", "Q?Z*"},
   };
+  const std::string only = argc > 4 ? argv[4] : "";
   for (const auto& q : queries) {
+    if (!only.empty() && q.pattern != only) continue;
     std::vector<double> times;
     size_t hits = 0;
     for (int run = 0; run < 21; ++run) {

@@ -15,7 +15,7 @@ namespace {
 
 // "DKEI" in the database header: what tells our index from any other SQLite file.
 constexpr int kApplicationId = 0x444B4549;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE diskettes(
@@ -28,7 +28,7 @@ CREATE TABLE diskettes(
   hashed INTEGER NOT NULL DEFAULT 0,
   image_size INTEGER, image_crc32 INTEGER, image_md5 BLOB, image_sha1 BLOB,
   sectors_size INTEGER, sectors_crc32 INTEGER, sectors_md5 BLOB, sectors_sha1 BLOB);
-CREATE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
 CREATE TABLE entries(
   id INTEGER PRIMARY KEY, diskette INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER,
   depth INTEGER NOT NULL, name TEXT NOT NULL, long_name TEXT, size INTEGER NOT NULL,
@@ -66,6 +66,14 @@ ALTER TABLE entries ADD COLUMN sha1 BLOB;
 ALTER TABLE entries ADD COLUMN unreadable TEXT;
 CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
 PRAGMA user_version=2;
+)sql";
+
+// What version 3 changed in a file of version 2, once the trees of a key
+// held twice are down to its newest: the index on keys is unique.
+constexpr const char* kUpgradeFrom2 = R"sql(
+DROP INDEX diskettes_key;
+CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+PRAGMA user_version=3;
 )sql";
 
 // Digests into columns (size, crc32, md5, sha1) from `first` on, NULLs for none.
@@ -125,8 +133,12 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
     if (!q.row()) return index->failure("cannot read");
     appId = q.integer(0), version = q.integer(1), tables = q.integer(2);
   }
-  if (tables == 0 && appId == 0) {
-    // A new file (or one SQLite made empty): the schema goes in.
+  if (tables == 0 && appId == 0 && create) {
+    // A new file (or one SQLite made empty) for a writer: the schema goes in
+    // with its first change.
+    index->schemaPending_ = true;
+  } else if (tables == 0 && appId == 0) {
+    // The same for a reader: the schema goes in now.
     const std::string schema = std::string("BEGIN;") + kSchema +
                                "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
@@ -148,6 +160,27 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
   out = std::move(index);
   return Status::ok();
 }
+
+struct DeepIndex::Inserts {
+  explicit Inserts(sqlite3* db)
+      : diskette(db,
+                 "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, "
+                 "serial, free_bytes, bootable, read_at, notes, hashed, image_size, image_crc32, image_md5, "
+                 "image_sha1, sectors_size, sectors_crc32, sectors_md5, sectors_sha1) "
+                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        entry(db,
+              "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
+              "attributes, crc32, md5, sha1, unreadable) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        // The names go into the trigram index here, not by a trigger: a
+        // trigger's statement would make the index write out what it holds
+        // at every row.
+        text(db, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)") {}
+  bool prepared() const { return diskette.prepared() && entry.prepared() && text.prepared(); }
+  Statement diskette, entry, text;
+};
+
+DeepIndex::DeepIndex(HostFiles& host, std::string path, sqlite3* db)
+    : host_(host), path_(std::move(path)), db_(db) {}
 
 DeepIndex::~DeepIndex() { sqlite3_close_v2(db_); }
 
@@ -180,7 +213,15 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
     Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
     if (q.row()) generation = q.integer(0);
   }
-  Status s = version_ < kSchemaVersion ? upgradeSchema() : Status::ok();
+  Status s = Status::ok();
+  if (schemaPending_) {
+    const std::string schema = std::string(kSchema) +
+                               "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    s = exec(schema.c_str());
+  } else if (version_ < kSchemaVersion) {
+    s = upgradeSchema();
+  }
   if (s.isOk()) s = body();
   if (s.isOk()) {
     Statement g(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)");
@@ -189,6 +230,7 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   if (s.isOk()) s = exec("COMMIT");
   if (s.isOk()) {
     version_ = kSchemaVersion;
+    schemaPending_ = false;
     return s;
   }
   if (!sqlite3_get_autocommit(db_)) {
@@ -198,8 +240,11 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   // The commit ended the transaction and failed: its changes are in the file
   // when the file says so (a sync after them failed), and not otherwise.
   Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
-  if (q.row() && q.integer(0) == generation + 1)
+  if (q.row() && q.integer(0) == generation + 1) {
+    version_ = kSchemaVersion;
+    schemaPending_ = false;
     return Status::okWithWarning("the deep index " + path_ + " holds the change, but " + s.toString());
+  }
   return s;
 }
 
@@ -210,8 +255,18 @@ Status DeepIndex::upgradeSchema() {
   if (!q.row()) return failure("cannot read");
   const int64_t version = q.integer(0);
   q.reset();
-  if (version == 1) return exec(kUpgradeFrom1);
-  return Status::ok();
+  if (version == 1) {
+    if (Status s = exec(kUpgradeFrom1); !s.isOk()) return s;
+  }
+  if (version > 2) return Status::ok();
+  // Readers took the newest tree of a key held twice; the others were
+  // orphans, and go.
+  if (Status s =
+          drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
+               "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
+      !s.isOk())
+    return s;
+  return exec(kUpgradeFrom2);
 }
 
 Status DeepIndex::drop(const char* condition) {
@@ -236,12 +291,14 @@ Status DeepIndex::dropTrees(const std::vector<int64_t>& ids) {
 }
 
 Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, int64_t& id) {
-  Statement d(
-      db_,
-      "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, serial, "
-      "free_bytes, bootable, read_at, notes, hashed, image_size, image_crc32, image_md5, image_sha1, "
-      "sectors_size, sectors_crc32, sectors_md5, sectors_sha1) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  // Prepared once (inside the first write's transaction, after any upgrade
+  // of the schema), made ready again for each tree: a failure before may
+  // have left them mid-step.
+  if (!inserts_ || !inserts_->prepared()) inserts_ = std::make_unique<Inserts>(db_);
+  Statement& d = inserts_->diskette;
+  Statement& e = inserts_->entry;
+  Statement& text = inserts_->text;
+  d.reset(), e.reset(), text.reset();
   d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
   d.bind(5, t.sourceMember).bind(6, t.form);
   if (t.serial) {
@@ -261,12 +318,6 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
                                                         std::to_string(t.entries.size()) + " entries");
   if (!d.run()) return failure("cannot write");
   id = sqlite3_last_insert_rowid(db_);
-  Statement e(db_,
-              "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
-              "attributes, crc32, md5, sha1, unreadable) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  // The names go into the trigram index here, not by a trigger: a trigger's
-  // statement would make the index write out what it holds at every row.
-  Statement text(db_, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)");
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const IndexedEntry& x = t.entries[i];
     e.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, id).bind(3, static_cast<int64_t>(i));
@@ -275,11 +326,11 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
     } else {
       e.bind(4, x.parent);
     }
-    e.bind(5, x.depth).bind(6, x.name);
+    e.bind(5, x.depth).bindUncopied(6, x.name);
     if (x.longName.empty()) {
       e.bindNull(7);
     } else {
-      e.bind(7, x.longName);
+      e.bindUncopied(7, x.longName);
     }
     e.bind(8, x.size).bind(9, x.date).bind(10, x.time).bind(11, x.attributes);
     if (x.digests) {
@@ -292,14 +343,14 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
     if (x.unreadable.empty()) {
       e.bindNull(15);
     } else {
-      e.bind(15, x.unreadable);
+      e.bindUncopied(15, x.unreadable);
     }
     if (!e.run()) return failure("cannot write");
-    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bind(2, x.name);
+    text.bind(1, firstEntryId(id) + static_cast<int64_t>(i)).bindUncopied(2, x.name);
     if (x.longName.empty()) {
       text.bindNull(3);
     } else {
-      text.bind(3, x.longName);
+      text.bindUncopied(3, x.longName);
     }
     if (!text.run()) return failure("cannot write");
   }
@@ -316,30 +367,54 @@ Status DeepIndex::pairingFor(uint64_t digest, std::string& prefix) {
   return q.done() ? Status::ok() : failure("cannot read");
 }
 
+Status DeepIndex::orphans(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out) {
+  // Trees whose key no catalog diskette has, and all but the newest of a key held twice.
+  out.clear();
+  std::set<std::pair<int64_t, int64_t>> wanted;
+  for (const DisketteKey& k : keys) wanted.insert({asColumn(k.fingerprint), k.occurrence});
+  std::set<std::pair<int64_t, int64_t>> kept;
+  Statement q(db_, "SELECT id, fingerprint, occurrence FROM diskettes ORDER BY id DESC");
+  while (q.row()) {
+    const std::pair<int64_t, int64_t> key{q.integer(1), q.integer(2)};
+    if (!wanted.count(key) || !kept.insert(key).second) out.push_back(q.integer(0));
+  }
+  return q.done() ? Status::ok() : failure("cannot read");
+}
+
 Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
+  if (schemaPending_) return Status::ok();  // a new file: nothing to settle
+  resetHostVfsErrno(host_);
+  {
+    // Already in step (the common case): nothing is written, nothing synced.
+    std::vector<int64_t> left;
+    if (Status s = orphans(keys, left); !s.isOk()) return s;
+    Statement q(db_, "SELECT count(*) FROM meta WHERE key='next_digest'");
+    if (!q.row()) return failure("cannot read");
+    if (left.empty() && q.integer(0) == 0) return Status::ok();
+  }
   return transaction([&]() -> Status {
     std::string prefix;
     if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
     // A rewrite left unfinished: its pairing wins when its catalog is the one in place, else it goes.
     if (Status s = prefix.empty() ? dropRewrite() : promoteRewrite(); !s.isOk()) return s;
-    // Orphans: trees whose key no catalog diskette has, and all but the newest of a key held twice.
-    std::set<std::pair<int64_t, int64_t>> wanted;
-    for (const DisketteKey& k : keys) wanted.insert({asColumn(k.fingerprint), k.occurrence});
-    std::vector<int64_t> orphans;
-    std::set<std::pair<int64_t, int64_t>> kept;
-    Statement q(db_, "SELECT id, fingerprint, occurrence FROM diskettes ORDER BY id DESC");
-    while (q.row()) {
-      const std::pair<int64_t, int64_t> key{q.integer(1), q.integer(2)};
-      if (!wanted.count(key) || !kept.insert(key).second) orphans.push_back(q.integer(0));
-    }
-    if (!q.done()) return failure("cannot read");
-    return dropTrees(orphans);
+    std::vector<int64_t> left;
+    if (Status s = orphans(keys, left); !s.isOk()) return s;
+    return dropTrees(left);
   });
 }
 
 Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees) {
   return transaction([&]() -> Status {
+    Statement holder(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
     for (const auto& [key, tree] : trees) {
+      // A key is held by one tree: one left under it (an orphan, from a
+      // write whose catalog append failed) gives way to the new one.
+      std::vector<int64_t> held;
+      holder.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
+      while (holder.row()) held.push_back(holder.integer(0));
+      if (!holder.done()) return failure("cannot read");
+      holder.reset();
+      if (Status s = dropTrees(held); !s.isOk()) return s;
       int64_t id = 0;
       if (Status s = insertTree(key, tree, id); !s.isOk()) return s;
     }
@@ -391,7 +466,10 @@ Status DeepIndex::promoteRewrite() {
   if (!q.row()) return failure("cannot read");
   if (q.integer(0) == 0) return Status::ok();  // no rewrite waits
   if (Status s = drop("next_fingerprint IS NULL"); !s.isOk()) return s;
+  // Every key is let go before the new ones are taken: a key is held by one
+  // tree at a time, and a rewrite may hand one tree's key to another.
   return exec(
+      "UPDATE diskettes SET fingerprint=NULL, occurrence=NULL;"
       "UPDATE diskettes SET fingerprint=next_fingerprint, occurrence=next_occurrence, "
       "next_fingerprint=NULL, next_occurrence=NULL;"
       "DELETE FROM meta WHERE key='next_digest';");
@@ -414,6 +492,10 @@ Status DeepIndex::treeIds(const std::vector<DisketteKey>& keys, std::vector<int6
 }
 
 Status DeepIndex::hasTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out) {
+  if (schemaPending_) {
+    out.assign(keys.size(), false);
+    return Status::ok();
+  }
   std::vector<int64_t> ids;
   Status s = treeIds(keys, ids);
   out.assign(keys.size(), false);
@@ -434,6 +516,7 @@ Status DeepIndex::trees(const std::vector<DisketteKey>& keys, const std::vector<
 Status DeepIndex::readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
                             std::vector<std::optional<IndexedDiskette>>& out, bool entries) {
   out.assign(keys.size(), std::nullopt);
+  if (schemaPending_) return Status::ok();
   std::vector<int64_t> ids;
   if (Status s = treeIds(keys, ids); !s.isOk()) return s;
   // A file of version 1 (read without being written) has no digests.

@@ -180,7 +180,7 @@ class DeepIndex {
   Status hashedTrees(const std::vector<DisketteKey>& keys, std::vector<bool>& out);
 
  private:
-  DeepIndex(HostFiles& host, std::string path, sqlite3* db) : host_(host), path_(std::move(path)), db_(db) {}
+  DeepIndex(HostFiles& host, std::string path, sqlite3* db);
   Status exec(const char* sql);
   Status failure(const std::string& what);
   Status transaction(const std::function<Status()>& body);
@@ -195,6 +195,8 @@ class DeepIndex {
   // A rewrite's pairing dropped, or made the only one (when one waits).
   Status dropRewrite();
   Status promoteRewrite();
+  // The trees `keys` leave without a diskette: none pairs with them, or a newer one holds their key.
+  Status orphans(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out);
   // Brings a file of an older schema to this one, inside the transaction of its first write.
   Status upgradeSchema();
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
@@ -212,7 +214,15 @@ class DeepIndex {
   HostFiles& host_;
   std::string path_;
   sqlite3* db_ = nullptr;
+  // The statements that add a tree, prepared once for every tree this
+  // connection adds (finalized after the connection's close, which waits for them).
+  struct Inserts;
+  std::unique_ptr<Inserts> inserts_;
   int64_t version_ = 0;  // the file's schema version, as opened
+  // A new file opened to be written: its schema goes in with the first
+  // transaction's change (one commit and its syncs, not two); until then it
+  // reads as an index without trees.
+  bool schemaPending_ = false;
 };
 
 }  // namespace dk

@@ -91,13 +91,14 @@ class KeyPlaces {
 };
 
 constexpr const char* kEntryColumns =
-    "id, diskette, seq, parent, depth, name, long_name, size, date, time, attributes";
+    "e.id, e.diskette, e.seq, e.parent, e.depth, e.name, e.long_name, e.size, e.date, e.time, e.attributes";
 
 }  // namespace
 
 Status DeepIndex::find(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                        std::vector<FoundEntry>& out) {
   out.clear();
+  if (schemaPending_) return Status::ok();  // a new file without trees yet
   resetHostVfsErrno(host_);
   if (Status s = exec("BEGIN"); !s.isOk()) return failure("cannot read");  // one snapshot for the query
   Status s = findIn(keys, pattern, out);
@@ -112,15 +113,26 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
   KeyPlaces wanted(keys);
 
-  // The entries to look at, in id order.
-  std::string sql = std::string("SELECT ") + kEntryColumns + " FROM entries";
+  // The entries to look at, in id order. Where the indexes pick them, each
+  // comes with its diskette's key (the diskette rows read in id order, as
+  // the entries come); where every entry is read, the key is read once a
+  // name of the diskette matched.
+  const std::string keyOnly = ", d." + prefix + "fingerprint, d." + prefix + "occurrence";
+  // ... and with the row of its directory (an entry of the root has none).
+  const std::string keyColumns = keyOnly + ", p.parent, p.name, p.long_name";
+  const std::string withKey =
+      " JOIN diskettes d ON d.id = e.diskette LEFT JOIN entries p ON e.parent IS NOT NULL "
+      "AND p.id = e.diskette * " +
+      std::to_string(kEntriesPerTree) + " + e.parent";
+  std::string sql;
   std::vector<std::string> binds;
   size_t longestLiteral = 0;
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
+  bool keyed = true;
   if (pattern.isExact()) {
-    sql +=
-        " WHERE id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
-        "entries WHERE long_name = ?1 COLLATE NOCASE";
+    sql = std::string("SELECT ") + kEntryColumns + keyColumns + " FROM entries e" + withKey +
+          " WHERE e.id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
+          "entries WHERE long_name = ?1 COLLATE NOCASE";
     binds.push_back(pattern.text());
     if (pattern.text().find('.') == std::string::npos) {
       // The 8.3 names whose base the pattern is: "READ" finds READ.ME.
@@ -128,19 +140,29 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       binds.push_back(pattern.text() + ".");
       binds.push_back(pattern.text() + "/");
     }
-    sql += ") ORDER BY id";
+    sql += ") ORDER BY e.id";
   } else if (longestLiteral >= kTrigram) {
-    sql += " WHERE id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH ?1) ORDER BY id";
+    // The trigram index gives its rows in rowid order, the entries' order:
+    // each candidate's row is read as it comes, with nothing to sort.
+    sql = std::string("SELECT ") + kEntryColumns + keyColumns +
+          " FROM entries_text JOIN entries e ON e.id = " + "entries_text.rowid" + withKey +
+          " WHERE entries_text MATCH ?1 ORDER BY entries_text.rowid";
     binds.push_back(trigramQuery(pattern.literals()));
   } else {
-    sql += " ORDER BY id";  // nothing to look up (`*`, `?LD`): every name is read
+    // Nothing to look up (`*`, `?LD`): every name is read.
+    sql = std::string("SELECT ") + kEntryColumns + " FROM entries e ORDER BY e.id";
+    keyed = false;
   }
   Statement q(db_, sql);
   for (size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
 
-  // Which of `keys` a diskette row pairs with, if any: a key two rows hold
+  // Which of `keys` a diskette row pairs with, if any. A file of schema 3
+  // holds a key once; in an older one (read as it is) a key two rows hold
   // pairs with the newer, as in trees().
-  std::unordered_map<int64_t, std::optional<size_t>> diskettes;
+  // The rows come in id order, so a diskette's hits come together: the last
+  // one's pairing is all there is to remember.
+  int64_t lastDiskette = 0;  // none: row ids start at 1
+  std::optional<size_t> lastPlace;
   std::map<std::pair<int64_t, int64_t>, int64_t> newest;  // for a rewrite's pairing
   if (!prefix.empty()) {
     Statement all(db_,
@@ -149,35 +171,46 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     while (all.row()) newest[{all.integer(1), all.integer(2)}] = all.integer(0);
     if (!all.done()) return failure("cannot read");
   }
+  const bool keysHeldOnce = version_ >= 3;
   Statement keyOf(db_,
                   "SELECT " + prefix + "fingerprint, " + prefix + "occurrence FROM diskettes WHERE id=?");
   Statement newestOf(db_, "SELECT max(id) FROM diskettes WHERE fingerprint=? AND occurrence=?");
+  // `key` is the diskette's (NULL columns: none), when the row came with it.
   auto pairing = [&](int64_t diskette, std::optional<size_t>& place) -> Status {
-    if (const auto known = diskettes.find(diskette); known != diskettes.end()) {
-      place = known->second;
+    if (diskette == lastDiskette) {
+      place = lastPlace;
       return Status::ok();
     }
     place.reset();
-    keyOf.bind(1, diskette);
-    const bool found = keyOf.row();
-    if (!found && !keyOf.done()) return failure("cannot read");
-    if (found && !keyOf.null(0)) {
-      const std::pair<int64_t, int64_t> key{keyOf.integer(0), keyOf.integer(1)};
+    bool found = true;
+    std::pair<int64_t, int64_t> key;
+    if (keyed) {
+      found = !q.null(11);
+      key = {q.integer(11), q.integer(12)};
+    } else {
+      keyOf.bind(1, diskette);
+      found = keyOf.row();
+      if (!found && !keyOf.done()) return failure("cannot read");
+      found = found && !keyOf.null(0);
+      key = {keyOf.integer(0), keyOf.integer(1)};
+      keyOf.reset();
+    }
+    if (found) {
       if (const auto w = wanted.find(static_cast<uint64_t>(key.first), key.second)) {
-        int64_t holder = -1;
-        if (prefix.empty()) {
+        int64_t holder = diskette;
+        if (!prefix.empty()) {
+          const auto n = newest.find(key);
+          holder = n != newest.end() ? n->second : -1;
+        } else if (!keysHeldOnce) {
           newestOf.bind(1, key.first).bind(2, key.second);
           if (!newestOf.row()) return failure("cannot read");
           holder = newestOf.integer(0);
           newestOf.reset();
-        } else if (const auto n = newest.find(key); n != newest.end()) {
-          holder = n->second;
         }
         if (holder == diskette) place = *w;
       }
     }
-    keyOf.reset();
-    diskettes[diskette] = place;
+    lastDiskette = diskette, lastPlace = place;
     return Status::ok();
   };
 
@@ -190,7 +223,13 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   // The paths of the directory `parent` (a seq) of `diskette`, climbing to
   // the first one known; a parent's seq is below its child's (the tree is
   // depth first), so the climb ends.
-  auto folderPaths = [&](int64_t diskette, int64_t parent, Paths& paths) -> Status {
+  // `given`: the directory's own row when the query brought it (its parent
+  // column, names), so that only the directories above it are read.
+  struct FolderRow {
+    int64_t up;
+    Paths own;
+  };
+  auto folderPaths = [&](int64_t diskette, int64_t parent, const FolderRow* given, Paths& paths) -> Status {
     struct Link {
       int64_t id;
       Paths names;  // its own names, or its whole paths when `known`
@@ -204,16 +243,22 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
         chain.push_back({id, f->second, true});
         break;
       }
-      folderRow.bind(1, id);
-      if (!folderRow.row()) {
-        if (!folderRow.done()) return failure("cannot read");
+      int64_t up = -1;
+      Paths own;
+      if (given != nullptr && seq == parent) {
+        up = given->up, own = given->own;
+      } else {
+        folderRow.bind(1, id);
+        if (!folderRow.row()) {
+          if (!folderRow.done()) return failure("cannot read");
+          folderRow.reset();
+          return Status::fileFailure(FileError::NotAFile, "the deep index " + path_ +
+                                                              " is damaged: an entry's directory is missing");
+        }
+        up = folderRow.null(0) ? -1 : folderRow.integer(0);
+        own = {folderRow.text(1), folderRow.null(2) ? folderRow.text(1) : folderRow.text(2)};
         folderRow.reset();
-        return Status::fileFailure(
-            FileError::NotAFile, "the deep index " + path_ + " is damaged: an entry's directory is missing");
       }
-      const int64_t up = folderRow.null(0) ? -1 : folderRow.integer(0);
-      Paths own{folderRow.text(1), folderRow.null(2) ? folderRow.text(1) : folderRow.text(2)};
-      folderRow.reset();
       if (up >= seq)
         return Status::fileFailure(
             FileError::NotAFile, "the deep index " + path_ + " is damaged: a directory below its own entry");
@@ -235,9 +280,10 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     return Status::ok();
   };
 
+  int64_t foldersOf = 0;  // the diskette whose directories `folders` holds
   while (q.row()) {
-    const std::string name = q.text(5);
-    const std::string longName = q.null(6) ? std::string() : q.text(6);
+    std::string name = q.text(5);
+    std::string longName = q.null(6) ? std::string() : q.text(6);
     if (!pattern.matches(longName, name)) continue;
     const int64_t diskette = q.integer(1);
     std::optional<size_t> place;
@@ -249,8 +295,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     IndexedEntry& e = f.entry;
     e.parent = q.null(3) ? -1 : static_cast<int32_t>(q.integer(3));
     e.depth = static_cast<uint16_t>(q.integer(4));
-    e.name = name;
-    e.longName = longName;
+
     e.size = static_cast<uint32_t>(q.integer(7));
     e.date = static_cast<uint16_t>(q.integer(8)), e.time = static_cast<uint16_t>(q.integer(9));
     e.attributes = static_cast<uint8_t>(q.integer(10));
@@ -259,16 +304,26 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
       if (e.parent >= q.integer(2))
         return Status::fileFailure(FileError::NotAFile,
                                    "the deep index " + path_ + " is damaged: an entry above its directory");
-      if (Status s = folderPaths(diskette, e.parent, folder); !s.isOk()) return s;
+      // The directory's row came with the entry's unless it is missing (its name NULL).
+      std::optional<FolderRow> given;
+      if (keyed && !q.null(14))
+        given =
+            FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
+      if (diskette != foldersOf) folders.clear(), foldersOf = diskette;  // a tree's directories only
+      if (Status s = folderPaths(diskette, e.parent, given ? &*given : nullptr, folder); !s.isOk()) return s;
     }
-    f.path = folder.path + "\\" + name;
-    f.longPath = folder.longPath + "\\" + (longName.empty() ? name : longName);
+    f.path = std::move(folder.path) + "\\" + name;
+    f.longPath = std::move(folder.longPath) + "\\" + (longName.empty() ? name : longName);
+    e.name = std::move(name);
+    e.longName = std::move(longName);
     out.push_back(std::move(f));
   }
   if (!q.done()) return failure("cannot read");
   // The catalog's order; within a tree, tree order (entry ids rise with it).
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FoundEntry& a, const FoundEntry& b) { return a.diskette < b.diskette; });
+  // Trees are mostly in the catalog's order already (appended as it was).
+  const auto catalogOrder = [](const FoundEntry& a, const FoundEntry& b) { return a.diskette < b.diskette; };
+  if (!std::is_sorted(out.begin(), out.end(), catalogOrder))
+    std::stable_sort(out.begin(), out.end(), catalogOrder);
   return Status::ok();
 }
 

@@ -215,5 +215,28 @@ TEST_F(FindFixture, ADamagedIndexIsAFailureNamingTheFile) {
   }
 }
 
+TEST_F(FindFixture, AnEntryWhoseDirectoryRowIsGoneIsAFailureNamingTheFile) {
+  // \SAVES\OLD of A (seq 4) deleted by hand: its entries' paths cannot be put together.
+  index.reset();
+  const std::string path = DeepIndex::pathFor(catalog());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM entries WHERE id = 1048576 + 4", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(DeepIndex::open(host, catalog(), false, index).isOk());
+  for (const char* pattern : {"LETTER~1.TXT", "*grandma*", "?ETTER~1.TXT"}) {
+    std::vector<FoundEntry> found;
+    const Status s = index->find({kA, kB}, NamePattern(pattern), found);
+    EXPECT_FALSE(s.isOk()) << pattern;
+    EXPECT_NE(s.message().find("directory is missing"), std::string::npos) << s.toString();
+    EXPECT_NE(s.message().find(path), std::string::npos) << s.toString();
+  }
+  EXPECT_EQ(find("README"), (std::vector<std::string>{"A \\README|\\README", "B \\README|\\README"}))
+      << "an entry of the root needs no directory";
+}
+
 }  // namespace
 }  // namespace dk

@@ -124,13 +124,10 @@ TEST_F(IndexFixture, DigestsOfFilesAndImagesComeBackAsTheyWent) {
   EXPECT_TRUE(trees[0]->entries.empty());
 }
 
-TEST_F(IndexFixture, AnIndexOfTheFirstVersionIsReadAsItIsAndUpgradedByItsNextWrite) {
-  // A file as the first version of the schema made it, holding one tree.
-  const std::string path = DeepIndex::pathFor(catalog());
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const char* v1 = R"sql(
+// Files as the first two versions of the schema made them: each holds the
+// tree of kA twice (an older one a failed append left, which readers never
+// took) and the digests' columns from version 2 on.
+constexpr const char* kSchema1 = R"sql(
 CREATE TABLE diskettes(id INTEGER PRIMARY KEY, fingerprint INTEGER, occurrence INTEGER,
   next_fingerprint INTEGER, next_occurrence INTEGER, label TEXT NOT NULL, source_path TEXT NOT NULL,
   source_member TEXT NOT NULL, form TEXT NOT NULL, serial INTEGER, free_bytes INTEGER NOT NULL,
@@ -143,43 +140,149 @@ CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
 CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
 CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
   tokenize='trigram', detail='none', columnsize=0);
+CREATE TRIGGER entries_text_delete AFTER DELETE ON entries BEGIN
+  INSERT INTO entries_text(entries_text, rowid, name, long_name)
+    VALUES('delete', old.id, old.name, old.long_name); END;
+CREATE TRIGGER entries_text_update AFTER UPDATE ON entries BEGIN
+  INSERT INTO entries_text(entries_text, rowid, name, long_name)
+    VALUES('delete', old.id, old.name, old.long_name);
+  INSERT INTO entries_text(rowid, name, long_name) VALUES(new.id, new.name, new.long_name); END;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
-INSERT INTO diskettes VALUES(1, 11, 1, NULL, NULL, 'OLD', '/old.img', '', '360K', NULL, 0, 0, '1999', '');
-INSERT INTO entries VALUES(1048576, 1, 0, NULL, 0, 'OLD.TXT', NULL, 5, 0, 0, 32);
-INSERT INTO entries_text(rowid, name, long_name) VALUES(1048576, 'OLD.TXT', NULL);
+INSERT INTO diskettes VALUES(1, 11, 1, NULL, NULL, 'STALE', '/stale.img', '', '360K', NULL, 0, 0, '1999', '');
+INSERT INTO diskettes VALUES(2, 11, 1, NULL, NULL, 'OLD', '/old.img', '', '360K', NULL, 0, 0, '1999', '');
+INSERT INTO entries VALUES(1048576, 1, 0, NULL, 0, 'OLD.TXT', 'stale', 5, 0, 0, 32);
+INSERT INTO entries VALUES(2097152, 2, 0, NULL, 0, 'OLD.TXT', NULL, 5, 0, 0, 32);
+INSERT INTO entries_text(rowid, name, long_name) VALUES(1048576, 'OLD.TXT', 'stale');
+INSERT INTO entries_text(rowid, name, long_name) VALUES(2097152, 'OLD.TXT', NULL);
 PRAGMA application_id=1145783625; PRAGMA user_version=1;)sql";
-    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
-  const auto bytesBefore = std::filesystem::file_size(path);
-  auto index = openIndex(false);
-  ASSERT_TRUE(index);
-  std::vector<std::optional<IndexedDiskette>> trees;
-  ASSERT_TRUE(index->trees({kA}, trees).isOk());
-  ASSERT_TRUE(trees[0]);
-  EXPECT_EQ(trees[0]->entries.at(0).name, "OLD.TXT");
-  EXPECT_FALSE(trees[0]->hashed);
-  EXPECT_EQ(std::filesystem::file_size(path), bytesBefore) << "a reader leaves the file as it is";
+constexpr const char* kFrom1To2 = R"sql(
+ALTER TABLE diskettes ADD COLUMN hashed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE diskettes ADD COLUMN image_size INTEGER;
+ALTER TABLE diskettes ADD COLUMN image_crc32 INTEGER;
+ALTER TABLE diskettes ADD COLUMN image_md5 BLOB;
+ALTER TABLE diskettes ADD COLUMN image_sha1 BLOB;
+ALTER TABLE diskettes ADD COLUMN sectors_size INTEGER;
+ALTER TABLE diskettes ADD COLUMN sectors_crc32 INTEGER;
+ALTER TABLE diskettes ADD COLUMN sectors_md5 BLOB;
+ALTER TABLE diskettes ADD COLUMN sectors_sha1 BLOB;
+ALTER TABLE entries ADD COLUMN crc32 INTEGER;
+ALTER TABLE entries ADD COLUMN md5 BLOB;
+ALTER TABLE entries ADD COLUMN sha1 BLOB;
+ALTER TABLE entries ADD COLUMN unreadable TEXT;
+CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
+UPDATE entries SET crc32 = 7, md5 = zeroblob(16), sha1 = zeroblob(20) WHERE id = 2097152;
+UPDATE diskettes SET hashed = 1 WHERE id = 2;
+PRAGMA user_version=2;)sql";
 
-  IndexedDiskette t = treeOf("NEW", {"NEW.TXT"});
-  t.hashed = true;
-  t.entries[1].size = 3;
-  t.entries[1].digests = hashing::hashBytes(std::vector<uint8_t>(3, 'x'));
-  ASSERT_TRUE(index->addTrees({{kB, t}}).isOk());
-  index.reset();
-  index = openIndex(false);
-  ASSERT_TRUE(index->trees({kA, kB}, trees).isOk());
-  ASSERT_TRUE(trees[0] && trees[1]);
-  EXPECT_EQ(trees[0]->entries.at(0).name, "OLD.TXT") << "the old tree kept";
-  EXPECT_EQ(trees[1]->entries.at(1).digests, t.entries[1].digests);
+int64_t numberFrom(const std::string& path, const char* sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* q = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(q, 0), 2);
-  sqlite3_finalize(q);
+  int64_t n = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      n = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  }
   sqlite3_close(db);
+  return n;
+}
+
+TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrite) {
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::string path = DeepIndex::pathFor(catalog());
+    std::filesystem::remove(path);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, kSchema1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      if (version == 2) {
+        ASSERT_EQ(sqlite3_exec(db, kFrom1To2, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      }
+      sqlite3_close(db);
+    }
+    const auto bytesBefore = std::filesystem::file_size(path);
+    auto index = openIndex(false);
+    ASSERT_TRUE(index);
+    // Read as it is: the newer tree of the key held twice, by trees() and find() alike.
+    auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      std::vector<std::optional<IndexedDiskette>> trees;
+      ASSERT_TRUE(index->trees({kA}, trees).isOk());
+      ASSERT_TRUE(trees[0]);
+      EXPECT_EQ(trees[0]->label, "OLD");
+      EXPECT_EQ(trees[0]->hashed, version == 2);
+      EXPECT_EQ(trees[0]->entries.at(0).digests.has_value(), version == 2);
+      for (const char* pattern : {"OLD.TXT", "*OLD*", "?LD.TXT"}) {
+        std::vector<FoundEntry> found;
+        ASSERT_TRUE(index->find({kA}, NamePattern(pattern), found).isOk());
+        ASSERT_EQ(found.size(), 1u) << pattern;
+        EXPECT_EQ(found[0].entry.longName, "") << pattern << ": the newer tree's entry";
+      }
+    };
+    check("before");
+    EXPECT_EQ(std::filesystem::file_size(path), bytesBefore) << "a reader leaves the file as it is";
+
+    IndexedDiskette t = treeOf("NEW", {"NEW.TXT"});
+    t.hashed = true;
+    t.entries[1].size = 3;
+    t.entries[1].digests = hashing::hashBytes(std::vector<uint8_t>(3, 'x'));
+    ASSERT_TRUE(index->addTrees({{kB, t}}).isOk());
+    check("after a write");
+    index.reset();
+    index = openIndex(false);
+    check("opened again");
+    std::vector<std::optional<IndexedDiskette>> trees;
+    ASSERT_TRUE(index->trees({kA, kB}, trees).isOk());
+    ASSERT_TRUE(trees[1]);
+    EXPECT_EQ(trees[1]->entries.at(1).digests, t.entries[1].digests);
+    EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM diskettes"), 2) << "the older tree of the key gone";
+    EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM entries_text WHERE entries_text MATCH '\"sta\"'"), 0);
+    EXPECT_EQ(numberFrom(path,
+                         "SELECT \"unique\" FROM pragma_index_list('diskettes') WHERE name = "
+                         "'diskettes_key'"),
+              1);
+    index.reset();
+  }
+}
+
+TEST_F(IndexFixture, ANewIndexTakesItsSchemaWithItsFirstChangeAndASettleWithNothingToDoWritesNothing) {
+  const std::string path = DeepIndex::pathFor(catalog());
+  const char* generation = "SELECT value FROM meta WHERE key='generation'";
+  auto index = openIndex();
+  ASSERT_TRUE(index);
+  // Before its first change it reads as an index without trees, and a settle has nothing to do.
+  EXPECT_EQ(labels(*index, {kA}), std::vector<std::string>{"-"});
+  std::vector<bool> have;
+  ASSERT_TRUE(index->hasTrees({kA}, have).isOk());
+  EXPECT_EQ(have, std::vector<bool>{false});
+  std::vector<FoundEntry> found;
+  ASSERT_TRUE(index->find({kA}, NamePattern("*"), found).isOk());
+  EXPECT_TRUE(found.empty());
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM sqlite_schema"), 0) << "nothing written yet";
+
+  ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {})}}).isOk());
+  EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
+  EXPECT_EQ(numberFrom(path, generation), 1) << "the schema and the tree in one transaction";
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, generation), 1) << "in step: nothing written";
+  // An orphan to remove: the settle writes.
+  ASSERT_TRUE(index->addTrees({{kB, treeOf("B", {})}}).isOk());
+  ASSERT_TRUE(index->settle({kA}).isOk());
+  EXPECT_EQ(numberFrom(path, generation), 3);
+  EXPECT_EQ(labels(*index, {kA, kB}), (std::vector<std::string>{"A", "-"}));
+}
+
+TEST_F(IndexFixture, ARewriteThatHandsKeysOnTakesEachOnceTheOldOnesAreLetGo) {
+  // Two diskettes of one fingerprint change places: each tree takes the other's key.
+  auto index = openIndex();
+  ASSERT_TRUE(index->addTrees({{kB, treeOf("FIRST", {})}, {kB2, treeOf("SECOND", {})}}).isOk());
+  ASSERT_TRUE(index->prepareRewrite({{kB, kB2, std::nullopt}, {kB2, kB, std::nullopt}}).isOk());
+  const Status s = index->finishRewrite();
+  ASSERT_TRUE(s.isOk()) << s.toString();
+  EXPECT_EQ(labels(*index, {kB, kB2}), (std::vector<std::string>{"SECOND", "FIRST"}));
 }
 
 TEST_F(IndexFixture, ARewriteKeepsBothPairingsUntilItsCatalogIsInPlace) {

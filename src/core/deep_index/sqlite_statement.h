@@ -19,6 +19,7 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return rc_ == SQLITE_OK; }
+  bool prepared() const { return s_ != nullptr; }
   Statement& bind(int i, int64_t v) {
     if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(s_, i, v);
     return *this;
@@ -26,6 +27,11 @@ class Statement {
   Statement& bind(int i, const std::string& v) {
     if (rc_ == SQLITE_OK)
       rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // The same without a copy: `v` must stay as it is until the statement has run.
+  Statement& bindUncopied(int i, const std::string& v) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
     return *this;
   }
   Statement& bind(int i, const void* bytes, size_t n) {
@@ -46,6 +52,7 @@ class Statement {
   bool run() {
     row();
     const bool done = rc_ == SQLITE_DONE;
+    if (s_ == nullptr) return false;  // never prepared: rc() says why
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
     if (done) rc_ = SQLITE_OK;
@@ -54,6 +61,7 @@ class Statement {
   bool done() const { return rc_ == SQLITE_DONE; }
   // Makes a statement whose rows were read ready to run again.
   void reset() {
+    if (s_ == nullptr) return;  // never prepared: it stays failed
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
     rc_ = SQLITE_OK;
