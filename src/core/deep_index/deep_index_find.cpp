@@ -90,8 +90,17 @@ class KeyPlaces {
   size_t mask_ = 0;
 };
 
-constexpr const char* kEntryColumns =
-    "e.id, e.diskette, e.seq, e.parent, e.depth, e.name, e.long_name, e.size, e.date, e.time, e.attributes";
+// An entry's columns, 0 to 14: its place, names, size, date, time and
+// attributes, then its digests (NULL in a file of schema 1, read as it is).
+std::string entryColumns(int64_t version) {
+  return std::string(
+             "e.id, e.diskette, e.seq, e.parent, e.depth, e.name, e.long_name, e.size, e.date, e.time, "
+             "e.attributes, ") +
+         (version >= 2 ? "e.crc32, e.md5, e.sha1, e.unreadable" : "NULL, NULL, NULL, NULL");
+}
+// Where the columns that follow an entry's start: its diskette's key, then its directory's row.
+constexpr int kKeyColumn = 15;
+constexpr int kFolderColumn = 17;
 
 }  // namespace
 
@@ -130,7 +139,7 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
   bool keyed = true;
   if (pattern.isExact()) {
-    sql = std::string("SELECT ") + kEntryColumns + keyColumns + " FROM entries e" + withKey +
+    sql = std::string("SELECT ") + entryColumns(version_) + keyColumns + " FROM entries e" + withKey +
           " WHERE e.id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
           "entries WHERE long_name = ?1 COLLATE NOCASE";
     binds.push_back(pattern.text());
@@ -144,13 +153,13 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   } else if (longestLiteral >= kTrigram) {
     // The trigram index gives its rows in rowid order, the entries' order:
     // each candidate's row is read as it comes, with nothing to sort.
-    sql = std::string("SELECT ") + kEntryColumns + keyColumns +
+    sql = std::string("SELECT ") + entryColumns(version_) + keyColumns +
           " FROM entries_text JOIN entries e ON e.id = " + "entries_text.rowid" + withKey +
           " WHERE entries_text MATCH ?1 ORDER BY entries_text.rowid";
     binds.push_back(trigramQuery(pattern.literals()));
   } else {
     // Nothing to look up (`*`, `?LD`): every name is read.
-    sql = std::string("SELECT ") + kEntryColumns + " FROM entries e ORDER BY e.id";
+    sql = std::string("SELECT ") + entryColumns(version_) + " FROM entries e ORDER BY e.id";
     keyed = false;
   }
   Statement q(db_, sql);
@@ -185,8 +194,8 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     bool found = true;
     std::pair<int64_t, int64_t> key;
     if (keyed) {
-      found = !q.null(11);
-      key = {q.integer(11), q.integer(12)};
+      found = !q.null(kKeyColumn);
+      key = {q.integer(kKeyColumn), q.integer(kKeyColumn + 1)};
     } else {
       keyOf.bind(1, diskette);
       found = keyOf.row();
@@ -299,6 +308,12 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
     e.size = static_cast<uint32_t>(q.integer(7));
     e.date = static_cast<uint16_t>(q.integer(8)), e.time = static_cast<uint16_t>(q.integer(9));
     e.attributes = static_cast<uint8_t>(q.integer(10));
+    if (!q.null(11)) {
+      hashing::Digests h;
+      h.size = e.size, h.crc32 = static_cast<uint32_t>(q.integer(11));
+      if (q.blob(12, h.md5) && q.blob(13, h.sha1)) e.digests = h;
+    }
+    e.unreadable = q.text(14);
     Paths folder;
     if (e.parent >= 0) {
       if (e.parent >= q.integer(2))
@@ -306,9 +321,10 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
                                    "the deep index " + path_ + " is damaged: an entry above its directory");
       // The directory's row came with the entry's unless it is missing (its name NULL).
       std::optional<FolderRow> given;
-      if (keyed && !q.null(14))
-        given =
-            FolderRow{q.null(13) ? -1 : q.integer(13), {q.text(14), q.null(15) ? q.text(14) : q.text(15)}};
+      if (keyed && !q.null(kFolderColumn + 1))
+        given = FolderRow{q.null(kFolderColumn) ? -1 : q.integer(kFolderColumn),
+                          {q.text(kFolderColumn + 1), q.null(kFolderColumn + 2) ? q.text(kFolderColumn + 1)
+                                                                                : q.text(kFolderColumn + 2)}};
       if (diskette != foldersOf) folders.clear(), foldersOf = diskette;  // a tree's directories only
       if (Status s = folderPaths(diskette, e.parent, given ? &*given : nullptr, folder); !s.isOk()) return s;
     }

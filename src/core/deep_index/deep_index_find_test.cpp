@@ -157,6 +157,32 @@ TEST_F(FindFixture, AHitCarriesItsEntryAndOnlyTheKeysGivenAreSearched) {
             std::vector<std::string>{"A \\SAVES\\OLD\\LETTER~1.TXT|\\My Saves\\OLD\\letter to grandpa.txt"});
 }
 
+TEST_F(FindFixture, AHitOfAHashedTreeCarriesItsDigestsByEveryWayOfLookingUp) {
+  IndexedDiskette hashed = tree("H");
+  hashed.hashed = true;
+  for (IndexedEntry& e : hashed.entries)
+    if ((e.attributes & 0x10) == 0)
+      e.digests = hashing::hashBytes(std::vector<uint8_t>(e.size, static_cast<uint8_t>(e.name[0])));
+  hashed.entries[5].digests.reset();
+  hashed.entries[5].unreadable = "its cluster chain loops at cluster 9";
+  const DisketteKey kH{44, 1};
+  ASSERT_TRUE(index->addTrees({{kH, hashed}}).isOk());
+  // An exact name, a substring, a pattern with no run of three: each reads the digests.
+  for (const char* pattern : {"SLOT1.DAT", "*LOT1*", "?LOT1.DAT"}) {
+    SCOPED_TRACE(pattern);
+    std::vector<FoundEntry> found;
+    ASSERT_TRUE(index->find({kH}, NamePattern(pattern), found).isOk());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].entry.digests, hashed.entries[3].digests);
+    EXPECT_FALSE(found[1].entry.digests);
+    EXPECT_EQ(found[1].entry.unreadable, "its cluster chain loops at cluster 9");
+  }
+  std::vector<FoundEntry> found;
+  ASSERT_TRUE(index->find({kA}, NamePattern("SLOT1.DAT"), found).isOk());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_FALSE(found[0].entry.digests) << "a tree read without hashes";
+}
+
 TEST_F(FindFixture, ARewriteUnderWayIsSearchedByThePairingOfTheCatalogRead) {
   // Erasing A: B stays, C is read anew; until the rename both catalogs read right.
   const DisketteKey kC{44, 1};
