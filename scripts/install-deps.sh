@@ -17,6 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy clang-format python3 ccache
   p7zip-full zip unzip  # archives made by other tools than libarchive's writer
   chromium sqlite3 rhash
+  fatcat  # a second reader of long names for the tree walk
   libxml2-utils  # xmllint: the DAT files written are read back
 )
 

@@ -1,7 +1,8 @@
 // The tree walk against mtools: a diskette that mformat, mmd, mcopy (with
 // long names) and mdel make is read as `mdir -/` lists it, every path with
-// its long name and every file with its size. Skipped where mtools is not
-// installed.
+// its long name and every file with its size; and as fatcat lists it, every
+// long name with its 8.3 name and first cluster. Skipped where mtools (or
+// fatcat) is not installed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -128,6 +129,103 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
   std::snprintf(serial, sizeof serial, "%04X-%04X", *facts.serial >> 16, *facts.serial & 0xFFFF);
   EXPECT_EQ(serial, serialText);
   EXPECT_EQ(facts.form, "1.44M");
+}
+
+// What `fatcat IMAGE -l DIR` lists of one directory, "." and ".." left out:
+// each entry as "NAME|SHORT|CLUSTER|SIZE" (SIZE -1 for a directory; SHORT as
+// fatcat shows it, the name itself where it shows none). A line reads
+// "f 2/1/2027 04:52:58  letter to grandma.txt (LETTER~1.TXT)   c=4 s=6 (6B)".
+std::vector<std::string> fatcatListing(const std::string& output, std::vector<std::string>& directories) {
+  std::vector<std::string> out;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 4 || (line[0] != 'f' && line[0] != 'd') || line[1] != ' ') continue;
+    const bool isDir = line[0] == 'd';
+    const size_t start = line.find("  ");
+    const size_t cAt = line.rfind(" c=");
+    if (start == std::string::npos || cAt == std::string::npos || cAt < start) continue;
+    std::string names = line.substr(start + 2, cAt - start - 2);
+    while (!names.empty() && names.back() == ' ') names.pop_back();
+    std::string name = names, shortName;
+    if (names.back() == ')') {
+      const size_t open = names.rfind(" (");
+      name = names.substr(0, open);
+      shortName = names.substr(open + 2, names.size() - open - 3);
+    }
+    if (isDir && !name.empty() && name.back() == '/') name.pop_back();
+    if (shortName.empty()) shortName = name;
+    if (name == "." || name == "..") continue;
+    std::istringstream rest(line.substr(cAt + 3));
+    long cluster = 0;
+    rest >> cluster;
+    long size = -1;
+    if (const size_t sAt = line.find(" s=", cAt); !isDir && sAt != std::string::npos)
+      size = std::stol(line.substr(sAt + 3));
+    out.push_back(name + "|" + shortName + "|" + std::to_string(cluster) + "|" + std::to_string(size));
+    if (isDir) directories.push_back(name);
+  }
+  return out;
+}
+
+TEST(DirectoryTreePeer, LongNamesAreReadAsFatcatListsThem) {
+  const Mtools t;
+  const std::string fatcat = findTool("fatcat");
+  if (!t.present()) GTEST_SKIP() << "mtools not installed";
+  if (fatcat.empty()) GTEST_SKIP() << "fatcat not installed";
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  const std::string img = dir + "/names.img", small = dir + "/small.txt";
+  writeFile(small, std::vector<uint8_t>(3'000, 'c'));
+  mustRun({t.mformat, "-C", "-f", "720", "-v", "NAMES", "-i", img, "::"});
+  mustRun({t.mmd, "-i", img, "::My Letters", "::My Letters/Written in 1994", "::UPPER"});
+  for (const char* name :
+       {"::My Letters/letter to grandma.txt", "::My Letters/Written in 1994/a rather long name, 26 chars.doc",
+        "::My Letters/Written in 1994/second.doc", "::UPPER/PLAIN.TXT", "::mixed Case.Txt", "::a.b.c.d",
+        "::  leading blanks.txt"})
+    mustRun({t.mcopy, "-i", img, small, name});
+
+  const std::vector<uint8_t> bytes = readFile(img);
+  MemoryMedium medium(bytes);
+  Volume volume;
+  ASSERT_TRUE(readVolume(medium, volume).isOk());
+  const DirectoryTree tree = readDirectoryTree(
+      volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); });
+  EXPECT_TRUE(tree.notes.empty());
+
+  // fatcat's listing of every directory below the root. (Its listing of a
+  // FAT12 or FAT16 root goes on past the root's last entry into the first
+  // data cluster, so the root's names are held to mdir's in the test above,
+  // and here only its directories are followed.)
+  std::map<std::string, std::vector<std::string>> want;
+  std::vector<std::string> pending;
+  for (const TreeEntry& e : tree.entries)
+    if (e.parent < 0 && e.isDirectory())
+      pending.push_back("/" + (e.longName.empty() ? shortNameText(e.name) : e.longName));
+  while (!pending.empty()) {
+    const std::string at = pending.back();
+    pending.pop_back();
+    const ToolRun listed = runTool({fatcat, img, "-l", at});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    std::vector<std::string> below;
+    want[at] = fatcatListing(listed.output, below);
+    for (const std::string& d : below) pending.push_back(at + "/" + d);
+  }
+  std::map<std::string, std::vector<std::string>> got;
+  for (size_t i = 0; i < tree.entries.size(); ++i) {
+    const TreeEntry& e = tree.entries[i];
+    const std::string shortName = shortNameText(e.name);
+    const std::string name = e.longName.empty() ? shortName : e.longName;
+    std::string path = "/" + tree.longPath(i, [](const TreeEntry& x) { return shortNameText(x.name); });
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    if (e.isDirectory()) got[path];
+    if (e.parent < 0) continue;
+    got[path.substr(0, path.size() - name.size() - 1)].push_back(
+        name + "|" + shortName + "|" + std::to_string(e.cluster) + "|" +
+        std::to_string(e.isDirectory() ? -1L : static_cast<long>(e.size)));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(want.size(), 3u) << "three directories";
 }
 
 }  // namespace
