@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <system_error>
 
 namespace dk {
 
@@ -25,7 +26,12 @@ StoredImageHash::StoredImageHash(const std::string& path, fat::Medium& medium, b
       return;  // not readable whole: no digests
     }
   }
-  beside_ = std::async(std::launch::async, [this] { return hashing::hashBytes(bytes_); });
+  try {
+    beside_ = std::async(std::launch::async, [this] { return hashing::hashBytes(bytes_); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process at its limit): the bytes are hashed here.
+    pending_.digests = hashing::hashBytes(bytes_);
+  }
 }
 
 StoredImageHash::~StoredImageHash() {
