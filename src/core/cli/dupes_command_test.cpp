@@ -8,6 +8,7 @@
 #include "cli/hashed_trees_fixture.h"
 #include "cli_test_support.h"
 #include "fixture_support.h"
+#include "image_machine.h"
 #include "teledisk_builder.h"
 
 namespace dk {
@@ -61,24 +62,6 @@ using fat::DiskFormat;
 using fat::ImageBuilder;
 
 constexpr uint16_t kDate = fat::dosDate(1994, 5, 6), kTime = fat::dosTime(10, 20);
-
-struct ImageMachine {
-  TempDir dir;
-  CliRunner cli;
-  ImageMachine() {
-    cli.drives = DriveMap::defaults(dir.path());
-    fs::create_directories(dir.path() + "/img");
-  }
-  std::string image(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string path = dir.path() + "/img/" + name;
-    fat::writeFile(path, bytes);
-    return path;
-  }
-  std::string image(const std::string& name, const ImageBuilder& b) const {
-    return image(name, fat::mustBuild(b));
-  }
-  std::string catalog(const std::string& ext) const { return dir.path() + "/B/DKEEPFIL." + ext; }
-};
 
 // A file of 1,400,000 bytes is kept in its record as 400000. With the
 // diskettes' trees, copies pair at any depth by their true sizes; a record

@@ -13,6 +13,7 @@
 #include "diskette/fat_volume.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
+#include "image_machine.h"
 #include "teledisk_builder.h"
 #include "test_support.h"
 
@@ -108,22 +109,8 @@ TEST(ImageReadingHash, AFileWhoseChainBreaksIsUnreadableWithItsClusterAndTheRest
   std::vector<uint8_t> raw = diskWithTree();
   const auto files = fileDigestsOf(raw);
   // DEEP.BIN's chain is cut short: the FAT entry of its first cluster marks the end.
-  fat::MemoryMedium medium(raw);
-  fat::Volume volume;
-  ASSERT_TRUE(fat::readVolume(medium, volume).isOk());
-  const fat::DirectoryTree tree = fat::readDirectoryTree(
-      volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); });
-  const uint32_t first = tree.entries.at(2).cluster;
+  const uint32_t first = cutChainShort(raw, 2);
   ASSERT_GE(first, 2u);
-  const size_t fat = size_t{volume.geometry.reservedSectors} * 512;
-  for (uint32_t copy = 0; copy < volume.geometry.fatCount; ++copy) {
-    const size_t at = fat + size_t{volume.geometry.sectorsPerFat} * 512 * copy + size_t{first} * 3 / 2;
-    if (first % 2 == 0) {
-      raw[at] = 0xFF, raw[at + 1] = static_cast<uint8_t>(raw[at + 1] | 0x0F);
-    } else {
-      raw[at] = static_cast<uint8_t>(raw[at] | 0xF0), raw[at + 1] = 0xFF;
-    }
-  }
   const std::string path = dir.path() + "/broken.img";
   fat::writeFile(path, raw);
   const IndexedDiskette t = treeOf(path, true);

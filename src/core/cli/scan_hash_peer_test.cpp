@@ -12,38 +12,17 @@
 #include "archive_builder.h"
 #include "cli_test_support.h"
 #include "fixture_support.h"
-#include "peer_tools.h"
+#include "peer_test_support.h"
 #include "test_support.h"
 
 namespace dk {
 namespace {
 
 using fat::findTool;
+using fat::firstWordOf;
+using fat::generatedBytes;
+using fat::mustRun;
 using fat::runTool;
-
-std::string firstWord(const std::vector<std::string>& argv) {
-  const fat::ToolRun r = runTool(argv);
-  EXPECT_EQ(r.exitCode, 0) << argv[0] << ": " << r.output;
-  std::istringstream in(r.output);
-  std::string word;
-  in >> word;
-  return word;
-}
-
-void mustRun(const std::vector<std::string>& argv) {
-  const fat::ToolRun r = runTool(argv);
-  ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.output;
-}
-
-std::vector<uint8_t> generated(size_t size, uint32_t seed) {
-  std::vector<uint8_t> out(size);
-  uint32_t x = seed;
-  for (uint8_t& b : out) {
-    x = x * 1'103'515'245u + 12'345u;
-    b = static_cast<uint8_t>(x >> 23);
-  }
-  return out;
-}
 
 size_t linesOf(const std::string& text) {
   size_t n = 0;
@@ -67,7 +46,7 @@ TEST(ScanHashPeer, EachFormOfAnMtoolsDisketteHashesAsTheToolsHashItsFiles) {
   mustRun({mmd, "-i", raw, "::SUB", "::SUB/DEEP"});
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string host = temp.path() + "/source-" + std::to_string(i);
-    fat::writeFile(host, generated(sizes[i], static_cast<uint32_t>(i + 1)));
+    fat::writeFile(host, generatedBytes(sizes[i], static_cast<uint32_t>(i + 1)));
     mustRun({mcopy, "-i", raw, host, "::" + files[i]});
   }
   mustRun({dsktrans, "-otype", "tele", raw, td0});
@@ -90,8 +69,8 @@ TEST(ScanHashPeer, EachFormOfAnMtoolsDisketteHashesAsTheToolsHashItsFiles) {
     // The bytes mcopy reads back, as the tools hash them.
     const std::string back = temp.path() + "/back";
     mustRun({mcopy, "-n", "-i", raw, "::" + file, back});
-    const std::string sha1 = firstWord({sha1sum, back}), md5 = firstWord({md5sum, back}),
-                      crc32 = firstWord({rhash, "--crc32", "--simple", back});
+    const std::string sha1 = firstWordOf({sha1sum, back}), md5 = firstWordOf({md5sum, back}),
+                      crc32 = firstWordOf({rhash, "--crc32", "--simple", back});
     const std::string bySha1 = hits(sha1);
     EXPECT_EQ(linesOf(bySha1), 4u) << "one on each form of the diskette: " << bySha1;
     EXPECT_EQ(hits(md5), bySha1);
@@ -99,13 +78,13 @@ TEST(ScanHashPeer, EachFormOfAnMtoolsDisketteHashesAsTheToolsHashItsFiles) {
     EXPECT_EQ(linesOf(hits(sha1.substr(0, 8))), 4u);
   }
   // The raw image's digests: its own, the sectors of the TeleDisk and CopyQM files, the zip member's.
-  const std::string image = hits(firstWord({sha1sum, raw}));
+  const std::string image = hits(firstWordOf({sha1sum, raw}));
   EXPECT_EQ(linesOf(image), 4u) << image;
-  EXPECT_EQ(linesOf(hits(firstWord({md5sum, raw}))), 4u);
+  EXPECT_EQ(linesOf(hits(firstWordOf({md5sum, raw}))), 4u);
   EXPECT_NE(image.find("its image's sectors"), std::string::npos) << image;
-  EXPECT_EQ(hits(firstWord({rhash, "--crc32", "--simple", raw})), image);
+  EXPECT_EQ(hits(firstWordOf({rhash, "--crc32", "--simple", raw})), image);
   // The TeleDisk file's own bytes are on it alone.
-  const std::string own = hits(firstWord({sha1sum, td0}));
+  const std::string own = hits(firstWordOf({sha1sum, td0}));
   EXPECT_EQ(linesOf(own), 1u) << own;
   EXPECT_NE(own.find("its image as stored"), std::string::npos) << own;
 }

@@ -14,6 +14,7 @@
 #include "cli_test_support.h"
 #include "diskette/fat_volume.h"
 #include "fixture_support.h"
+#include "image_machine.h"
 #include "test_support.h"
 
 namespace dk {
@@ -34,27 +35,6 @@ ImageBuilder hashedDisk() {
       .file("SUB/KEEP.TXT", 1'000, kDate, kTime);
 }
 
-// The bytes of `b` with the chain of its entry `index` (in tree order) cut
-// short at its first cluster; that cluster.
-uint32_t breakChain(std::vector<uint8_t>& raw, size_t index) {
-  fat::MemoryMedium medium(raw);
-  fat::Volume volume;
-  EXPECT_TRUE(fat::readVolume(medium, volume).isOk());
-  const fat::DirectoryTree tree = fat::readDirectoryTree(
-      volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); });
-  const uint32_t first = tree.entries.at(index).cluster;
-  const size_t fat = size_t{volume.geometry.reservedSectors} * 512;
-  for (uint32_t copy = 0; copy < volume.geometry.fatCount; ++copy) {
-    const size_t at = fat + size_t{volume.geometry.sectorsPerFat} * 512 * copy + size_t{first} * 3 / 2;
-    if (first % 2 == 0) {
-      raw[at] = 0xFF, raw[at + 1] = static_cast<uint8_t>(raw[at + 1] | 0x0F);
-    } else {
-      raw[at] = static_cast<uint8_t>(raw[at] | 0xF0), raw[at + 1] = 0xFF;
-    }
-  }
-  return first;
-}
-
 // The tree of the one diskette at `path`, as a read that hashes gives it.
 IndexedDiskette hashedTreeOf(const std::string& path) {
   IndexedDiskette tree;
@@ -73,21 +53,7 @@ std::string treeLine(const std::string& name, uint32_t size, const std::string& 
          "\n";
 }
 
-struct HashMachine {
-  TempDir dir;
-  CliRunner cli;
-  HashMachine() {
-    cli.drives = DriveMap::defaults(dir.path());
-    fs::create_directories(dir.path() + "/img");
-  }
-  std::string image(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string path = dir.path() + "/img/" + name;
-    fat::writeFile(path, bytes);
-    return path;
-  }
-  CliRun run(const std::string& command, const std::vector<std::string>& args) const {
-    return cli.run(command, args);
-  }
+struct HashMachine : ImageMachine {
   // The lines of `tree B:ABC LABEL --hash` that hold `text`.
   bool treeSays(const std::string& label, const std::string& text) const {
     const CliRun r = run("tree", {"B:ABC", label, "--hash"});
@@ -100,7 +66,7 @@ TEST(ScanHash, EveryFileAndTheImageAreHashedAndAFileThatCannotBeReadIsNamedAndCo
   HashMachine m;
   std::vector<uint8_t> raw = fat::mustBuild(hashedDisk());
   const IndexedDiskette whole = hashedTreeOf(m.image("whole.img", raw));
-  const uint32_t cluster = breakChain(raw, 2);
+  const uint32_t cluster = cutChainShort(raw, 2);
   const std::string broken = m.image("broken.img", raw);
   const std::string other =
       m.image("other.img",
@@ -246,7 +212,7 @@ TEST(ScanHash, FaultSweepOfScanAndUpdateWithHashes) {
     s.setUp = [](const std::string& data) {
       fs::create_directories(data + "/img");
       std::vector<uint8_t> raw = fat::mustBuild(hashedDisk());
-      (void)breakChain(raw, 2);
+      (void)cutChainShort(raw, 2);
       fat::writeFile(data + "/img/1.img", raw);
       fat::writeFile(data + "/img/2.img", fat::mustBuild(
                                               // A serial of its own: one shared with the first would make

@@ -10,6 +10,7 @@
 #include "cli/hashed_trees_fixture.h"
 #include "cli_test_support.h"
 #include "fixture_support.h"
+#include "image_machine.h"
 #include "teledisk_builder.h"
 #include "test_support.h"
 
@@ -22,24 +23,7 @@ using fat::ImageBuilder;
 
 constexpr uint16_t kDate = fat::dosDate(1994, 5, 6), kTime = fat::dosTime(10, 20);
 
-struct Machine {
-  TempDir dir;
-  CliRunner cli;
-  Machine() {
-    cli.drives = DriveMap::defaults(dir.path());
-    fs::create_directories(dir.path() + "/img");
-  }
-  std::string image(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string path = dir.path() + "/img/" + name;
-    fat::writeFile(path, bytes);
-    return path;
-  }
-  std::string catalog() const { return dir.path() + "/B/DKEEPFIL.ABC"; }
-  std::string index() const { return catalog() + ".index.sqlite"; }
-  CliRun run(const std::string& command, const std::vector<std::string>& args) const {
-    return cli.run(command, args);
-  }
-};
+using Machine = ImageMachine;
 
 // SAVES as catalogued, and as it may be later: which entries change is the caller's.
 struct Saves {

@@ -15,7 +15,7 @@
 #include "diskette/image_hashes.h"
 #include "fixture_support.h"
 #include "image_disk_builder.h"
-#include "peer_tools.h"
+#include "peer_test_support.h"
 
 namespace dk::fat {
 namespace {
@@ -29,17 +29,8 @@ struct HashTools {
     std::string crc32, md5, sha1;
   };
   Hex of(const std::string& path) const {
-    return {firstWord({rhash, "--crc32", "--simple", path}), firstWord({md5sum, path}),
-            firstWord({sha1sum, path})};
-  }
-
-  static std::string firstWord(const std::vector<std::string>& argv) {
-    const ToolRun r = runTool(argv);
-    EXPECT_EQ(r.exitCode, 0) << argv[0] << ": " << r.output;
-    std::istringstream in(r.output);
-    std::string word;
-    in >> word;
-    return word;
+    return {firstWordOf({rhash, "--crc32", "--simple", path}), firstWordOf({md5sum, path}),
+            firstWordOf({sha1sum, path})};
   }
 };
 
@@ -50,21 +41,6 @@ void expectSame(const hashing::Digests& ours, const HashTools::Hex& theirs) {
   EXPECT_EQ(ours.crc32Hex(), theirs.crc32);
   EXPECT_EQ(ours.md5Hex(), theirs.md5);
   EXPECT_EQ(ours.sha1Hex(), theirs.sha1);
-}
-
-void mustRun(const std::vector<std::string>& argv) {
-  const ToolRun r = runTool(argv);
-  ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.output;
-}
-
-std::vector<uint8_t> generated(size_t size, uint32_t seed) {
-  std::vector<uint8_t> out(size);
-  uint32_t x = seed;
-  for (uint8_t& b : out) {
-    x = x * 1'103'515'245u + 12'345u;
-    b = static_cast<uint8_t>(x >> 23);
-  }
-  return out;
 }
 
 struct Opened {
@@ -114,7 +90,7 @@ MtoolsDiskette makeDiskette(const std::string& dir) {
   uint32_t seed = 1;
   for (const auto& f : kFiles) {
     const std::string host = dir + "/source-" + std::to_string(seed);
-    writeFile(host, generated(f.size, seed++));
+    writeFile(host, generatedBytes(f.size, seed++));
     mustRun({mcopy, "-i", d.image, host, std::string("::") + f.path});
     d.files.emplace_back(f.path, host);
   }

@@ -10,7 +10,7 @@
 
 #include "diskette/directory_tree.h"
 #include "fixture_support.h"
-#include "peer_tools.h"
+#include "peer_test_support.h"
 #include "test_machine.h"
 
 namespace dk::fat {
@@ -24,11 +24,6 @@ struct Mtools {
              mattrib.empty());
   }
 };
-
-void mustRun(const std::vector<std::string>& argv) {
-  const ToolRun r = runTool(argv);
-  ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.output;
-}
 
 // Every entry `mdir -/ -a` lists: "/" + long path (directories ending in "/")
 // with its size (-1 for a directory), from the listing's "Directory for"

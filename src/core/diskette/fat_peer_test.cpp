@@ -14,7 +14,7 @@
 #include "fixture_support.h"
 #include "input/directory_scan.h"
 #include "input/volume_label_writer.h"
-#include "peer_tools.h"
+#include "peer_test_support.h"
 #include "test_paths.h"
 
 namespace dk::fat {
@@ -33,11 +33,6 @@ struct Tools {
 
 #define REQUIRE_TOOLS(cond) \
   if (!(cond)) GTEST_SKIP() << "mtools or dosfstools not installed"
-
-void mustRun(const std::vector<std::string>& argv) {
-  const ToolRun r = runTool(argv);
-  ASSERT_EQ(r.exitCode, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << r.output;
-}
 
 // A host file of `size` bytes whose modification time is the given UTC time.
 std::string hostFile(const std::string& dir, const std::string& name, size_t size, int y, int mo, int d,
