@@ -122,7 +122,9 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
   std::unique_ptr<DeepIndex> index(new DeepIndex(host, path, db));
   if (rc != SQLITE_OK) return index->failure("cannot open");
   if (Status s =
-          index->exec("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;");
+          // A damaged file fails here, for readers too: it is told as a file that cannot be opened.
+      index->exec("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;",
+                  "cannot open");
       !s.isOk())
     return s;
   int64_t appId = 0, version = 0, tables = 0;
@@ -196,11 +198,11 @@ Status DeepIndex::failure(const std::string& what) {
   return Status::fileFailure(e, message);
 }
 
-Status DeepIndex::exec(const char* sql) {
+Status DeepIndex::exec(const char* sql, const char* what) {
   char* error = nullptr;
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
   sqlite3_free(error);
-  return rc == SQLITE_OK ? Status::ok() : failure("cannot write");
+  return rc == SQLITE_OK ? Status::ok() : failure(what);
 }
 
 Status DeepIndex::transaction(const std::function<Status()>& body) {

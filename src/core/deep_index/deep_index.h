@@ -181,7 +181,8 @@ class DeepIndex {
 
  private:
   DeepIndex(HostFiles& host, std::string path, sqlite3* db);
-  Status exec(const char* sql);
+  // `what` begins the message of a failure: "cannot write the deep index PATH: ...".
+  Status exec(const char* sql, const char* what = "cannot write");
   Status failure(const std::string& what);
   Status transaction(const std::function<Status()>& body);
   // The entries of the diskette row `id` have the ids firstEntryId(id) +
