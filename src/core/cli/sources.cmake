@@ -23,6 +23,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/find_command.cpp
   src/core/cli/html_export.cpp
   src/core/cli/html_page_parts.cpp
+  src/core/cli/image_pile.cpp
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
   src/core/cli/listed_tree_rows.cpp

@@ -1,0 +1,57 @@
+#pragma once
+// The files a scan or a verify is given, taken in two passes so that a pile
+// of any size costs no more memory than a few of its names: one that only
+// counts them (for the progress bar's total and the count of what a stopped
+// scan did not read) and tells of the folders that hold none, then one that
+// hands them over in order as they are read, each folder listed again when
+// it is reached.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/host_files.h"
+
+namespace dk {
+
+class ImagePile {
+ public:
+  // Counts the files `given` names as they stand now: a file as given, a
+  // folder as the files it holds named like images or archives
+  // (isImageFileIn), a drive letter ("A:", any case) as the image, device or
+  // stack of images `drives` gives that drive. A folder that holds none, or
+  // cannot be read, goes to `problems` as the line that says so ("PATH: no
+  // diskette images in this folder", "PATH: cannot be read (Permission
+  // denied)"). No name is kept and nothing is opened.
+  ImagePile(const std::vector<std::string>& given, const DriveMap& drives, HostFiles& host,
+            std::vector<std::string>& problems);
+
+  // How many files the count found.
+  size_t counted() const { return counted_; }
+
+  // Hands each file to `each` in turn until it says false: the arguments in
+  // order, a folder's files in byte order of their names, each folder
+  // listed again when it is reached (so what is handed over is what it
+  // holds then, which may be more or fewer than counted, never a file
+  // twice). A folder the count told of is passed over; one that cannot be
+  // read by the time it is reached goes to `problem` as the line that says
+  // so. False when `each` stopped it.
+  bool walk(const std::function<bool(const std::string& path)>& each,
+            const std::function<void(const std::string& line)>& problem) const;
+
+ private:
+  struct Given {
+    std::string path;    // as given, a drive letter as its drive's path
+    bool told = false;   // a folder the count told of (none in it, or not read): not walked
+  };
+  std::vector<Given> given_;
+  HostFiles& host_;
+  size_t counted_ = 0;
+};
+
+// How many names of a folder the walk holds at a time: a folder of more is
+// listed once for each so many of them.
+constexpr size_t kPileNamesAtOnce = 1024;
+
+}  // namespace dk
