@@ -42,8 +42,8 @@ class ImagePile {
 
  private:
   struct Given {
-    std::string path;    // as given, a drive letter as its drive's path
-    bool told = false;   // a folder the count told of (none in it, or not read): not walked
+    std::string path;   // as given, a drive letter as its drive's path
+    bool told = false;  // a folder the count told of (none in it, or not read): not walked
   };
   std::vector<Given> given_;
   HostFiles& host_;

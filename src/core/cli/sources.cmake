@@ -58,6 +58,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp
+  src/core/cli/image_pile_test.cpp
   src/core/cli/image_reading_hash_test.cpp
   src/core/cli/scan_index_test.cpp
   src/core/cli/scan_update_test.cpp
