@@ -25,23 +25,23 @@ std::string cannotBeRead(const std::string& path, int err) {
 }
 
 // The image files of `folder` (isImageFileIn) whose names come after
-// `after` (all when it is null) in byte order: the kPileNamesAtOnce first of
-// them, in order. `more`: there were others after them. 0 or the errno.
-int namesAfter(const std::string& folder, const std::string* after, std::vector<std::string>& names,
-               bool& more, HostFiles& host) {
+// `after` (all when it is null) in byte order: the `most` first of them, in
+// order. `more`: there were others after them. 0 or the errno.
+int namesAfter(const std::string& folder, const std::string* after, size_t most,
+               std::vector<std::string>& names, bool& more, HostFiles& host) {
   names.clear();
   more = false;
   // The names kept so far as a heap, the greatest on top.
   const int err = host.eachInFolder(folder, [&](HostFolderEntry& e) {
     if (after != nullptr && e.name <= *after) return;
-    if (names.size() == kPileNamesAtOnce && e.name >= names.front()) {
+    if (names.size() == most && e.name >= names.front()) {
       more = more || isDisketteImageName(e.name);
       return;
     }
     if (!isImageFileIn(folder, e, host)) return;
     names.push_back(std::move(e.name));
     std::push_heap(names.begin(), names.end());
-    if (names.size() > kPileNamesAtOnce) {
+    if (names.size() > most) {
       std::pop_heap(names.begin(), names.end());
       names.pop_back();
       more = true;
@@ -75,22 +75,25 @@ ImagePile::ImagePile(const std::vector<std::string>& given, const DriveMap& driv
       problems.push_back(printableHostText(path) + ": no diskette images in this folder");
     counted_ += err == 0 ? inFolder : 0;
     given_.back().told = err != 0 || inFolder == 0;
+    given_.back().images = inFolder;
   }
 }
 
 bool ImagePile::walk(const std::function<bool(const std::string& path)>& each,
                      const std::function<void(const std::string& line)>& problem) const {
   std::vector<std::string> names;
-  for (const auto& [path, told] : given_) {
+  for (const auto& [path, told, images] : given_) {
     if (told) continue;
     if (!isFolder(path, host_)) {
       if (!each(path)) return false;
       continue;
     }
     const std::string folder = path.ends_with('/') ? path : path + "/";
+    const size_t most = std::max(kPileNamesAtOnce, images / 8 + 1);
     std::string last;  // the last name handed over
     for (bool more = true; more;) {
-      if (const int err = namesAfter(path, last.empty() ? nullptr : &last, names, more, host_); err != 0) {
+      if (const int err = namesAfter(path, last.empty() ? nullptr : &last, most, names, more, host_);
+          err != 0) {
         problem(cannotBeRead(path, err));
         break;
       }

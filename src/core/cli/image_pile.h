@@ -44,14 +44,17 @@ class ImagePile {
   struct Given {
     std::string path;   // as given, a drive letter as its drive's path
     bool told = false;  // a folder the count told of (none in it, or not read): not walked
+    size_t images = 0;  // counted in it, when a folder
   };
   std::vector<Given> given_;
   HostFiles& host_;
   size_t counted_ = 0;
 };
 
-// How many names of a folder the walk holds at a time: a folder of more is
-// listed once for each so many of them.
-constexpr size_t kPileNamesAtOnce = 1024;
+// How many names of a folder the walk holds at a time, at the least: a
+// folder of more is listed again for each so many of them. A folder of more
+// than eight times as many has an eighth of its count held at a time, so
+// that it is never listed more than nine times (the count's and eight).
+constexpr size_t kPileNamesAtOnce = 4096;
 
 }  // namespace dk

@@ -143,18 +143,19 @@ TEST(ImagePile, AFolderChangedWhileItIsWalkedGivesWhatItHoldsThen) {
   std::vector<std::string> problems;
   const ImagePile pile({f}, DriveMap{}, realHostFiles(), problems);
   ASSERT_EQ(pile.counted(), n);
-  const std::string removed = numbered(kPileNamesAtOnce + 100);
+  const std::string removed = numbered(kPileNamesAtOnce + 100), among = numbered(kPileNamesAtOnce + 500);
+  const std::string added = among.substr(0, 5) + "a.img";  // right after `among`
   const Walked w = walkAll(pile, [&](const std::string& path) {
     if (path != f + "/" + numbered(0)) return;
     touch(f + "/00000a.img");  // before names yet to come, in the listing already taken
-    touch(f + "/01500a.img");  // among names yet to be listed
+    touch(f + "/" + added);    // among names yet to be listed
     touch(f + "/99999.img");   // after them all
     fs::remove(f + "/" + removed);
   });
   std::vector<std::string> expected;
   for (size_t i = 0; i < n; ++i) {
     if (numbered(i) != removed) expected.push_back(f + "/" + numbered(i));
-    if (i == 1500) expected.push_back(f + "/01500a.img");
+    if (numbered(i) == among) expected.push_back(f + "/" + added);
   }
   expected.push_back(f + "/99999.img");
   EXPECT_EQ(w.files, expected);
