@@ -1,7 +1,9 @@
 #include "cli/image_pile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "cli/cli_text.h"
 #include "diskette/diskette_read.h"
@@ -24,31 +26,77 @@ std::string cannotBeRead(const std::string& path, int err) {
   return printableHostText(path) + ": cannot be read (" + std::strerror(err) + ")";
 }
 
+// Names of a folder held at once: their bytes one after another, each
+// ended by a NUL, and where each starts.
+class NameBatch {
+ public:
+  size_t bytes() const { return bytes_.size(); }
+  size_t size() const { return starts_.size(); }
+  std::string_view operator[](size_t i) const { return bytes_.c_str() + starts_[i]; }
+  void clear() {
+    bytes_.clear();
+    starts_.clear();
+  }
+  void add(std::string_view name) {
+    starts_.push_back(static_cast<uint32_t>(bytes_.size()));
+    bytes_.append(name).push_back('\0');
+  }
+  void sort() {
+    std::sort(starts_.begin(), starts_.end(),
+              [this](uint32_t a, uint32_t b) { return bytesAt(a) < bytesAt(b); });
+  }
+  // Keeps the first names (sorted) whose bytes come to at most `most`, at
+  // least one; the first name dropped, or "" when none was.
+  std::string keepFirst(size_t most) {
+    sort();
+    std::string kept;
+    size_t n = 0;
+    for (; n < starts_.size() && (n == 0 || kept.size() + bytesAt(starts_[n]).size() + 1 <= most); ++n)
+      kept.append(bytesAt(starts_[n])).push_back('\0');
+    std::string firstDropped = n < starts_.size() ? std::string(bytesAt(starts_[n])) : "";
+    starts_.resize(n);
+    for (size_t i = 0, at = 0; i < n; ++i) {
+      starts_[i] = static_cast<uint32_t>(at);
+      at += std::strlen(kept.c_str() + at) + 1;
+    }
+    bytes_ = std::move(kept);
+    return firstDropped;
+  }
+
+ private:
+  std::string_view bytesAt(uint32_t start) const { return bytes_.c_str() + start; }
+  std::string bytes_;
+  std::vector<uint32_t> starts_;
+};
+
 // The image files of `folder` (isImageFileIn) whose names come after
-// `after` (all when it is null) in byte order: the `most` first of them, in
-// order. `more`: there were others after them. 0 or the errno.
-int namesAfter(const std::string& folder, const std::string* after, size_t most,
-               std::vector<std::string>& names, bool& more, HostFiles& host) {
+// `after` (all when it is null) in byte order: the first of them, in order,
+// as many as take at most `most` bytes (and at least one). `more`: there
+// were others after them. 0 or the errno.
+int namesAfter(const std::string& folder, const std::string* after, size_t most, NameBatch& names, bool& more,
+               HostFiles& host) {
   names.clear();
   more = false;
-  // The names kept so far as a heap, the greatest on top.
-  const int err = host.eachInFolder(folder, [&](HostFolderEntry& e) {
+  std::string cutoff;  // once names were dropped: the least of them, and none from it on is kept
+  const int err = host.eachInFolder(folder, [&](const HostFolderEntry& e) {
     if (after != nullptr && e.name <= *after) return;
-    if (names.size() == most && e.name >= names.front()) {
+    if (!cutoff.empty() && e.name >= cutoff) {
       more = more || isDisketteImageName(e.name);
       return;
     }
     if (!isImageFileIn(folder, e, host)) return;
-    names.push_back(std::move(e.name));
-    std::push_heap(names.begin(), names.end());
-    if (names.size() > most) {
-      std::pop_heap(names.begin(), names.end());
-      names.pop_back();
-      more = true;
-    }
+    names.add(e.name);
+    if (names.bytes() <= 2 * most) return;
+    // Room again: the greatest half goes, and the least of them bounds the rest.
+    cutoff = names.keepFirst(most);
+    more = true;
   });
   if (err != 0) return err;
-  std::sort_heap(names.begin(), names.end());
+  if (names.bytes() > most) {
+    if (std::string dropped = names.keepFirst(most); !dropped.empty()) more = true;
+  } else {
+    names.sort();
+  }
   return 0;
 }
 
@@ -65,9 +113,11 @@ ImagePile::ImagePile(const std::vector<std::string>& given, const DriveMap& driv
       ++counted_;
       continue;
     }
-    size_t inFolder = 0;
+    size_t inFolder = 0, nameBytes = 0;
     const int err = host_.eachInFolder(path, [&](const HostFolderEntry& e) {
-      if (isImageFileIn(path, e, host_)) ++inFolder;
+      if (!isImageFileIn(path, e, host_)) return;
+      ++inFolder;
+      nameBytes += e.name.size() + 1;
     });
     if (err != 0)
       problems.push_back(cannotBeRead(path, err));
@@ -75,21 +125,22 @@ ImagePile::ImagePile(const std::vector<std::string>& given, const DriveMap& driv
       problems.push_back(printableHostText(path) + ": no diskette images in this folder");
     counted_ += err == 0 ? inFolder : 0;
     given_.back().told = err != 0 || inFolder == 0;
-    given_.back().images = inFolder;
+    given_.back().nameBytes = nameBytes;
   }
 }
 
 bool ImagePile::walk(const std::function<bool(const std::string& path)>& each,
                      const std::function<void(const std::string& line)>& problem) const {
-  std::vector<std::string> names;
-  for (const auto& [path, told, images] : given_) {
+  NameBatch names;
+  for (const auto& [path, told, nameBytes] : given_) {
     if (told) continue;
     if (!isFolder(path, host_)) {
       if (!each(path)) return false;
       continue;
     }
-    const std::string folder = path.ends_with('/') ? path : path + "/";
-    const size_t most = std::max(kPileNamesAtOnce, images / 8 + 1);
+    std::string folder = path.ends_with('/') ? path : path + "/";  // and a name after it
+    const size_t folderLength = folder.size();
+    const size_t most = std::max(kPileNameBytesAtOnce, nameBytes / 8 + 1);
     std::string last;  // the last name handed over
     for (bool more = true; more;) {
       if (const int err = namesAfter(path, last.empty() ? nullptr : &last, most, names, more, host_);
@@ -97,10 +148,13 @@ bool ImagePile::walk(const std::function<bool(const std::string& path)>& each,
         problem(cannotBeRead(path, err));
         break;
       }
-      for (const std::string& name : names)
-        if (!each(folder + name)) return false;
-      if (names.empty()) break;
-      last = names.back();
+      for (size_t i = 0; i < names.size(); ++i)
+        if (!each(folder.append(names[i])))
+          return false;
+        else
+          folder.resize(folderLength);
+      if (names.size() == 0) break;
+      last = names[names.size() - 1];
     }
   }
   return true;

@@ -42,19 +42,21 @@ class ImagePile {
 
  private:
   struct Given {
-    std::string path;   // as given, a drive letter as its drive's path
-    bool told = false;  // a folder the count told of (none in it, or not read): not walked
-    size_t images = 0;  // counted in it, when a folder
+    std::string path;      // as given, a drive letter as its drive's path
+    bool told = false;     // a folder the count told of (none in it, or not read): not walked
+    size_t nameBytes = 0;  // of the names counted in it (each with a NUL), when a folder
   };
   std::vector<Given> given_;
   HostFiles& host_;
   size_t counted_ = 0;
 };
 
-// How many names of a folder the walk holds at a time, at the least: a
-// folder of more is listed again for each so many of them. A folder of more
-// than eight times as many has an eighth of its count held at a time, so
-// that it is never listed more than nine times (the count's and eight).
-constexpr size_t kPileNamesAtOnce = 4096;
+// How many bytes of a folder's names the walk holds at a time, at the
+// least (each name with a NUL; twice as many while a listing is sorted
+// out): a folder whose names take more is listed again for each so many. A
+// folder whose names take more than eight times as many has an eighth of
+// them held at a time, so that it is never listed more than nine times (the
+// count's and eight).
+constexpr size_t kPileNameBytesAtOnce = size_t{256} * 1024;
 
 }  // namespace dk

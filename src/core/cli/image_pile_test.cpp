@@ -18,12 +18,18 @@ namespace fs = std::filesystem;
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-// "00042.img" and the like: names that sort as their numbers do.
+// "00042xxx...x.img", 199 characters: names that sort as their numbers do,
+// long enough that a few thousand of them take more than the walk holds at
+// a time.
 std::string numbered(size_t n) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%05zu.img", n);
-  return name;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%05zu", n);
+  return digits + std::string(190, 'x') + ".img";
 }
+// The same with its sixth character made greater: after it, before the next.
+std::string rightAfter(size_t n) { return numbered(n).replace(5, 1, "y"); }
+// The most of them one listing holds: a folder of more is listed again.
+constexpr size_t kAtOnce = 2 * kPileNameBytesAtOnce / 200;
 
 struct Walked {
   std::vector<std::string> files;
@@ -78,7 +84,7 @@ TEST(ImagePile, FilesInTheOrderGivenAndEachFolderInNameOrder) {
 // once, in order; and `each` saying false stops the walk there.
 TEST(ImagePile, AFolderOfMoreNamesThanHeldAtOnceIsWalkedWhole) {
   TempDir dir;
-  const size_t n = 2 * kPileNamesAtOnce + 7;
+  const size_t n = 3 * kAtOnce + 7;
   for (size_t i = n; i-- > 0;) touch(dir.path() + "/" + numbered(i));
   std::vector<std::string> problems;
   const ImagePile pile({dir.path()}, DriveMap{}, realHostFiles(), problems);
@@ -87,9 +93,9 @@ TEST(ImagePile, AFolderOfMoreNamesThanHeldAtOnceIsWalkedWhole) {
   ASSERT_EQ(w.files.size(), n);
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(w.files[i], dir.path() + "/" + numbered(i));
   size_t seen = 0;
-  EXPECT_FALSE(pile.walk([&](const std::string&) { return ++seen < kPileNamesAtOnce + 3; },
-                         [](const std::string&) {}));
-  EXPECT_EQ(seen, kPileNamesAtOnce + 3);
+  EXPECT_FALSE(
+      pile.walk([&](const std::string&) { return ++seen < kAtOnce + 3; }, [](const std::string&) {}));
+  EXPECT_EQ(seen, kAtOnce + 3);
 }
 
 // A folder without images, or that cannot be listed, is told by the count
@@ -138,26 +144,26 @@ TEST(ImagePile, AFolderChangedWhileItIsWalkedGivesWhatItHoldsThen) {
   TempDir dir;
   const std::string f = dir.path() + "/pile";
   fs::create_directories(f);
-  const size_t n = 2 * kPileNamesAtOnce + 10;
+  const size_t n = 3 * kAtOnce + 10;
   for (size_t i = 0; i < n; ++i) touch(f + "/" + numbered(i));
   std::vector<std::string> problems;
   const ImagePile pile({f}, DriveMap{}, realHostFiles(), problems);
   ASSERT_EQ(pile.counted(), n);
-  const std::string removed = numbered(kPileNamesAtOnce + 100), among = numbered(kPileNamesAtOnce + 500);
-  const std::string added = among.substr(0, 5) + "a.img";  // right after `among`
+  const std::string removed = numbered(kAtOnce + 100);
+  const size_t among = kAtOnce + 500;  // past the first listing
   const Walked w = walkAll(pile, [&](const std::string& path) {
     if (path != f + "/" + numbered(0)) return;
-    touch(f + "/00000a.img");  // before names yet to come, in the listing already taken
-    touch(f + "/" + added);    // among names yet to be listed
-    touch(f + "/99999.img");   // after them all
+    touch(f + "/" + rightAfter(1));      // before names yet to come, in the listing already taken
+    touch(f + "/" + rightAfter(among));  // among names yet to be listed
+    touch(f + "/" + numbered(99999));    // after them all
     fs::remove(f + "/" + removed);
   });
   std::vector<std::string> expected;
   for (size_t i = 0; i < n; ++i) {
     if (numbered(i) != removed) expected.push_back(f + "/" + numbered(i));
-    if (numbered(i) == among) expected.push_back(f + "/" + added);
+    if (i == among) expected.push_back(f + "/" + rightAfter(among));
   }
-  expected.push_back(f + "/99999.img");
+  expected.push_back(f + "/" + numbered(99999));
   EXPECT_EQ(w.files, expected);
   EXPECT_EQ(pile.counted(), n);
 }
