@@ -37,6 +37,8 @@ class NameBatch {
     bytes_.clear();
     starts_.clear();
   }
+  // Room for `bytes` of names and one more name, made once (not by doubling).
+  void reserve(size_t bytes) { bytes_.reserve(bytes + 256); }
   void add(std::string_view name) {
     starts_.push_back(static_cast<uint32_t>(bytes_.size()));
     bytes_.append(name).push_back('\0');
@@ -50,6 +52,7 @@ class NameBatch {
   std::string keepFirst(size_t most) {
     sort();
     std::string kept;
+    kept.reserve(std::min(bytes_.size(), most + 256));
     size_t n = 0;
     for (; n < starts_.size() && (n == 0 || kept.size() + bytesAt(starts_[n]).size() + 1 <= most); ++n)
       kept.append(bytesAt(starts_[n])).push_back('\0');
@@ -59,7 +62,7 @@ class NameBatch {
       starts_[i] = static_cast<uint32_t>(at);
       at += std::strlen(kept.c_str() + at) + 1;
     }
-    bytes_ = std::move(kept);
+    bytes_.assign(kept);  // into the room made once
     return firstDropped;
   }
 
@@ -76,6 +79,7 @@ class NameBatch {
 int namesAfter(const std::string& folder, const std::string* after, size_t most, NameBatch& names, bool& more,
                HostFiles& host) {
   names.clear();
+  names.reserve(2 * most);
   more = false;
   std::string cutoff;  // once names were dropped: the least of them, and none from it on is kept
   const int err = host.eachInFolder(folder, [&](const HostFolderEntry& e) {
