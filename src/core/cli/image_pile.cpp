@@ -74,8 +74,9 @@ class NameBatch {
 
 // The image files of `folder` (isImageFileIn) whose names come after
 // `after` (all when it is null) in byte order: the first of them, in order,
-// as many as take at most `most` bytes (and at least one). `more`: there
-// were others after them. 0 or the errno.
+// as many as take at most twice `most` bytes (and at least one; at least
+// `most` bytes of them when there are more). `more`: there were others
+// after them. 0 or the errno.
 int namesAfter(const std::string& folder, const std::string* after, size_t most, NameBatch& names, bool& more,
                HostFiles& host) {
   names.clear();
@@ -96,11 +97,7 @@ int namesAfter(const std::string& folder, const std::string* after, size_t most,
     more = true;
   });
   if (err != 0) return err;
-  if (names.bytes() > most) {
-    if (std::string dropped = names.keepFirst(most); !dropped.empty()) more = true;
-  } else {
-    names.sort();
-  }
+  names.sort();
   return 0;
 }
 

@@ -51,12 +51,13 @@ class ImagePile {
   size_t counted_ = 0;
 };
 
-// How many bytes of a folder's names the walk holds at a time, at the
-// least (each name with a NUL; twice as many while a listing is sorted
-// out): a folder whose names take more is listed again for each so many. A
-// folder whose names take more than eight times as many has an eighth of
-// them held at a time, so that it is never listed more than nine times (the
-// count's and eight).
+// The measure of a folder's names the walk holds, packed one after another
+// (each with a NUL): from one listing at most twice this many bytes of
+// them, and this many more while they are cut back to the least half. A
+// folder whose names take more is listed again, after the last name handed
+// over, for each one to two times this of them. One whose names take more
+// than eight times this has an eighth of them as its measure, so that it is
+// listed at most nine times (the count's and eight) whatever it holds.
 constexpr size_t kPileNameBytesAtOnce = size_t{256} * 1024;
 
 }  // namespace dk
