@@ -69,10 +69,10 @@ TEST(ImagePile, FilesInTheOrderGivenAndEachFolderInNameOrder) {
   const ImagePile pile({dir.path() + "/loose.img", a, "a:", a + "/"}, drives, realHostFiles(), problems);
   const std::vector<std::string> inA = {"B.IMA", "a-10.dsk", "a-9.dsk", "a.zip", "b.img"};
   std::vector<std::string> expected = {dir.path() + "/loose.img"};
-  for (const std::string& n : inA) expected.push_back(a + "/" + n);
+  for (const std::string& n : inA) expected.emplace_back(a + "/").append(n);
   expected.push_back(b + "/link.img");
   expected.push_back(b + "/only.td0");
-  for (const std::string& n : inA) expected.push_back(a + "/" + n);
+  for (const std::string& n : inA) expected.emplace_back(a + "/").append(n);
   EXPECT_EQ(problems, std::vector<std::string>{});
   EXPECT_EQ(pile.counted(), expected.size());
   const Walked w = walkAll(pile);
@@ -118,7 +118,7 @@ TEST(ImagePile, FoldersWithoutImagesOrThatCannotBeReadAreToldOnce) {
     return HostFault::none();
   });
   std::vector<std::string> problems;
-  const std::string p = dir.path();
+  const std::string& p = dir.path();
   const ImagePile pile({p + "/empty", p + "/locked", p + "/later", p + "/good"}, DriveMap{}, host, problems);
   EXPECT_EQ(problems, (std::vector<std::string>{p + "/empty: no diskette images in this folder",
                                                 p + "/locked: cannot be read (Permission denied)"}));
