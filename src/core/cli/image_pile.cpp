@@ -149,11 +149,10 @@ bool ImagePile::walk(const std::function<bool(const std::string& path)>& each,
         problem(cannotBeRead(path, err));
         break;
       }
-      for (size_t i = 0; i < names.size(); ++i)
-        if (!each(folder.append(names[i])))
-          return false;
-        else
-          folder.resize(folderLength);
+      for (size_t i = 0; i < names.size(); ++i) {
+        folder.resize(folderLength);
+        if (!each(folder.append(names[i]))) return false;
+      }
       if (names.size() == 0) break;
       last = names[names.size() - 1];
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The files a scan or a verify is given, taken in two passes so that a pile
-// of any size costs no more memory than a few of its names: one that only
-// counts them (for the progress bar's total and the count of what a stopped
-// scan did not read) and tells of the folders that hold none, then one that
-// hands them over in order as they are read, each folder listed again when
-// it is reached.
+// of any size holds no more of its names at a time than a bounded measure
+// (kPileNameBytesAtOnce): one that only counts them (for the progress bar's
+// total and the count of what a stopped scan did not read) and tells of the
+// folders that hold none, then one that hands them over in order as they
+// are read, each folder listed again when it is reached.
 #include <cstddef>
 #include <functional>
 #include <string>
