@@ -44,35 +44,11 @@ std::string labelFromImageName(const std::string& path, const std::string& membe
   return fitLeft(filterTypedLabel(name), 11);
 }
 
-bool isDriveLetterArgument(std::string_view arg) {
-  return arg.size() == 2 && arg[1] == ':' && DriveMap::validLetter(asciiUpper(arg[0]));
-}
-
 }  // namespace
 
 std::string shownImage(const std::string& image) {
   const auto [path, member] = splitImage(image);
   return member.empty() ? path : path + ":" + member;
-}
-
-std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
-                                      std::vector<std::string>& problems, HostFiles& host) {
-  std::vector<std::string> images;
-  for (const std::string& arg : given) {
-    const std::string& path = isDriveLetterArgument(arg) ? drives.pathFor(asciiUpper(arg[0])) : arg;
-    if (HostFileInfo info; host.stat(path, info) != 0 || !info.isDirectory()) {
-      images.push_back(path);
-      continue;
-    }
-    std::vector<std::string> names;
-    if (const int err = imageNamesIn(path, names, host); err != 0)
-      problems.push_back(printableHostText(path) + ": cannot be read (" + std::strerror(err) + ")");
-    else if (names.empty())
-      problems.push_back(printableHostText(path) + ": no diskette images in this folder");
-    const std::string folder = path.ends_with('/') ? path : path + "/";
-    for (const std::string& name : names) images.push_back(folder + name);
-  }
-  return images;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
-// Diskette images as the batch commands read them: the files a list of
-// files and folders names, and the diskettes of one file (an image, or each
-// image of an archive) read into the catalog entries the read-directories
-// command would write for them.
+// Diskette images as the batch commands read them: the diskettes of one file
+// (an image, or each image of an archive) read into the catalog entries the
+// read-directories command would write for them. The files a list of files
+// and folders names are walked in image_pile.h.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,16 +14,6 @@
 #include "platform/host_files.h"
 
 namespace dk {
-
-// The files named: files as given, folders as the files they hold named
-// like images or archives (isDisketteImageName), in name order, a drive
-// letter ("A:", any case) as the image, device or stack of images `drives`
-// gives that drive. A folder that holds none, or cannot be read, goes to
-// `problems` as the line that says so ("PATH: no diskette images in this
-// folder", "PATH: cannot be read (Permission denied)"). Nothing is opened
-// here: each file is opened once, when readImagesIn reads it.
-std::vector<std::string> expandImages(const std::vector<std::string>& given, const DriveMap& drives,
-                                      std::vector<std::string>& problems, HostFiles& host = realHostFiles());
 
 // An image inside an archive is named PATH, a NUL byte, MEMBER (no path
 // holds a NUL byte); shownImage says it as PATH:MEMBER, else the image as it is.

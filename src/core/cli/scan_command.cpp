@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
+#include "cli/image_pile.h"
 #include "cli/image_reading.h"
 #include "cli/scan_index.h"
 #include "cli/scan_loop.h"
@@ -163,7 +164,7 @@ int runScan(CliContext& ctx, const std::vector<std::string>& args) {
     return exitcode::kFailure;
   }
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> images = expandImages(given, ctx.drives, emptyFolders, ctx.hostFiles());
+  const ImagePile images(given, ctx.drives, ctx.hostFiles(), emptyFolders);
   for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   int status = exitcode::kOk;
   if (options.update) {

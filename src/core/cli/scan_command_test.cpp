@@ -238,6 +238,55 @@ TEST(Scan, ADriveLetterIsTheImageOrStackOfItsDrive) {
   EXPECT_EQ(countsOf(slurp(m.dir.path() + "/B/DKEEPFIL.ABC")).labelCount, 3);
 }
 
+// The folders are listed again as the scan reaches them, so what it reads is
+// what they hold then. The bar's total is the count taken before: with more
+// read the bar stands full, never past it, the total those read; with fewer
+// it ends short. A folder no longer readable is told and fails the scan.
+TEST(Scan, AFolderChangedAfterItWasCountedIsReadAsItIsThen) {
+  struct Case {
+    const char* what;
+    int added;      // images added (or, below 0, removed) between the count and the read
+    int listError;  // the folder's listing when it is reached
+    size_t catalogued;
+    std::string bar;  // the bar drawn last
+    std::string err;
+  } cases[] = {
+      {"four added", 4, 0, 26, "\rscan [" + std::string(40, '#') + "] 26 of 26 files", ""},
+      {"four removed", -4, 0, 18,
+       "\rscan [" + std::string(18 * 40 / 22, '#') + std::string(40 - 18 * 40 / 22, '.') + "] 18 of 22 files",
+       ""},
+      {"no longer readable", 0, EIO, 1,
+       "\rscan [" + std::string(40 / 22, '#') + std::string(40 - 40 / 22, '.') + "] 1 of 22 files",
+       "/pile: cannot be read (Input/output error)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanMachine m;
+    const std::vector<Diskette> disks = alike(26);
+    const std::string folder = m.pileFolder({disks.begin(), disks.begin() + 21});
+    const std::string alone = m.dir.path() + "/alone.img";
+    fat::writeFile(alone, disks[25].bytes);
+    int lists = 0;
+    m.cli.fileFaults = [&](const HostCall& call) {
+      if (call.op != HostOp::List || call.path != folder || ++lists != 2) return HostFault::none();
+      for (int i = 0; i < c.added; ++i)
+        fat::writeFile(folder + "/" + disks[21 + static_cast<size_t>(i)].name,
+                       disks[21 + static_cast<size_t>(i)].bytes);
+      for (int i = 0; i < -c.added; ++i) fs::remove(folder + "/" + disks[static_cast<size_t>(i) * 5].name);
+      return c.listError != 0 ? HostFault::fail(c.listError) : HostFault::none();
+    };
+    m.cli.outIsTerminal = true;
+    const CliRun r = m.cli.run("scan", {"B:ABC", folder, alone});
+    EXPECT_EQ(r.status, c.err.empty() ? exitcode::kOk : exitcode::kFailure) << r.err;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "dirkeep scan: " + m.dir.path() + c.err);
+    const size_t last = r.out.rfind("\rscan [");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(last, c.bar.size()), c.bar);
+    EXPECT_NE(r.out.find("Catalogued " + std::to_string(c.catalogued) + " diskette"), std::string::npos)
+        << r.out;
+  }
+}
+
 TEST(Scan, AProgressBarOnATerminalForALongBatch) {
   ScanMachine m;
   const std::vector<Diskette> disks = alike(25);

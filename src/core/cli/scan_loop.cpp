@@ -73,8 +73,8 @@ void ScanRun::releaseLines() {
 }
 
 int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
-                const ScanOptions& options, const std::vector<std::string>& images, ScanWay& way) {
-  ScanRun run(ctx, catalog, shownCatalog, images.size());
+                const ScanOptions& options, const ImagePile& images, ScanWay& way) {
+  ScanRun run(ctx, catalog, shownCatalog, images.counted());
   ImageSteps steps;
   steps.read = ImageReadOptions{options.labelFromName, options.hash};
   steps.catalogue = [&run, &way](const std::string& image, ImageRead& read) {

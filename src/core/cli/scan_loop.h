@@ -98,6 +98,6 @@ constexpr size_t kMostLinesHeld = size_t{64} * 1024;
 // Scans `images` into `catalog` in `way`; the exit status (as runScan promises it).
 // Requires: `catalog` is open for writing and appendable.
 int runScanLoop(CliContext& ctx, Catalog& catalog, const std::string& shownCatalog,
-                const ScanOptions& options, const std::vector<std::string>& images, ScanWay& way);
+                const ScanOptions& options, const ImagePile& images, ScanWay& way);
 
 }  // namespace dk

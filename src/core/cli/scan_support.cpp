@@ -25,9 +25,10 @@ void ScanProgress::update(size_t done, bool force) {
   if (!force && now - drawn_ < kBarRedraw) return;
   drawn_ = now;
   constexpr size_t kWidth = 40;
-  const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
+  const size_t total = std::max(total_, done);
+  const size_t filled = total == 0 ? kWidth : done * kWidth / total;
   std::string line = "\rscan [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                     std::to_string(done) + " of " + counted(static_cast<long>(total_), "file", "files");
+                     std::to_string(done) + " of " + counted(static_cast<long>(total), "file", "files");
   out_.write(line);
   out_.flush();
   visible_ = true;
@@ -134,14 +135,14 @@ bool scanImage(CliContext& ctx, const std::string& image, ImageRead& read, const
 
 }  // namespace
 
-int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
-               ScanProgress& progress, ScanTally& tally) {
+int scanImages(CliContext& ctx, const ImagePile& images, const ImageSteps& steps, ScanProgress& progress,
+               ScanTally& tally) {
   int status = exitcode::kOk;
-  size_t done = 0;
+  size_t done = 0;    // files begun
   size_t inFile = 0;  // diskettes of the file handed over so far
   bool full = false;  // the catalog takes no diskette more: nothing more is read
   // Each diskette of each file in turn: an end request or a failed step
-  // stops the scan before the next one (the loop asks before each file).
+  // stops the scan before the next one (the walk asks before each file).
   auto each = [&](const std::string& image, ImageRead& read) {
     if (inFile++ > 0) {
       if (int signal = ctx.endSignal(); signal != 0) {
@@ -165,32 +166,40 @@ int scanImages(CliContext& ctx, const std::vector<std::string>& images, const Im
     }
     return NextImage::Go;
   };
-  for (; done < images.size(); ++done) {
+  auto file = [&](const std::string& path) {
     if (int signal = ctx.endSignal(); signal != 0) {
       status = 128 + signal;
-      break;
+      return false;
     }
-    if (!ctx.out.ok()) break;
+    if (!ctx.out.ok()) return false;
     if (steps.full()) {
       full = true;
       status = exitcode::kFailure;
-      break;
+      return false;
     }
     inFile = 0;
-    const ImagesRead read = readImagesIn(images[done], steps.read, ctx.hostFiles(), each);
+    ++done;
+    const ImagesRead read = readImagesIn(path, steps.read, ctx.hostFiles(), each);
     if (read.stopped) {
       tally.notRead += read.notReached;
-      ++done;
-      break;
+      return false;
     }
-    progress.update(done + 1);
-  }
-  tally.notRead += images.size() - std::min(done, images.size());
+    progress.update(done);
+    return true;
+  };
+  bool unreadFolder = false;
+  (void)images.walk(file, [&](const std::string& line) {
+    progress.clear();
+    reportProblem(ctx, "scan", line);
+    unreadFolder = true;
+  });
+  tally.notRead += images.counted() - std::min(done, images.counted());
   if (full) {
     progress.clear();
     reportProblem(ctx, "scan", steps.fullProblem(tally.notRead));
   }
   if (!steps.commit()) status = exitcode::kFailure;
+  if (unreadFolder && status == exitcode::kOk) status = exitcode::kFailure;
   progress.update(done, true);
   progress.clear();
   return status;

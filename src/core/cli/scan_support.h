@@ -11,6 +11,7 @@
 
 #include "catalog/catalog_record.h"
 #include "cli/cli_context.h"
+#include "cli/image_pile.h"
 #include "cli/image_reading.h"
 #include "platform/text_output.h"
 
@@ -43,6 +44,9 @@ std::string alreadyLine(const std::string& image, const ImageRead& read, const s
 
 class ScanProgress {
  public:
+  // `total`: the files counted before the first was read. Should more be
+  // read (a folder that gained files meanwhile) the bar stands full, the
+  // total the files read; fewer, it ends short of full.
   ScanProgress(TextOutput& out, size_t total);
   bool showsBar() const { return shown_; }
   // Redraws the bar (at most every tenth of a second unless `force`).
@@ -94,16 +98,19 @@ struct ImageSteps {
   std::function<std::string(size_t notRead)> fullProblem;
 };
 
-// The loop every scan runs: the files in order, each diskette of each (an
+// The loop every scan runs: the files in order as `images` walks them
+// (image_pile.h), each diskette of each (an
 // archive's images in the order it holds them, see readImagesIn) read, then
 // afterEach; an end request stops it (128 + the signal), and so does
 // standard output gone (quietly) or a failed step (1). A diskette that cannot
 // be read, or holds no files, is reported and tallied here. Once the catalog
 // is full (steps.full) no file or member more is opened: the scan stops (1)
 // and says how many it did not read. Then commit, the diskettes not reached
-// counted as not read (a file not opened as one), and the progress bar taken
-// away. The exit status before the summary.
-int scanImages(CliContext& ctx, const std::vector<std::string>& images, const ImageSteps& steps,
-               ScanProgress& progress, ScanTally& tally);
+// counted as not read (a file not opened as one; the files after it as the
+// count found them), and the progress bar taken away. A folder that could
+// no longer be read is told in its place and fails the scan (1). The exit
+// status before the summary.
+int scanImages(CliContext& ctx, const ImagePile& images, const ImageSteps& steps, ScanProgress& progress,
+               ScanTally& tally);
 
 }  // namespace dk

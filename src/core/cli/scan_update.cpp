@@ -259,7 +259,7 @@ class UpdateWay : public ScanWay {
 }  // namespace
 
 int runScanUpdate(CliContext& ctx, Catalog& catalog, DosFiles& files, const std::string& shownCatalog,
-                  const ScanOptions& options, const std::vector<std::string>& images) {
+                  const ScanOptions& options, const ImagePile& images) {
   ScanIndex index(ctx, catalog, files, shownCatalog);
   UpdateWay way(catalog, index);
   return runScanLoop(ctx, catalog, shownCatalog, options, images, way);

@@ -39,6 +39,6 @@ namespace dk {
 
 // Requires: `catalog` is open for writing and appendable.
 int runScanUpdate(CliContext& ctx, Catalog& catalog, DosFiles& files, const std::string& shownCatalog,
-                  const ScanOptions& options, const std::vector<std::string>& images);
+                  const ScanOptions& options, const ImagePile& images);
 
 }  // namespace dk

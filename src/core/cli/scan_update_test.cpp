@@ -639,6 +639,51 @@ TEST(Verify, SaysWhatChangedOnEachDiskette) {
       << ambiguous.out;
 }
 
+// A folder is verified in name order as it is reached; one without images
+// is told once, before any diskette, and one no longer readable when it is
+// reached is told then: each fails the run, the other images verified.
+TEST(Verify, FoldersInNameOrderAndThoseNotReadToldOnce) {
+  struct Case {
+    const char* what;
+    int listError;  // the folder's listing when it is reached
+    int status;
+    std::string out, err;  // all of standard output and error, past the folder's path
+  };
+  UpdateCase m;
+  const std::string two = m.dir.path() + "/two", empty = m.dir.path() + "/empty";
+  fs::create_directories(two);
+  fs::create_directories(empty);
+  fs::copy_file(m.game, two + "/a-game.img");
+  fs::copy_file(m.flat, two + "/b-flat.img");
+  const std::string verified =
+      "Verified 3 diskettes against B:DKEEPFIL.ABC: 3 unchanged, 0 changed, 0 not in the catalog.\n";
+  const Case cases[] = {
+      {"read", 0, exitcode::kFailure,
+       two + "/a-game.img: GAMES 85, record 12: unchanged\n" + two +
+           "/b-flat.img: (no label), record 10: unchanged\n" + m.flat +
+           ": (no label), record 10: unchanged\n" + verified,
+       "dirkeep verify: " + empty + ": no diskette images in this folder\n"},
+      {"no longer readable", EIO, exitcode::kFailure,
+       m.flat + ": (no label), record 10: unchanged\nVerified 1 diskette against B:DKEEPFIL.ABC: 1 "
+                "unchanged, 0 changed, 0 not in the catalog.\n",
+       "dirkeep verify: " + empty + ": no diskette images in this folder\ndirkeep verify: " + two +
+           ": cannot be read (Input/output error)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int lists = 0;
+    m.cli.fileFaults = [&](const HostCall& call) {
+      return call.op == HostOp::List && call.path == two && ++lists == 2 && c.listError != 0
+                 ? HostFault::fail(c.listError)
+                 : HostFault::none();
+    };
+    const CliRun r = m.run("verify", {"B:ABC", empty, two, m.flat});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(Verify, UsageAndHelp) {
   Machine m;
   EXPECT_EQ(m.run("verify", {}).status, exitcode::kUsage);

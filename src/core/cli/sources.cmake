@@ -23,6 +23,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/cli/find_command.cpp
   src/core/cli/html_export.cpp
   src/core/cli/html_page_parts.cpp
+  src/core/cli/image_pile.cpp
   src/core/cli/image_reading.cpp
   src/core/cli/list_command.cpp
   src/core/cli/listed_tree_rows.cpp
@@ -57,6 +58,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/cli/scan_lines_test.cpp
   src/core/cli/scan_archives_test.cpp
   src/core/cli/archive_members_test.cpp
+  src/core/cli/image_pile_test.cpp
   src/core/cli/image_reading_hash_test.cpp
   src/core/cli/scan_index_test.cpp
   src/core/cli/scan_update_test.cpp

@@ -10,6 +10,7 @@
 #include "cli/cli_text.h"
 #include "cli/diskette_match.h"
 #include "cli/entry_fields.h"
+#include "cli/image_pile.h"
 #include "cli/image_reading.h"
 #include "cli/tree_changes.h"
 #include "deep_index/catalog_index.h"
@@ -278,16 +279,24 @@ int runVerify(CliContext& ctx, const std::vector<std::string>& args) {
   if (!openForReading(ctx, kName, name, opened)) return exitcode::kFailure;
 
   std::vector<std::string> emptyFolders;
-  const std::vector<std::string> all = expandImages(images, ctx.drives, emptyFolders, ctx.hostFiles());
+  const ImagePile pile(images, ctx.drives, ctx.hostFiles(), emptyFolders);
   for (const std::string& line : emptyFolders) reportProblem(ctx, kName, line);
   Verify verify(ctx, opened, name.shown, options);
-  for (const std::string& image : all) {
-    if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
-    if (!ctx.out.ok()) break;
-    if (const int signal = verify.file(image); signal != 0) return 128 + signal;
-  }
+  int ended = 0;  // the signal that ended it
+  bool unreadFolder = false;
+  (void)pile.walk(
+      [&](const std::string& image) {
+        if (const int signal = ctx.endSignal(); signal != 0) ended = signal;
+        if (ended == 0 && ctx.out.ok()) ended = verify.file(image);
+        return ended == 0 && ctx.out.ok();
+      },
+      [&](const std::string& line) {
+        reportProblem(ctx, kName, line);
+        unreadFolder = true;
+      });
+  if (ended != 0) return 128 + ended;
   const int status = verify.finish();
-  return emptyFolders.empty() ? status : exitcode::kFailure;
+  return emptyFolders.empty() && !unreadFolder ? status : exitcode::kFailure;
 }
 
 }  // namespace dk

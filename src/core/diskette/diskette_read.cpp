@@ -12,20 +12,21 @@ bool isDisketteImageName(const std::string& name) {
   return fat::hasImageExtension(name) || fat::hasPackedExtension(name);
 }
 
+bool isImageFileIn(const std::string& folder, const HostFolderEntry& e, HostFiles& host) {
+  if (!isDisketteImageName(e.name)) return false;
+  if (e.type != HostFolderEntry::Type::Link && e.type != HostFolderEntry::Type::Unknown)
+    return e.type == HostFolderEntry::Type::Regular;
+  // What a link points at, or what a file system that keeps no types holds.
+  HostFileInfo info;
+  return host.stat(folder + "/" + e.name, info) == 0 && info.isRegular();
+}
+
 int imageNamesIn(const std::string& folder, std::vector<std::string>& names, HostFiles& host) {
   names.clear();
   std::vector<HostFolderEntry> entries;
   if (const int err = host.listFolder(folder, entries); err != 0) return err;
-  for (HostFolderEntry& e : entries) {
-    if (!isDisketteImageName(e.name)) continue;
-    bool regular = e.type == HostFolderEntry::Type::Regular;
-    if (e.type == HostFolderEntry::Type::Link || e.type == HostFolderEntry::Type::Unknown) {
-      // What a link points at, or what a file system that keeps no types holds.
-      HostFileInfo info;
-      regular = host.stat(folder + "/" + e.name, info) == 0 && info.isRegular();
-    }
-    if (regular) names.push_back(std::move(e.name));
-  }
+  for (HostFolderEntry& e : entries)
+    if (isImageFileIn(folder, e, host)) names.push_back(std::move(e.name));
   std::sort(names.begin(), names.end());
   return 0;
 }

@@ -66,6 +66,10 @@ std::string disketteName(const std::string& image, const std::string& member);
 // .tar .gz .tgz .bz2 or .xz (any case), not hidden.
 bool isDisketteImageName(const std::string& name);
 
+// Whether the entry `e` of `folder` is one imageNamesIn takes (a link or an
+// entry of no type is asked of stat).
+bool isImageFileIn(const std::string& folder, const HostFolderEntry& e, HostFiles& host);
+
 // The names (not paths) of the files in `folder` that isDisketteImageName
 // takes and that are regular files (also through a symbolic link), in byte
 // order: a folder of images as a drive's stack and a scan take it. 0, or the

@@ -121,6 +121,11 @@ class PosixFiles : public HostFiles {
   }
   int listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) override {
     entries.clear();
+    const int err = eachInFolder(path, [&entries](HostFolderEntry& e) { entries.push_back(std::move(e)); });
+    if (err != 0) entries.clear();
+    return err;
+  }
+  int eachInFolder(const std::string& path, const std::function<void(HostFolderEntry&)>& each) override {
     int fd = -1;
     if (const int err = open(path, O_RDONLY | O_DIRECTORY, 0, fd); err != 0) return err;
     DIR* folder = ::fdopendir(fd);
@@ -130,6 +135,7 @@ class PosixFiles : public HostFiles {
       return err;
     }
     int err = 0;
+    HostFolderEntry entry;
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(folder);
@@ -139,10 +145,11 @@ class PosixFiles : public HostFiles {
       }
       const std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      entries.push_back({std::string(name), typeOf(e->d_type)});
+      entry.name.assign(name);
+      entry.type = typeOf(e->d_type);
+      each(entry);
     }
     ::closedir(folder);
-    if (err != 0) entries.clear();
     return err;
   }
   int flock(int fd, int operation) override {
@@ -163,6 +170,13 @@ class PosixFiles : public HostFiles {
 };
 
 }  // namespace
+
+int HostFiles::eachInFolder(const std::string& path, const std::function<void(HostFolderEntry&)>& each) {
+  std::vector<HostFolderEntry> entries;
+  const int err = listFolder(path, entries);
+  for (HostFolderEntry& e : entries) each(e);
+  return err;
+}
 
 HostFiles& realHostFiles() {
   static PosixFiles posix;

@@ -10,6 +10,7 @@
 // calls (EINTR) are made again inside. Nothing here throws.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class HostFiles {
   // The names a folder holds ("." and ".." left out), in the order the
   // folder gives them. On failure `entries` is empty.
   virtual int listFolder(const std::string& path, std::vector<HostFolderEntry>& entries) = 0;
+  // The same names handed to `each` one at a time as the folder is read, so
+  // that a folder of any size costs one name of memory. On failure the names
+  // handed before it stand. By default through listFolder.
+  virtual int eachInFolder(const std::string& path, const std::function<void(HostFolderEntry&)>& each);
   // flock(2): LOCK_SH, LOCK_EX or LOCK_UN, with LOCK_NB where wanted.
   virtual int flock(int fd, int operation) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
