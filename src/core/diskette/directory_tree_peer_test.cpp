@@ -126,6 +126,14 @@ TEST(DirectoryTreePeer, ATreeMtoolsMadeIsReadAsMdirListsIt) {
   EXPECT_EQ(facts.form, "1.44M");
 }
 
+// One entry as the fatcat test compares it: "NAME|SHORT|CLUSTER|SIZE".
+std::string fatcatRow(const std::string& name, const std::string& shortName, long cluster, long size) {
+  std::string row = name;
+  row.append("|").append(shortName).append("|").append(std::to_string(cluster)).append("|");
+  row.append(std::to_string(size));
+  return row;
+}
+
 // What `fatcat IMAGE -l DIR` lists of one directory, "." and ".." left out:
 // each entry as "NAME|SHORT|CLUSTER|SIZE" (SIZE -1 for a directory; SHORT as
 // fatcat shows it, the name itself where it shows none). A line reads
@@ -156,7 +164,7 @@ std::vector<std::string> fatcatListing(const std::string& output, std::vector<st
     long size = -1;
     if (const size_t sAt = line.find(" s=", cAt); !isDir && sAt != std::string::npos)
       size = std::stol(line.substr(sAt + 3));
-    out.push_back(name + "|" + shortName + "|" + std::to_string(cluster) + "|" + std::to_string(size));
+    out.push_back(fatcatRow(name, shortName, cluster, size));
     if (isDir) directories.push_back(name);
   }
   return out;
@@ -203,7 +211,7 @@ TEST(DirectoryTreePeer, LongNamesAreReadAsFatcatListsThem) {
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     std::vector<std::string> below;
     want[at] = fatcatListing(listed.output, below);
-    for (const std::string& d : below) pending.push_back(at + "/" + d);
+    for (const std::string& d : below) pending.push_back(std::string(at).append("/").append(d));
   }
   std::map<std::string, std::vector<std::string>> got;
   for (size_t i = 0; i < tree.entries.size(); ++i) {
@@ -216,8 +224,7 @@ TEST(DirectoryTreePeer, LongNamesAreReadAsFatcatListsThem) {
     if (e.isDirectory()) got[path];
     if (e.parent < 0) continue;
     got[path.substr(0, path.size() - name.size() - 1)].push_back(
-        name + "|" + shortName + "|" + std::to_string(e.cluster) + "|" +
-        std::to_string(e.isDirectory() ? -1L : static_cast<long>(e.size)));
+        fatcatRow(name, shortName, e.cluster, e.isDirectory() ? -1L : static_cast<long>(e.size)));
   }
   EXPECT_EQ(got, want);
   EXPECT_EQ(want.size(), 3u) << "three directories";
