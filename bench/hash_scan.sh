@@ -32,10 +32,10 @@ for ((d = 0; d < 10; d++)); do
   mformat -C -f 1440 -v "HASH$d" -i "$img" :: || exit 1
   mmd -i "$img" ::SUB ::SUB/DEEP ::DOCS || exit 1
   n=0
-  for spec in ROOT.BIN:200000 README.TXT:3000 SUB/ONE.DAT:300000 SUB/TWO.DAT:150000 SUB/DEEP/A.BIN:400000 \
+  for entry in ROOT.BIN:200000 README.TXT:3000 SUB/ONE.DAT:300000 SUB/TWO.DAT:150000 SUB/DEEP/A.BIN:400000 \
     SUB/DEEP/B.BIN:100000 DOCS/LETTER.DOC:80000 DOCS/NOTES.TXT:20000 SUB/DEEP/EMPTY.TXT:0 DOCS/BIG.DAT:60000; do
-    head -c "${spec#*:}" /dev/urandom >"$work/part"
-    mcopy -i "$img" "$work/part" "::${spec%%:*}" || exit 1
+    head -c "${entry#*:}" /dev/urandom >"$work/part"
+    mcopy -i "$img" "$work/part" "::${entry%%:*}" || exit 1
     n=$((n + 1))
   done
 done

@@ -2,8 +2,12 @@
  * LD_PRELOAD in front of the C library's fsync.
  *
  *   FSYNC_GATE_REACHED, FSYNC_GATE_GO  two fifos (both must be set)
- *   FSYNC_GATE_MATCH                   counted are the fsyncs of files whose path contains this (default:
- * all) FSYNC_GATE_NTH                     the fsync to hold, counting from 1 (default 1)
+ *   FSYNC_GATE_MATCH  counted are the fsyncs of files whose path contains
+ *                     this (default: all)
+ *   FSYNC_GATE_NTH    the fsync to hold, counting from 1 (default 1)
+ *   FSYNC_GATE_COUNT  a file that gets the number of fsyncs counted when the
+ *                     program exits (a run to its end: how many there are to
+ *                     hold at)
  *
  * The fsyncs are counted only while the REACHED fifo exists: the test arms
  * the gate by making the fifos when the program is where it wants to count
@@ -57,6 +61,15 @@ static void hold(const char* reached, const char* go) {
     }
     close(in);
   }
+}
+
+__attribute__((destructor)) static void writeCount(void) {
+  const char* path = getenv("FSYNC_GATE_COUNT");
+  if (path == NULL) return;
+  FILE* out = fopen(path, "w");
+  if (out == NULL) return;
+  fprintf(out, "%d\n", counted);
+  fclose(out);
 }
 
 int fsync(int fd) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Kills dirkeep with SIGKILL at random moments while it writes a large catalog:
+# Kills dirkeep with SIGKILL at random syncs while it writes a large catalog:
 # during read directories (R) from a stack of full 1.44M diskettes onto a
 # catalog of thousands of entries, during erase (E), concatenation (A) and
 # conversion (T) of it, and during the batch scan and scan --update of it. After each kill the catalog must hold, read by the
@@ -18,10 +18,14 @@
 # scan --update --hash of the same stack: the old catalog and whole diskettes.
 #
 #   kill_commands.sh PATH/TO/dirkeep PATH/TO/mkdiskette PATH/TO/catalog_check PATH/TO/fsync_gate.so [RUNS] [SEED]
-# RUNS kills per command (default 3), SEED for the moments (default 1): a kill
-# may come at any moment, and each is checked the same, so the moments are
-# drawn at random (the one use of the clock here, as what is tried, never as
-# a wait). The last line counts the runs; each run's line says what the kill left.
+# RUNS kills per command (default 3), SEED for the syncs (default 1). A run to
+# the end counts the command's fsyncs (the fsync gate's FSYNC_GATE_COUNT);
+# each kill then holds the program at one of them drawn at random, before it
+# is made (its writes done, not yet durable), and kills it there: a wait for
+# a state, never for time. (Every cut between two syncs is tried in process
+# by the crash sweeps.) A command that syncs fewer times in a later run ends
+# before the sync drawn, and is checked as a run to its end. The last line
+# counts the runs; each run's line says what the kill left.
 set -u
 program=$1
 mkdiskette=$2
@@ -84,13 +88,29 @@ read -r base_labels base_files base_total <<<"$base_counts"
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile" || fail "tmux would not start"
 tmx set -g status off
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Arms the fsync gate: from here on the program's fsyncs are counted.
+arm_gate() { mkfifo "$work/reached" "$work/go" || fail "cannot make the gate's fifos"; }
+# Kills $pid once the gate holds it at the sync drawn (in the background: $killer).
+kill_at_gate() {
+  (head -c 1 "$work/reached" >/dev/null && kill -KILL "$pid" 2>/dev/null) &
+  killer=$!
+}
+# After the program ended: a killer still waiting (the sync drawn never came)
+# is let go, a byte written to the fifo without waiting for its reader.
+end_killer() {
+  if kill -0 "$killer" 2>/dev/null; then { printf x >&3; } 3<>"$work/reached"; fi
+  wait "$killer" 2>/dev/null
+}
+# The sync to hold at, from 1 to the count of a run to its end.
+draw_sync() { echo $((1 + (RANDOM * 32768 + RANDOM) % $1)); }
+# Far past any sync: counting only.
+never=1000000000
 
 # Starts the program on a fresh copy of the catalogs and answers the start-up
 # questions (Ctrl+K at the banner offers T). Sets $pid. The fsync gate holds
 # the program at its first fsync once the fifo "reached" exists.
 start() {
-  rm -rf "$work/data" "$work/rc" "$work/pid" "$work/reached" "$work/go"
+  rm -rf "$work/data" "$work/rc" "$work/pid" "$work/reached" "$work/go" "$work/count"
   cp -r "$work/base" "$work/data"
   # The program killed before may have left its screen, prompts and all: clear it
   # first, so that the prompt waited for is the new program's.
@@ -98,6 +118,7 @@ start() {
   keys Enter
   wait_gone "Press any key to continue"
   local env="LD_PRELOAD='$gate' FSYNC_GATE_REACHED='$work/reached' FSYNC_GATE_GO='$work/go'"
+  env+=" FSYNC_GATE_NTH=${nth:-1} FSYNC_GATE_COUNT='$work/count'"
   env+=" ASAN_OPTIONS=\"\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0\""
   keys -l "sh -c 'echo \$\$ > \"$work/pid\"; exec env $env \"$program\" --data \"$work/data\" --drive \"A=$work/stack\"'; echo \$? > '$work/rc'; stty sane"
   keys Enter
@@ -113,10 +134,10 @@ start() {
   wait_for "Enter letter for function"
 }
 
-# Up to where the command starts writing; the moment its work starts is $t0.
+# Up to where the command starts writing.
 # With `armed`, the fsync gate is armed just before the key that starts the work.
 begin() {
-  arm() { if [ "${2:-}" = armed ]; then mkfifo "$work/reached" "$work/go" || fail "cannot make the gate's fifos"; fi; }
+  arm() { if [ "${2:-}" = armed ]; then arm_gate; fi; }
   case $1 in
     R)
       keys r
@@ -125,7 +146,6 @@ begin() {
       wait_for "Read directories from drive A or B?"
       keys a
       wait_for "else put a diskette in Drive A and press Enter key"
-      t0=$(now_ms)
       keys Enter
       wait_for "Do you want to change this label? y/N (B bypass)"
       keys b  # no label questions after this one
@@ -138,7 +158,6 @@ begin() {
       keys -l disk03
       keys Enter
       wait_for "2 Enter Volume Label"
-      t0=$(now_ms)
       arm "$@"
       keys Escape
       ;;
@@ -149,7 +168,6 @@ begin() {
       wait_for "Enter file extension for second input DKEEPFIL.***"
       keys -l def
       wait_for "Enter file extension for output DKEEPFIL.***"
-      t0=$(now_ms)
       keys -l out
       ;;
     T)
@@ -158,7 +176,6 @@ begin() {
       keys -l b:big
       keys Enter
       wait_for "Enter file extension for DKEEPFIL.***"
-      t0=$(now_ms)
       arm "$@"
       keys -l tst
       ;;
@@ -193,29 +210,35 @@ wait_rc() { wait_until "$1: the program did not end" written "$work/rc"; }
 
 target_of() { case $1 in A) echo OUT ;; *) echo TST ;; esac; }
 
-# A run of the command to its end: what it writes, and how long its work takes.
-declare -A reference duration
+# A run of the command to its end: what it writes, and how many fsyncs it makes.
+declare -A reference syncs
+count_syncs() {  # command: what the gate counted once the program ended
+  syncs[$1]=$(cat "$work/count" 2>/dev/null)
+  [ "${syncs[$1]:-0}" -gt 0 ] || fail "the run of $1 to its end: no fsync counted"
+}
 for cmd in E A T; do
-  start
+  nth=$never start
+  arm_gate
   begin "$cmd"
   wait_for "Press any key for MENU"
-  duration[$cmd]=$(($(now_ms) - t0))
   reference[$cmd]="$work/ref-$cmd"
   cp "$work/data/B/DKEEPFIL.$(target_of "$cmd")" "${reference[$cmd]}"
   keys Space
   wait_for "Enter letter for function"
   keys x
   wait_rc "the run of $cmd to its end"
+  count_syncs "$cmd"
 done
 # R's six diskettes, each fed as its prompt comes.
-start
+nth=$never start
+arm_gate
 begin R
 stack_read=1 feed
-duration[R]=$(($(now_ms) - t0))
 keys Escape
 wait_for "Enter letter for function"
 keys x
 wait_rc "the run of R to its end"
+count_syncs R
 
 # The catalog after a kill: it holds, and it is the old one or all the new one.
 check_after() {  # command, what
@@ -225,7 +248,7 @@ check_after() {  # command, what
   python3 "$here/check_catalog.py" "$work/data/B/DKEEPFIL.$target" || fail "$what: check_catalog.py"
   read -r labels filenames total <<<"$counts"
   case $cmd in
-    R)
+    R | scan | scan-hash)
       k=$((labels - base_labels))
       [ "$k" -ge 0 ] && [ "$filenames" = $((base_files + k * files)) ] ||
         fail "$what: '$counts' is not the old catalog and whole diskettes"
@@ -303,23 +326,16 @@ reopen() {  # command
 killed=0
 for cmd in R E A T; do
   for ((r = 1; r <= runs; r++)); do
-    delay=$((RANDOM * 32768 + RANDOM))
-    delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
+    nth=$(draw_sync "${syncs[$cmd]}")
     start
+    arm_gate
+    kill_at_gate
     begin "$cmd"
-    # The moment of the kill is what is tried, drawn at random in time (any
-    # outcome is checked, whenever it lands): a wait for no state.
-    (
-      left_ms=$((t0 + delay - $(now_ms)))
-      ((left_ms > 0)) && sleep "$((left_ms / 1000)).$(printf %03d $((left_ms % 1000)))"
-      kill -KILL "$pid" 2>/dev/null
-    ) &
-    killer=$!
     [ "$cmd" = R ] && feed
-    wait "$killer"
     wait_rc "$cmd run $r"
+    end_killer
     code=$(cat "$work/rc")
-    what="SIGKILL during $cmd at $delay ms (run $r)"
+    what="SIGKILL during $cmd at sync $nth of ${syncs[$cmd]} (run $r)"
     [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
     check_after "$cmd" "$what"
     echo "$what: $left"
@@ -331,7 +347,7 @@ done
 # SIGTERM during E, SIGHUP during T: the terminal is given back usable.
 for pair in E:TERM T:HUP; do
   cmd=${pair%%:*} signal=${pair#*:}
-  start
+  nth=1 start
   begin "$cmd" armed
   timeout "$state_bound" head -c 1 "$work/reached" >/dev/null || fail "SIG$signal during $cmd: no sync was reached"
   kill -s "$signal" "$pid"
@@ -349,8 +365,7 @@ for pair in E:TERM T:HUP; do
   echo "SIG$signal during $cmd: exit $((128 + $(kill -l "$signal"))), terminal usable, $left"
 done
 # The batch writers: SIGKILL during scan (appends) and scan --update (one
-# rewrite) of the same catalog, each also with --hash, at random moments of a run's length and a
-# half. scan leaves the old entries and whole diskettes after them, --update
+# rewrite) of the same catalog, each also with --hash, at random syncs. scan leaves the old entries and whole diskettes after them, --update
 # the old catalog or the one a run to the end writes; every diskette has its
 # tree either way.
 mkdir -p "$work/update-stack"
@@ -377,50 +392,35 @@ batch_name() {  # command
     update-hash) echo scan --update --hash ;;
   esac
 }
-for cmd in scan update scan-hash update-hash; do
-  rm -rf "$work/data" && cp -r "$work/base" "$work/data"
-  t0=$(now_ms)
+# The program with the fsync gate in front of the C library, armed from its start.
+batch_run() {  # command, the sync to hold at
+  rm -rf "$work/data" "$work/reached" "$work/go" "$work/count" && cp -r "$work/base" "$work/data"
+  arm_gate
   # shellcheck disable=SC2046
-  "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>"$work/err" ||
-    fail "the run of $cmd to its end failed: $(cat "$work/err")"
-  duration[$cmd]=$(($(now_ms) - t0))
+  env LD_PRELOAD="$gate" FSYNC_GATE_REACHED="$work/reached" FSYNC_GATE_GO="$work/go" FSYNC_GATE_NTH="$2" \
+    FSYNC_GATE_COUNT="$work/count" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$program" --data "$work/data" scan $(batch_args "$1") >/dev/null 2>"$work/err" &
+  pid=$!
+}
+for cmd in scan update scan-hash update-hash; do
+  batch_run "$cmd" "$never"
+  wait "$pid" || fail "the run of $cmd to its end failed: $(cat "$work/err")"
+  count_syncs "$cmd"
   reference[$cmd]="$work/ref-$cmd"
   cp "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"
 done
 for cmd in scan update scan-hash update-hash; do
   for ((r = 1; r <= runs; r++)); do
-    delay=$((RANDOM * 32768 + RANDOM))
-    delay=$((delay % (duration[$cmd] * 3 / 2 + 1)))
-    rm -rf "$work/data" && cp -r "$work/base" "$work/data"
-    # shellcheck disable=SC2046
-    "$program" --data "$work/data" scan $(batch_args "$cmd") >/dev/null 2>&1 &
-    pid=$!
-    # The moment of the kill is what is tried, as above: a wait for no state.
-    ((delay > 0)) && sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
-    kill -KILL "$pid" 2>/dev/null
+    nth=$(draw_sync "${syncs[$cmd]}")
+    batch_run "$cmd" "$nth"
+    kill_at_gate
     code=0
     wait "$pid" 2>/dev/null || code=$?
-    what="SIGKILL during $(batch_name "$cmd") at $delay ms (run $r)"
+    end_killer
+    what="SIGKILL during $(batch_name "$cmd") at sync $nth of ${syncs[$cmd]} (run $r)"
     [ "$code" = 137 ] || [ "$code" = 0 ] || fail "$what: exit code $code"
-    counts=$("$checker" "$work/data/B" TST --trees) || fail "$what: $counts"
-    python3 "$here/check_catalog.py" "$work/data/B/DKEEPFIL.TST" || fail "$what: check_catalog.py"
-    read -r labels filenames total trees <<<"$counts"
-    if [ "${cmd%-hash}" = scan ]; then
-      k=$((labels - base_labels))
-      [ "$k" -ge 0 ] && [ "$filenames" = $((base_files + k * files)) ] ||
-        fail "$what: '$counts' is not the old catalog and whole diskettes"
-      cmp -s -i 87 -n $((base_total * 87)) "$work/base/B/DKEEPFIL.TST" "$work/data/B/DKEEPFIL.TST" ||
-        fail "$what: an old entry changed"
-      left="$k diskettes added"
-    elif cmp -s "$work/data/B/DKEEPFIL.TST" "$work/base/B/DKEEPFIL.TST"; then
-      left="the old catalog"
-    elif cmp -s "$work/data/B/DKEEPFIL.TST" "${reference[$cmd]}"; then
-      left="the new catalog"
-    else
-      fail "$what: DKEEPFIL.TST is neither the old nor the new catalog"
-    fi
-    [ "$trees" = "$labels" ] || fail "$what: $trees of $labels diskettes have their trees"
-    echo "$what: $left, $trees trees"
+    check_after "$cmd" "$what"
+    echo "$what: $left"
     killed=$((killed + 1))
   done
 done
