@@ -58,14 +58,14 @@ syncsOf() {
 # the command line instead of the folder.
 scanRow() {
   local name=$1 pile=$2 cat=$fx/out/DKEEPFIL.SCN ref=$fx/out/DKEEPFIL.REF images="" syncs given="'$2'"
-  rm -f "$cat" "$ref"
+  rm -f "$cat" "$ref" "$cat.index.sqlite" "$ref.index.sqlite"
   "$prog" --data "$fx/data" scan "$ref" "$pile" >"$fx/out/summary" 2>&1
   [ -s "$ref" ] || { echo "$name: no catalog made"; return; }
   [ "${3:-}" = --images ] && images=$(awk '/^Catalogued/ {print $2}' "$fx/out/summary")
   [ "${4:-}" = --each ] && given="'$pile'/*.img"
-  rm -f "$cat"
+  rm -f "$cat" "$cat.index.sqlite"
   syncs=$(eval "syncsOf '$prog' --data '$fx/data' scan '$cat' $given")
-  pair "$name ($syncs syncs)" "rm -f '$cat'; '$prog' --data '$fx/data' scan '$cat' $given" \
+  pair "$name ($syncs syncs)" "rm -f '$cat' '$cat.index.sqlite'; '$prog' --data '$fx/data' scan '$cat' $given" \
     "rm -f '$fx/out/floor.cat'; '$floor' scan-synced '$pile' '$ref' '$fx/out/floor.cat' $(((syncs - 1) / 2)) $images"
 }
 
@@ -169,8 +169,8 @@ for row in $rows; do
       # compression) beside the same 100 as raw images.
       for form in td100 tdadv100; do
         pair "scan: 100 $form | the same raw" \
-          "rm -f '$fx/out/DKEEPFIL.TD'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/$form'" \
-          "rm -f '$fx/out/DKEEPFIL.TD'; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/raw100'"
+          "rm -f '$fx/out/DKEEPFIL.TD'*; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/$form'" \
+          "rm -f '$fx/out/DKEEPFIL.TD'*; '$prog' --data '$fx/data' scan '$fx/out/DKEEPFIL.TD' '$fx/scale/raw100'"
       done ;;
     concatenate)
       pair "A into 9,998 in a pty | cat to a pty" \

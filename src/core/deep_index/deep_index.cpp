@@ -282,6 +282,7 @@ Status DeepIndex::drop(const char* condition) {
 }
 
 Status DeepIndex::dropTrees(const std::vector<int64_t>& ids) {
+  if (ids.empty()) return Status::ok();  // most adds: no statement to make
   Statement entries(db_, "DELETE FROM entries WHERE id BETWEEN ? AND ?");
   Statement diskette(db_, "DELETE FROM diskettes WHERE id=?");
   for (int64_t id : ids) {
