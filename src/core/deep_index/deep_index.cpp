@@ -211,12 +211,20 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   // Each transaction counts itself, so that a commit whose last step failed
   // can tell whether its changes are in the file all the same.
   int64_t generation = 0;
-  {
-    Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
-    if (q.row()) generation = q.integer(0);
-  }
   Status s = Status::ok();
-  if (schemaPending_) {
+  if (!schemaPending_) {
+    // A failed read here may also have ended the transaction (SQLite rolls
+    // back on some errors): nothing may be written after it.
+    Statement q(db_, "SELECT value FROM meta WHERE key='generation'");
+    if (q.row()) {
+      generation = q.integer(0);
+    } else if (!q.done()) {
+      s = failure("cannot read");
+    }
+  }
+  if (!s.isOk()) {
+    // told below
+  } else if (schemaPending_) {
     const std::string schema = std::string(kSchema) +
                                "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
@@ -224,7 +232,9 @@ Status DeepIndex::transaction(const std::function<Status()>& body) {
   } else if (version_ < kSchemaVersion) {
     s = upgradeSchema();
   }
+  if (s.isOk() && sqlite3_get_autocommit(db_)) s = failure("cannot read");  // the transaction is gone
   if (s.isOk()) s = body();
+  if (s.isOk() && sqlite3_get_autocommit(db_)) s = failure("cannot write");  // ended inside the body
   if (s.isOk()) {
     Statement g(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)");
     if (!g.bind(1, generation + 1).run()) s = failure("cannot write");
@@ -298,6 +308,9 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   // of the schema), made ready again for each tree: a failure before may
   // have left them mid-step.
   if (!inserts_ || !inserts_->prepared()) inserts_ = std::make_unique<Inserts>(db_);
+  // Making them reads the trigram index's settings, and a failed read there
+  // ends the transaction too: a row written after it would stand on its own.
+  if (!inserts_->prepared() || sqlite3_get_autocommit(db_)) return failure("cannot write");
   Statement& d = inserts_->diskette;
   Statement& e = inserts_->entry;
   Statement& text = inserts_->text;
