@@ -5,6 +5,9 @@
 # many transactions and writes the same catalog bytes with the same syncs.
 # In pairs (A B A B ...); prints the median of each and the median of the
 # ratios A/B pair by pair, and the syncs (fsync and fdatasync) each made.
+# A second row times the scan beside the same floor making the program's own
+# schema (taken from the index of a scan made first) and filling its trigram
+# table too: what is left there is the program's work, not SQLite's indexes.
 #
 #   bench/scan_trees.sh [BUILD [RUNS [PILE]]]   BUILD: made with -DDIRKEEP_BUILD_BENCH=ON
 #   PROG=/path/to/dirkeep bench/scan_trees.sh    times another dirkeep
@@ -53,13 +56,24 @@ timed() {
   echo "$end - $start" | bc -l
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-runProg && runFloor || exit 1  # warm-up
-: >"$out/a" && : >"$out/b" && : >"$out/r"
-for ((i = 0; i < runs; i++)); do
-  a=$(timed runProg) b=$(timed runFloor)
-  echo "$a" >>"$out/a" && echo "$b" >>"$out/b" && echo "$a / $b" | bc -l >>"$out/r"
-done
-printf 'scan of %s: %.1f ms, %s %.1f ms, ratio %.2f (medians of %d pairs)\n' "$(basename "$pile")" \
-  "$(median <"$out/a" | awk '{print $1 * 1000}')" "$beside" \
-  "$(median <"$out/b" | awk '{print $1 * 1000}')" \
-  "$(median <"$out/r")" "$runs"
+# pairs BESIDE B: RUNS pairs of runProg and B, one warm-up of each first.
+pairs() {
+  local beside=$1 b=$2 i ta tb
+  runProg && $b || exit 1  # warm-up
+  : >"$out/a" && : >"$out/b" && : >"$out/r"
+  for ((i = 0; i < runs; i++)); do
+    ta=$(timed runProg) tb=$(timed "$b")
+    echo "$ta" >>"$out/a" && echo "$tb" >>"$out/b" && echo "$ta / $tb" | bc -l >>"$out/r"
+  done
+  printf 'scan of %s: %.1f ms, %s %.1f ms, ratio %.2f (medians of %d pairs)\n' "$(basename "$pile")" \
+    "$(median <"$out/a" | awk '{print $1 * 1000}')" "$beside" \
+    "$(median <"$out/b" | awk '{print $1 * 1000}')" \
+    "$(median <"$out/r")" "$runs"
+}
+pairs "$beside" runFloor
+if [ -z "${OLD:-}" ]; then
+  # The same floor making the program's own schema (the indexes a find
+  # needs, the trigram table) and writing each entry's names into it too.
+  runSchemaFloor() { rm -f "$out/floor.cat"*; "$floor" "$pile" "$out/DKEEPFIL.REF" "$out/floor.cat" "$groups" "$out/DKEEPFIL.REF.index.sqlite"; }
+  pairs "the floor with the program's schema" runSchemaFloor
+fi

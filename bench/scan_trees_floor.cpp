@@ -1,6 +1,6 @@
-// scan_trees_floor FOLDER CATALOG-BYTES OUT GROUPS: what a scan that keeps
-// whole trees cannot go below, in bare system calls and SQLite, for
-// bench/scan_trees.sh to time beside `dirkeep scan`.
+// scan_trees_floor FOLDER CATALOG-BYTES OUT GROUPS [SCHEMA-FROM]: what a scan
+// that keeps whole trees cannot go below, in bare system calls and SQLite,
+// for bench/scan_trees.sh to time beside `dirkeep scan`.
 //
 // The images of FOLDER (*.img, name order) are read as the scan reads them:
 // each opened, its boot sector, its first FAT, its root directory and every
@@ -14,6 +14,12 @@
 // them: the records after the first and the end record, one fsync, the
 // first record, one fsync, the header, one fsync. A new file's name is made
 // durable by a sync of its folder, as the scan does for both files.
+//
+// With SCHEMA-FROM (a deep index the program wrote), the tables are made as
+// that file's schema makes them, its indexes, trigram table and triggers
+// with them, and each entry's names go into the trigram table as well: the
+// same rows into the same schema, so that what is left beside the scan is
+// the program's own work, not the indexes a `find` needs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -175,7 +181,35 @@ void text(sqlite3_stmt* st, int i, const std::string& v) {
   sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
-int run(const std::string& folder, const std::string& bytesPath, const std::string& out, int groups) {
+// The statements that make `path`'s schema (its tables, indexes, virtual
+// tables and triggers, in the order they were made), the tables a virtual
+// table makes for itself left out; "" when it cannot be read.
+std::string schemaOf(const std::string& path) {
+  sqlite3* from = nullptr;
+  std::string schema;
+  if (sqlite3_open_v2(path.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(from, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid", -1,
+                       &q, nullptr);
+    std::vector<std::string> virtuals;
+    while (q != nullptr && sqlite3_step(q) == SQLITE_ROW) {
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      const bool own = std::any_of(virtuals.begin(), virtuals.end(),
+                                   [&](const std::string& v) { return name.rfind(v + "_", 0) == 0; });
+      if (own) continue;
+      if (sql.rfind("CREATE VIRTUAL TABLE", 0) == 0) virtuals.push_back(name);
+      schema += sql + ";\n";
+    }
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(from);
+  if (schema.empty()) std::fprintf(stderr, "scan_trees_floor: no schema in %s\n", path.c_str());
+  return schema.empty() ? schema : schema + "PRAGMA application_id=1145783625; PRAGMA user_version=3;";
+}
+
+int run(const std::string& folder, const std::string& bytesPath, const std::string& out, int groups,
+        const std::string& schemaFrom) {
   std::string bytes;
   if (FILE* f = std::fopen(bytesPath.c_str(), "rb")) {
     char buf[65536];
@@ -217,14 +251,27 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
       "attributes INTEGER);"
       "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
       "PRAGMA application_id=1145783625; PRAGMA user_version=3;";
+  const std::string schema = schemaFrom.empty() ? std::string(tables) : schemaOf(schemaFrom);
+  if (schema.empty()) return 1;
   // The tables go in with the first group, as the scan's schema does.
-  if (!exec("BEGIN IMMEDIATE") || !exec(tables)) return 1;
-  sqlite3_stmt *d = nullptr, *e = nullptr, *g = nullptr;
+  if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str())) return 1;
+  sqlite3_stmt *d = nullptr, *e = nullptr, *g = nullptr, *names = nullptr;
   sqlite3_prepare_v2(
-      db, "INSERT INTO diskettes VALUES(NULL,?,1,NULL,NULL,?,?,'',?,?,?,?,'2027-01-02T10:00:00Z','',0)", -1,
-      &d, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &e, nullptr);
+      db,
+      "INSERT INTO diskettes(fingerprint, occurrence, label, source_path, source_member, form, "
+      "serial, free_bytes, bootable, read_at, notes, hashed) "
+      "VALUES(?,1,?,?,'',?,?,?,?,'2027-01-02T10:00:00Z','',0)",
+      -1, &d, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO entries(id, diskette, seq, parent, depth, name, long_name, size, date, time, "
+      "attributes) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+      -1, &e, nullptr);
   sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta VALUES('generation', ?)", -1, &g, nullptr);
+  if (!schemaFrom.empty() &&
+      sqlite3_prepare_v2(db, "INSERT INTO entries_text(rowid, name, long_name) VALUES(?,?,?)", -1, &names,
+                         nullptr) != SQLITE_OK)
+    return 1;
 
   Reader reader;
   Diskette t;
@@ -264,6 +311,17 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
         sqlite3_bind_int64(e, 10, x.time), sqlite3_bind_int64(e, 11, x.attributes);
         if (sqlite3_step(e) != SQLITE_DONE) return 1;
         sqlite3_reset(e);
+        if (names != nullptr) {
+          sqlite3_bind_int64(names, 1, (id << 20) + static_cast<int64_t>(n));
+          text(names, 2, x.name);
+          if (x.longName.empty()) {
+            sqlite3_bind_null(names, 3);
+          } else {
+            text(names, 3, x.longName);
+          }
+          if (sqlite3_step(names) != SQLITE_DONE) return 1;
+          sqlite3_reset(names);
+        }
       }
     }
     sqlite3_bind_int64(g, 1, group + 1);
@@ -279,7 +337,7 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
         !pwriteAll(fd, bytes.data(), kRecord, 0) || ::fsync(fd) != 0)
       return 1;
   }
-  sqlite3_finalize(d), sqlite3_finalize(e), sqlite3_finalize(g);
+  sqlite3_finalize(d), sqlite3_finalize(e), sqlite3_finalize(g), sqlite3_finalize(names);
   sqlite3_close(db);
   return ::close(fd);
 }
@@ -287,9 +345,9 @@ int run(const std::string& folder, const std::string& bytesPath, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: scan_trees_floor FOLDER CATALOG-BYTES OUT GROUPS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: scan_trees_floor FOLDER CATALOG-BYTES OUT GROUPS [SCHEMA-FROM]\n");
     return 2;
   }
-  return run(argv[1], argv[2], argv[3], std::atoi(argv[4]));
+  return run(argv[1], argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "");
 }
