@@ -216,8 +216,8 @@ TEST(PackedImage, LinksAndDevicesNamedAsImagesAreSkippedAndSaidSo) {
 
 TEST(PackedImage, WhatIsNoArchiveOfImages) {
   const Collection c;
-  std::vector<uint8_t> junkZip = {'P', 'K', 3, 4};
-  junkZip.resize(2000, 0x55);
+  std::vector<uint8_t> junkZip(2000, 0x55);  // a zip's signature, then nothing of one
+  junkZip[0] = 'P', junkZip[1] = 'K', junkZip[2] = 3, junkZip[3] = 4;
   const Walk junk = walk(junkZip);
   EXPECT_TRUE(junk.members.empty());
   EXPECT_TRUE(junk.opened.code() == Status::Code::Damaged || junk.end.code() == Status::Code::Damaged);
