@@ -140,7 +140,8 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
   bool keyed = true;
   if (pattern.isExact()) {
-    const ExactNameLookup lookup = exactNameLookup(pattern);
+    ExactNameLookup lookup;
+    if (!exactNameLookup(db_, pattern, lookup)) return failure("cannot read");
     sql = std::string("SELECT ") + entryColumns(version_) + keyColumns + " FROM entries e" + withKey +
           " WHERE e.id IN (" + lookup.sql + ") ORDER BY e.id";
     binds = lookup.binds;

@@ -124,7 +124,8 @@ TEST_F(FindFixture, FindsEntriesAtAnyDepthByLongAndShortNameWithTheirPaths) {
 }
 
 TEST_F(FindFixture, NamesTooShortForATrigramAreFoundByExactPatterns) {
-  // \A, \A.C, \A.TXT (é), \AB\AB.TXT, \XA.TXT (xy), \BA.C, \ÄB.TXT, \LONGNA~1 (日本語).
+  // \A, \A.C, \A.TXT (é), \AB\AB.TXT, \XA.TXT (xy), \BA.C, \ÄB.TXT, \LONGNA~1 (日本語),
+  // \SAYHI~1.TXT (say "hi".txt).
   IndexedDiskette s = tree("S");
   s.entries = {
       entry(-1, 0, "A", "", 1),
@@ -139,6 +140,7 @@ TEST_F(FindFixture, NamesTooShortForATrigramAreFoundByExactPatterns) {
             "B.TXT",
             "", 7),
       entry(-1, 0, "LONGNA~1", "日本語", 8),
+      entry(-1, 0, "SAYHI~1.TXT", "say \"hi\".txt", 9),
   };
   const DisketteKey kS{55, 1};
   ASSERT_TRUE(index->addTrees({{kS, s}}).isOk());
@@ -166,7 +168,8 @@ TEST_F(FindFixture, NamesTooShortForATrigramAreFoundByExactPatterns) {
         "B.TXT"}},
       {"日本語", {"A \\LONGNA~1|\\日本語"}},
       {"日本", {}},
-      {"X", {}},  // XA.TXT's base is XA
+      {"SAY \"HI\".TXT", {"A \\SAYHI~1.TXT|\\say \"hi\".txt"}},  // its trigrams quoted
+      {"X", {}},                                                 // XA.TXT's base is XA
       {"B", {}},
       {"C", {}},
       {"A.", {}},

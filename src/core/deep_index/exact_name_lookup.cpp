@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "deep_index/sqlite_statement.h"
 
 namespace dk {
 
 namespace {
 
 constexpr size_t kTrigram = 3;
-constexpr size_t kMostTrigrams = 8;  // enough to narrow any name; fewer lists to intersect
+constexpr size_t kMostTrigrams = 8;  // enough to choose from; each one judged costs a look-up
 
 // The length in bytes of the well-formed UTF-8 character at s[i] (no
 // overlong form, no surrogate, nothing past U+10FFFF), or 0. A name the
@@ -44,78 +47,163 @@ size_t characterAt(std::string_view s, size_t i) {
 // The text's runs of well-formed characters, each as its characters.
 struct Runs {
   std::vector<std::vector<std::string_view>> runs;
-  bool malformed = false;  // a byte of no well-formed character between them
+  std::vector<size_t> starts;  // the place of each run's first character (a malformed byte counts one)
+  bool malformed = false;      // a byte of no well-formed character between them
 };
 
 Runs runsOf(std::string_view s) {
   Runs r;
-  r.runs.emplace_back();
-  for (size_t i = 0; i < s.size();) {
+  size_t place = 0;
+  bool inRun = false;
+  for (size_t i = 0; i < s.size(); ++place) {
     const size_t n = characterAt(s, i);
     if (n == 0) {
-      r.malformed = true;
-      if (!r.runs.back().empty()) r.runs.emplace_back();
+      r.malformed = true, inRun = false;
       ++i;
       continue;
     }
+    if (!inRun) r.runs.emplace_back(), r.starts.push_back(place), inRun = true;
     r.runs.back().push_back(s.substr(i, n));
     i += n;
   }
-  if (r.runs.back().empty()) r.runs.pop_back();
   return r;
 }
 
-// An FTS5 query of trigrams that every name holding each run holds: for each
-// run of three characters or more, its trigrams side by side (and its last
-// one), ANDed, as a table with detail=none reads them; "" when no run is
-// long enough.
-std::string trigramsOf(const std::vector<std::vector<std::string_view>>& runs) {
-  std::vector<std::string> grams;
-  auto add = [&](const std::vector<std::string_view>& run, size_t at) {
+// A trigram of the name, and the place of its first character in it
+// (counting a malformed byte as one).
+struct Trigram {
+  std::string text;
+  size_t at = 0;
+};
+
+// The trigrams every name holding each run holds: all of them while there
+// are at most kMostTrigrams; else those side by side (and each run's last
+// one), spread over the name, so that they still hold each part of it.
+std::vector<Trigram> trigramsOf(const std::vector<std::vector<std::string_view>>& runs,
+                                const std::vector<size_t>& starts) {
+  std::vector<Trigram> all, apart;
+  auto add = [&](std::vector<Trigram>& to, size_t r, size_t at) {
     std::string g;
-    for (size_t k = at; k < at + kTrigram; ++k) g += run[k];
-    if (std::find(grams.begin(), grams.end(), g) == grams.end()) grams.push_back(std::move(g));
+    for (size_t k = at; k < at + kTrigram; ++k) g += runs[r][k];
+    if (std::none_of(to.begin(), to.end(), [&](const Trigram& t) { return t.text == g; }))
+      to.push_back({std::move(g), starts[r] + at});
   };
-  for (const auto& run : runs) {
-    if (run.size() < kTrigram) continue;
-    for (size_t i = 0; i + kTrigram <= run.size(); i += kTrigram) add(run, i);
-    if (run.size() % kTrigram != 0) add(run, run.size() - kTrigram);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const size_t n = runs[r].size();
+    if (n < kTrigram) continue;
+    for (size_t i = 0; i + kTrigram <= n; ++i) add(all, r, i);
+    for (size_t i = 0; i + kTrigram <= n; i += kTrigram) add(apart, r, i);
+    if (n % kTrigram != 0) add(apart, r, n - kTrigram);
   }
-  if (grams.size() > kMostTrigrams) {
-    // Spread over the name, so that the query still holds each part of it.
-    std::vector<std::string> some;
-    for (size_t i = 0; i < kMostTrigrams; ++i) some.push_back(grams[i * grams.size() / kMostTrigrams]);
-    grams = std::move(some);
+  if (all.size() <= kMostTrigrams) return all;
+  std::vector<Trigram> some;
+  for (size_t i = 0; i < std::min(kMostTrigrams, apart.size()); ++i)
+    some.push_back(std::move(apart[i * apart.size() / std::min(kMostTrigrams, apart.size())]));
+  return some;
+}
+
+// A trigram as an FTS5 string.
+std::string quoted(const std::string& gram) {
+  std::string q = "\"";
+  for (char c : gram) {
+    if (c == '"') q += '"';
+    q += c;
   }
-  std::string q;
-  for (const std::string& g : grams) {
-    if (!q.empty()) q += ' ';
-    q += '"';
-    for (char c : g) {
-      if (c == '"') q += '"';
-      q += c;
+  return q + '"';
+}
+
+// Reading a trigram's entries costs in proportion to how many names hold
+// it, and each candidate they leave costs a row read of its own (about a
+// hundred times as much as one entry of a list), so an exact name is looked
+// up by its rarest trigrams that do not overlap: the rarest, a second one
+// unless the rarest is held by few names, and a third when its list is not
+// much longer than the rarest's. How many names hold a trigram is judged
+// by its first kSample entries: all of them when there are fewer, else how
+// far apart in the ids they lie against all the entries' ids.
+constexpr int64_t kSample = 16;
+constexpr double kSecondWorth = 64, kThirdWorth = 8;  // times the rarest's list
+
+// A trigram and how many names are judged to hold it.
+struct Judged {
+  Trigram gram;
+  double names = 0;
+};
+
+// Judges each of `grams`; false when the index could not be read.
+bool judge(sqlite3* db, std::vector<Trigram> grams, std::vector<Judged>& out) {
+  Statement probe(db,
+                  "SELECT count(*), max(rowid) - min(rowid) FROM (SELECT rowid FROM entries_text WHERE "
+                  "entries_text MATCH ?1 ORDER BY rowid LIMIT " +
+                      std::to_string(kSample) + ")");
+  std::optional<double> ids;  // the span of all the entries' ids, read once some trigram needs it
+  for (Trigram& g : grams) {
+    if (!probe.bind(1, quoted(g.text)).row()) return false;
+    const int64_t count = probe.integer(0), span = probe.integer(1);
+    probe.reset();
+    double names = static_cast<double>(count);
+    if (count == kSample) {
+      if (!ids) {
+        Statement all(db, "SELECT (SELECT max(id) FROM entries) - (SELECT min(id) FROM entries)");
+        if (!all.row()) return false;
+        ids = static_cast<double>(all.integer(0));
+      }
+      names = std::max(names,
+                       static_cast<double>(kSample) * *ids / static_cast<double>(std::max<int64_t>(span, 1)));
     }
-    q += '"';
+    out.push_back({std::move(g), names});
   }
-  return q;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Judged& a, const Judged& b) { return a.names < b.names; });
+  return true;
 }
 
 }  // namespace
 
-ExactNameLookup exactNameLookup(const NamePattern& pattern) {
+std::vector<std::string> exactNameTrigrams(const NamePattern& pattern) {
+  const Runs runs = runsOf(pattern.text());
+  std::vector<std::string> out;
+  for (Trigram& t : trigramsOf(runs.runs, runs.starts)) out.push_back(std::move(t.text));
+  return out;
+}
+
+bool exactNameLookup(sqlite3* db, const NamePattern& pattern, ExactNameLookup& out) {
   const std::string& text = pattern.text();
   const Runs runs = runsOf(text);
-  if (std::string grams = trigramsOf(runs.runs); !grams.empty())
-    return {"SELECT rowid FROM entries_text WHERE entries_text MATCH ?1", {std::move(grams)}};
+  if (std::vector<Trigram> grams = trigramsOf(runs.runs, runs.starts); !grams.empty()) {
+    std::vector<Trigram> chosen;
+    if (grams.size() == 1) {
+      chosen = std::move(grams);
+    } else {
+      std::vector<Judged> judged;
+      if (!judge(db, std::move(grams), judged)) return false;
+      const double rarest = judged[0].names;
+      for (Judged& j : judged) {
+        const auto overlaps = [&](const Trigram& c) {
+          return (c.at > j.gram.at ? c.at - j.gram.at : j.gram.at - c.at) < kTrigram;
+        };
+        if (std::any_of(chosen.begin(), chosen.end(), overlaps)) continue;
+        const bool worth = chosen.empty() ||
+                           (chosen.size() == 1 && rarest >= kSample && j.names <= kSecondWorth * rarest) ||
+                           (chosen.size() == 2 && j.names <= kThirdWorth * rarest);
+        if (worth) chosen.push_back(std::move(j.gram));
+      }
+    }
+    std::string query;
+    for (const Trigram& g : chosen) query += (query.empty() ? "" : " ") + quoted(g.text);
+    out = {"SELECT rowid FROM entries_text WHERE entries_text MATCH ?1", {std::move(query)}};
+    return true;
+  }
   if (runs.malformed) {
     // Malformed UTF-8 without a run of three to look up: a name the pattern
     // matches need not hold its bytes, so every entry is read.
-    return {"SELECT id FROM entries", {}};
+    out = {"SELECT id FROM entries", {}};
+    return true;
   }
   // One or two characters: the names that short, and the 8.3 names of a
   // base that short (a name equal to the pattern is one of them).
   const std::string shortNames = std::string("SELECT id FROM entries WHERE ") + kShortNameCondition;
-  ExactNameLookup l;
+  ExactNameLookup& l = out;
+  l = {};
   l.sql = shortNames + " AND name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM entries WHERE " +
           kShortLongNameCondition + " AND long_name = ?1 COLLATE NOCASE";
   l.binds.push_back(text);
@@ -125,7 +213,7 @@ ExactNameLookup exactNameLookup(const NamePattern& pattern) {
     l.binds.push_back(text + ".");
     l.binds.push_back(text + "/");
   }
-  return l;
+  return true;
 }
 
 }  // namespace dk

@@ -6,7 +6,9 @@
 //
 // - A pattern with a run of three characters or more goes through the
 //   trigram index: every name equal to it, and every 8.3 name whose base it
-//   is, holds each of its trigrams.
+//   is, holds each of its trigrams. Reading a trigram's entries costs in
+//   proportion to how many names hold it, so a long name is looked up by
+//   its three rarest trigrams, each judged by its first few entries.
 // - A pattern of one or two characters holds no trigram: it goes through
 //   the two small indexes on short names, `entries_short_name` (the 8.3
 //   names whose base is of one or two characters: A, AB, A.TXT, AB.TXT) and
@@ -20,6 +22,8 @@
 
 #include "text/name_pattern.h"
 
+struct sqlite3;
+
 namespace dk {
 
 // The condition of `entries_short_name`, and of `entries_short_long_name`.
@@ -31,7 +35,13 @@ struct ExactNameLookup {
   std::vector<std::string> binds;  // ?1, ?2, ... in order
 };
 
-// Requires: pattern.isExact().
-ExactNameLookup exactNameLookup(const NamePattern& pattern);
+// The look-up of `pattern` in the deep index `db`, inside the caller's
+// read transaction; false when the trigram index could not be read (db's
+// error says why). Requires: pattern.isExact().
+bool exactNameLookup(sqlite3* db, const NamePattern& pattern, ExactNameLookup& out);
+
+// The trigrams a look-up chooses from (at most eight, spread over the name),
+// each as its UTF-8 bytes; none for a name too short for one.
+std::vector<std::string> exactNameTrigrams(const NamePattern& pattern);
 
 }  // namespace dk
