@@ -25,11 +25,7 @@ TEST(ExactNameLookup, ANameOfThreeCharactersOrMoreIsNarrowedByItsTrigrams) {
       {"SHIFADEG", {"SHI", "HIF", "IFA", "FAD", "ADE", "DEG"}},  // a base: its 8.3 names hold these too
       {"my  my  my", {"my ", "y  ", "  m", " my"}},
       // Characters, not bytes: the trigram index reads UTF-8.
-      {"\xC3\x84"
-       "BC.TXT",
-       {"\xC3\x84"
-        "BC",
-        "BC.", "C.T", ".TX", "TXT"}},
+      {"ÄBC.TXT", {"ÄBC", "BC.", "C.T", ".TX", "TXT"}},
       {"日本語のファイル", {"日本語", "本語の", "語のフ", "のファ", "ファイ", "ァイル"}},
       // No trigram spans a byte of no character (nor an overlong form): a
       // name the pattern matches need not hold it.
@@ -94,6 +90,7 @@ struct LookupFixture : ::testing::Test {
 TEST_F(LookupFixture, ANameIsLookedUpByItsRarestTrigrams) {
   // Of 200 names, AAA in every one, BBB in every 2nd, DDD in every 4th, CCC in every 8th.
   std::vector<std::string> names;
+  names.reserve(200);
   for (int i = 0; i < 200; ++i)
     names.push_back(std::string("AAA") + (i % 2 == 0 ? "BBB" : "") + (i % 4 == 0 ? "DDD" : "") +
                     (i % 8 == 0 ? "CCC" : "") + std::to_string(i));
