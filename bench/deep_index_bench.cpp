@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
       {"exact long name", longName},
       {"exact base without extension", shortName.substr(0, shortName.find('.'))},
       {"exact name found nowhere", "NOWHERE.TXT"},
+      {"exact base of one character", shortName.substr(0, 1)},
       {"substring of one word", "*" + rare + "*"},
       {"substrings of two words", "*" + first + "*" + last + "*"},
       {"substring of a year", "*1994*"},

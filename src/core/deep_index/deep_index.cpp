@@ -15,7 +15,7 @@ namespace {
 
 // "DKEI" in the database header: what tells our index from any other SQLite file.
 constexpr int kApplicationId = 0x444B4549;
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE diskettes(
@@ -35,8 +35,8 @@ CREATE TABLE entries(
   date INTEGER NOT NULL, time INTEGER NOT NULL, attributes INTEGER NOT NULL,
   crc32 INTEGER, md5 BLOB, sha1 BLOB, unreadable TEXT);
 CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
-CREATE INDEX entries_name ON entries(name COLLATE NOCASE);
-CREATE INDEX entries_long_name ON entries(long_name COLLATE NOCASE) WHERE long_name IS NOT NULL;
+CREATE INDEX entries_short_name ON entries(name COLLATE NOCASE) WHERE instr(name || '.', '.') <= 3;
+CREATE INDEX entries_short_long_name ON entries(long_name COLLATE NOCASE) WHERE length(long_name) <= 2;
 CREATE VIRTUAL TABLE entries_text USING fts5(name, long_name, content='entries', content_rowid='id',
   tokenize='trigram', detail='none', columnsize=0);
 CREATE TRIGGER entries_text_delete AFTER DELETE ON entries BEGIN
@@ -74,6 +74,19 @@ constexpr const char* kUpgradeFrom2 = R"sql(
 DROP INDEX diskettes_key;
 CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
 PRAGMA user_version=3;
+)sql";
+
+// What version 4 changed in a file of version 3: names are looked up in the
+// trigram index, and only those too short for a trigram in indexes of their
+// own (exact_name_lookup.h); the indexes on every name go.
+constexpr const char* kUpgradeFrom3 = R"sql(
+DROP INDEX IF EXISTS entries_name;
+DROP INDEX IF EXISTS entries_long_name;
+CREATE INDEX IF NOT EXISTS entries_short_name ON entries(name COLLATE NOCASE)
+  WHERE instr(name || '.', '.') <= 3;
+CREATE INDEX IF NOT EXISTS entries_short_long_name ON entries(long_name COLLATE NOCASE)
+  WHERE length(long_name) <= 2;
+PRAGMA user_version=4;
 )sql";
 
 // Digests into columns (size, crc32, md5, sha1) from `first` on, NULLs for none.
@@ -270,15 +283,18 @@ Status DeepIndex::upgradeSchema() {
   if (version == 1) {
     if (Status s = exec(kUpgradeFrom1); !s.isOk()) return s;
   }
-  if (version > 2) return Status::ok();
-  // Readers took the newest tree of a key held twice; the others were
-  // orphans, and go.
-  if (Status s =
-          drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
-               "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
-      !s.isOk())
-    return s;
-  return exec(kUpgradeFrom2);
+  if (version <= 2) {
+    // Readers took the newest tree of a key held twice; the others were
+    // orphans, and go.
+    if (Status s =
+            drop("fingerprint IS NOT NULL AND EXISTS (SELECT 1 FROM diskettes n WHERE n.fingerprint = "
+                 "diskettes.fingerprint AND n.occurrence = diskettes.occurrence AND n.id > diskettes.id)");
+        !s.isOk())
+      return s;
+    if (Status s = exec(kUpgradeFrom2); !s.isOk()) return s;
+  }
+  if (version <= 3) return exec(kUpgradeFrom3);
+  return Status::ok();
 }
 
 Status DeepIndex::drop(const char* condition) {

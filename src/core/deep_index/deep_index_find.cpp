@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "deep_index/deep_index.h"
+#include "deep_index/exact_name_lookup.h"
 #include "deep_index/host_vfs.h"
 #include "deep_index/sqlite_statement.h"
 
@@ -139,17 +140,11 @@ Status DeepIndex::findIn(const std::vector<DisketteKey>& keys, const NamePattern
   for (const std::string& l : pattern.literals()) longestLiteral = std::max(longestLiteral, l.size());
   bool keyed = true;
   if (pattern.isExact()) {
+    ExactNameLookup lookup;
+    if (!exactNameLookup(db_, pattern, lookup)) return failure("cannot read");
     sql = std::string("SELECT ") + entryColumns(version_) + keyColumns + " FROM entries e" + withKey +
-          " WHERE e.id IN (SELECT id FROM entries WHERE name = ?1 COLLATE NOCASE UNION ALL SELECT id FROM "
-          "entries WHERE long_name = ?1 COLLATE NOCASE";
-    binds.push_back(pattern.text());
-    if (pattern.text().find('.') == std::string::npos) {
-      // The 8.3 names whose base the pattern is: "READ" finds READ.ME.
-      sql += " UNION ALL SELECT id FROM entries WHERE name >= ?2 COLLATE NOCASE AND name < ?3 COLLATE NOCASE";
-      binds.push_back(pattern.text() + ".");
-      binds.push_back(pattern.text() + "/");
-    }
-    sql += ") ORDER BY e.id";
+          " WHERE e.id IN (" + lookup.sql + ") ORDER BY e.id";
+    binds = lookup.binds;
   } else if (longestLiteral >= kTrigram) {
     // The trigram index gives its rows in rowid order, the entries' order:
     // each candidate's row is read as it comes, with nothing to sort.

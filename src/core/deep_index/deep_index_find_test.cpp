@@ -91,7 +91,7 @@ TEST_F(FindFixture, FindsEntriesAtAnyDepthByLongAndShortNameWithTheirPaths) {
     const char* pattern;
     V hits;
   } cases[] = {
-      // Exact names, through the indexes on names.
+      // Exact names, through the trigram index.
       {"SLOT1.DAT", slots},
       {"slot1.dat", slots},
       {"SLOT1", slots},  // no dot: the 8.3 base
@@ -121,6 +121,61 @@ TEST_F(FindFixture, FindsEntriesAtAnyDepthByLongAndShortNameWithTheirPaths) {
   for (const auto& c : cases) EXPECT_EQ(find(c.pattern), c.hits) << c.pattern;
   EXPECT_EQ(find("*").size(), 16u) << "everything, both trees";
   EXPECT_EQ(find("*.*").size(), 16u);
+}
+
+TEST_F(FindFixture, NamesTooShortForATrigramAreFoundByExactPatterns) {
+  // \A, \A.C, \A.TXT (é), \AB\AB.TXT, \XA.TXT (xy), \BA.C, \ÄB.TXT, \LONGNA~1 (日本語),
+  // \SAYHI~1.TXT (say "hi".txt).
+  IndexedDiskette s = tree("S");
+  s.entries = {
+      entry(-1, 0, "A", "", 1),
+      entry(-1, 0, "A.C", "", 2),
+      entry(-1, 0, "A.TXT", "é", 3),
+      entry(-1, 0, "AB", "", 0, 0x10),
+      entry(3, 1, "AB.TXT", "", 4),
+      entry(-1, 0, "XA.TXT", "xy", 5),
+      entry(-1, 0, "BA.C", "", 6),
+      entry(-1, 0,
+            "\xC3\x84"
+            "B.TXT",
+            "", 7),
+      entry(-1, 0, "LONGNA~1", "日本語", 8),
+      entry(-1, 0, "SAYHI~1.TXT", "say \"hi\".txt", 9),
+  };
+  const DisketteKey kS{55, 1};
+  ASSERT_TRUE(index->addTrees({{kS, s}}).isOk());
+  using V = std::vector<std::string>;
+  const V a{"A \\A|\\A", "A \\A.C|\\A.C", "A \\A.TXT|\\é"};
+  const V ab{"A \\AB|\\AB", "A \\AB\\AB.TXT|\\AB\\AB.TXT"};
+  const struct {
+    const char* pattern;
+    V hits;
+  } cases[] = {
+      {"A", a},  // the name, and the 8.3 names whose base it is
+      {"a", a},
+      {"A.C", {a[1]}},
+      {"a.txt", {a[2]}},
+      {"AB", ab},  // AB.TXT holds the trigram "ab.", AB none
+      {"ab.txt", {ab[1]}},
+      {"xy", {"A \\XA.TXT|\\xy"}},  // a long name of two
+      {"XY", {"A \\XA.TXT|\\xy"}},
+      {"é", {a[2]}},  // of one character in two bytes
+      {"É", {}},      // only ASCII letters are folded
+      {"\xC3\x84"
+       "b",
+       {"A \\\xC3\x84"
+        "B.TXT|\\\xC3\x84"
+        "B.TXT"}},
+      {"日本語", {"A \\LONGNA~1|\\日本語"}},
+      {"日本", {}},
+      {"SAY \"HI\".TXT", {"A \\SAYHI~1.TXT|\\say \"hi\".txt"}},  // its trigrams quoted
+      {"X", {}},                                                 // XA.TXT's base is XA
+      {"B", {}},
+      {"C", {}},
+      {"A.", {}},
+      {".C", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find(c.pattern, {kS}), c.hits) << c.pattern;
 }
 
 TEST_F(FindFixture, AHitCarriesItsEntryAndOnlyTheKeysGivenAreSearched) {

@@ -124,9 +124,10 @@ TEST_F(IndexFixture, DigestsOfFilesAndImagesComeBackAsTheyWent) {
   EXPECT_TRUE(trees[0]->entries.empty());
 }
 
-// Files as the first two versions of the schema made them: each holds the
-// tree of kA twice (an older one a failed append left, which readers never
-// took) and the digests' columns from version 2 on.
+// Files as the first three versions of the schema made them: up to version
+// 2 each holds the tree of kA twice (an older one a failed append left,
+// which readers never took); the digests' columns are there from version 2
+// on. The newer tree has a name too short for a trigram.
 constexpr const char* kSchema1 = R"sql(
 CREATE TABLE diskettes(id INTEGER PRIMARY KEY, fingerprint INTEGER, occurrence INTEGER,
   next_fingerprint INTEGER, next_occurrence INTEGER, label TEXT NOT NULL, source_path TEXT NOT NULL,
@@ -154,6 +155,8 @@ INSERT INTO entries VALUES(1048576, 1, 0, NULL, 0, 'OLD.TXT', 'stale', 5, 0, 0, 
 INSERT INTO entries VALUES(2097152, 2, 0, NULL, 0, 'OLD.TXT', NULL, 5, 0, 0, 32);
 INSERT INTO entries_text(rowid, name, long_name) VALUES(1048576, 'OLD.TXT', 'stale');
 INSERT INTO entries_text(rowid, name, long_name) VALUES(2097152, 'OLD.TXT', NULL);
+INSERT INTO entries VALUES(2097153, 2, 1, NULL, 0, 'Q.C', 'q', 5, 0, 0, 32);
+INSERT INTO entries_text(rowid, name, long_name) VALUES(2097153, 'Q.C', 'q');
 PRAGMA application_id=1145783625; PRAGMA user_version=1;)sql";
 constexpr const char* kFrom1To2 = R"sql(
 ALTER TABLE diskettes ADD COLUMN hashed INTEGER NOT NULL DEFAULT 0;
@@ -173,6 +176,14 @@ CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;
 UPDATE entries SET crc32 = 7, md5 = zeroblob(16), sha1 = zeroblob(20) WHERE id = 2097152;
 UPDATE diskettes SET hashed = 1 WHERE id = 2;
 PRAGMA user_version=2;)sql";
+// Version 3 holds a key once; another client dropped one of its indexes on names.
+constexpr const char* kFrom2To3 = R"sql(
+DELETE FROM entries WHERE diskette = 1;
+DELETE FROM diskettes WHERE id = 1;
+DROP INDEX diskettes_key;
+CREATE UNIQUE INDEX diskettes_key ON diskettes(fingerprint, occurrence);
+DROP INDEX entries_long_name;
+PRAGMA user_version=3;)sql";
 
 int64_t numberFrom(const std::string& path, const char* sql) {
   sqlite3* db = nullptr;
@@ -188,7 +199,7 @@ int64_t numberFrom(const std::string& path, const char* sql) {
 }
 
 TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrite) {
-  for (const int version : {1, 2}) {
+  for (const int version : {1, 2, 3}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::string path = DeepIndex::pathFor(catalog());
     std::filesystem::remove(path);
@@ -196,8 +207,11 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(db, kSchema1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-      if (version == 2) {
+      if (version >= 2) {
         ASSERT_EQ(sqlite3_exec(db, kFrom1To2, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      }
+      if (version >= 3) {
+        ASSERT_EQ(sqlite3_exec(db, kFrom2To3, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
       }
       sqlite3_close(db);
     }
@@ -211,13 +225,19 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
       ASSERT_TRUE(index->trees({kA}, trees).isOk());
       ASSERT_TRUE(trees[0]);
       EXPECT_EQ(trees[0]->label, "OLD");
-      EXPECT_EQ(trees[0]->hashed, version == 2);
-      EXPECT_EQ(trees[0]->entries.at(0).digests.has_value(), version == 2);
-      for (const char* pattern : {"OLD.TXT", "*OLD*", "?LD.TXT"}) {
+      EXPECT_EQ(trees[0]->hashed, version >= 2);
+      EXPECT_EQ(trees[0]->entries.at(0).digests.has_value(), version >= 2);
+      for (const char* pattern : {"OLD.TXT", "OLD", "*OLD*", "?LD.TXT"}) {
         std::vector<FoundEntry> found;
         ASSERT_TRUE(index->find({kA}, NamePattern(pattern), found).isOk());
         ASSERT_EQ(found.size(), 1u) << pattern;
         EXPECT_EQ(found[0].entry.longName, "") << pattern << ": the newer tree's entry";
+      }
+      for (const char* pattern : {"Q", "q.c"}) {
+        std::vector<FoundEntry> found;
+        ASSERT_TRUE(index->find({kA}, NamePattern(pattern), found).isOk());
+        ASSERT_EQ(found.size(), 1u) << pattern;
+        EXPECT_EQ(found[0].entry.longName, "q") << pattern;
       }
     };
     check("before");
@@ -236,8 +256,19 @@ TEST_F(IndexFixture, AnIndexOfAnOlderVersionIsReadAsItIsAndUpgradedByItsNextWrit
     ASSERT_TRUE(index->trees({kA, kB}, trees).isOk());
     ASSERT_TRUE(trees[1]);
     EXPECT_EQ(trees[1]->entries.at(1).digests, t.entries[1].digests);
-    EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 4);
     EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM diskettes"), 2) << "the older tree of the key gone";
+    EXPECT_EQ(numberFrom(path,
+                         "SELECT count(*) FROM sqlite_schema WHERE name IN ('entries_name', "
+                         "'entries_long_name')"),
+              0)
+        << "the indexes on every name gone";
+    EXPECT_EQ(
+        numberFrom(path,
+                   "SELECT count(*) FROM entries INDEXED BY entries_short_name WHERE instr(name || '.', "
+                   "'.') <= 3 AND name = 'Q.C' COLLATE NOCASE"),
+        1)
+        << "the index on short names holds the entries there before";
     EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM entries_text WHERE entries_text MATCH '\"sta\"'"), 0);
     EXPECT_EQ(numberFrom(path,
                          "SELECT \"unique\" FROM pragma_index_list('diskettes') WHERE name = "
@@ -264,7 +295,7 @@ TEST_F(IndexFixture, ANewIndexTakesItsSchemaWithItsFirstChangeAndASettleWithNoth
   EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM sqlite_schema"), 0) << "nothing written yet";
 
   ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {})}}).isOk());
-  EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 3);
+  EXPECT_EQ(numberFrom(path, "PRAGMA user_version"), 4);
   EXPECT_EQ(numberFrom(path, generation), 1) << "the schema and the tree in one transaction";
   ASSERT_TRUE(index->settle({kA}).isOk());
   EXPECT_EQ(numberFrom(path, generation), 1) << "in step: nothing written";
