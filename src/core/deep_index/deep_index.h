@@ -20,8 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "deep_index/diskette_key.h"
@@ -224,6 +226,11 @@ class DeepIndex {
   // transaction's change (one commit and its syncs, not two); until then it
   // reads as an index without trees.
   bool schemaPending_ = false;
+  // For a file this connection made, while only addTrees changed it: the
+  // keys of the trees added (some perhaps rolled back). No other key holds
+  // a tree there, so adding one under another key asks nothing first.
+  // Nullopt once anything else changed the file, or for a file found.
+  std::optional<std::set<std::pair<uint64_t, int>>> ownKeys_;
 };
 
 }  // namespace dk
