@@ -1,6 +1,7 @@
 #include "deep_index/catalog_index.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dk {
 
@@ -28,8 +29,7 @@ Status catalogKeys(const Catalog& catalog, std::vector<DisketteKey>& out) {
 }
 
 Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
-                            const std::vector<CatalogRecord>& entries,
-                            const std::vector<IndexedDiskette>& trees) {
+                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees) {
   std::vector<DisketteKey> now;
   if (Status s = catalogKeys(catalog, now); !s.isOk()) return s;
   // The keys after the append: the catalog's diskettes, then the new ones.
@@ -45,20 +45,19 @@ Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
   const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
   std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
   for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
-    added.emplace_back(after[now.size() + d], trees[d]);
+    added.emplace_back(after[now.size() + d], std::move(trees[d]));
   return index.addTrees(added);
 }
 
 Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,
-                            const std::vector<CatalogRecord>& entries,
-                            const std::vector<IndexedDiskette>& trees) {
+                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees) {
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog, files, true, index); !s.isOk()) return s;
   std::vector<DisketteKey> now;
   if (Status s = catalogKeys(catalog, now); !s.isOk()) return s;
   Status settled = index->settle(now);
   if (!settled.isOk()) return settled;
-  Status added = addTreesBeforeAppend(*index, catalog, entries, trees);
+  Status added = addTreesBeforeAppend(*index, catalog, entries, std::move(trees));
   if (added.isOk() && !added.hasWarning() && settled.hasWarning()) return settled;
   return added;
 }
