@@ -316,8 +316,9 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   Statement& e = inserts_->entry;
   Statement& text = inserts_->text;
   d.reset(), e.reset(), text.reset();
-  d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
-  d.bind(5, t.sourceMember).bind(6, t.form);
+  // The tree's texts are bound where they are: `t` outlives each run.
+  d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bindUncopied(3, t.label);
+  d.bindUncopied(4, t.sourcePath).bindUncopied(5, t.sourceMember).bindUncopied(6, t.form);
   if (t.serial) {
     d.bind(7, static_cast<int64_t>(*t.serial));
   } else {
@@ -325,8 +326,8 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   }
   d.bind(8, static_cast<int64_t>(t.freeBytes))
       .bind(9, t.bootable ? 1 : 0)
-      .bind(10, t.readAt)
-      .bind(11, t.notes)
+      .bindUncopied(10, t.readAt)
+      .bindUncopied(11, t.notes)
       .bind(12, t.hashed ? 1 : 0);
   bindDigests(d, 13, t.imageDigests);
   bindDigests(d, 17, t.sectorDigests);
