@@ -44,6 +44,7 @@ Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
   }
   const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
   std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
+  added.reserve(trees.size());
   for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
     added.emplace_back(after[now.size() + d], std::move(trees[d]));
   return index.addTrees(added);
