@@ -67,16 +67,16 @@ Status readVolume(Medium& medium, Volume& volume);
 struct SystemArea {
   uint64_t offset = 0;         // of the first FAT
   std::vector<uint8_t> bytes;  // the FATs, then the root directory; empty when not read together
-  bool failed = false;         // that read failed: `bytes` hold nothing (the root was read alone)
+  bool failed = false;         // that read failed: `bytes` hold nothing read (the root was read alone)
   // Whether [at, at + out.size()) lies inside the area read: then `out`
   // holds its bytes, and `ok` says whether they could be read.
   bool serve(uint64_t at, std::span<uint8_t> out, bool& ok) const;
 };
 
 // readVolume for a reader that goes on to the FAT: the FATs are read with
-// the root in one read into `area` (where the parameter block puts them
-// together in at most kMostSystemAreaBytes). A failure of that read is the
-// FATs': the root is read alone, and fails the volume as above.
+// the root in one read into `area` (where they take at most
+// kMostSystemAreaBytes together). A failure of that read is the FATs': the
+// root is then read alone, and fails the volume as above.
 constexpr uint64_t kMostSystemAreaBytes = 64 * 1024;
 Status readVolume(Medium& medium, Volume& volume, SystemArea& area);
 
