@@ -77,7 +77,7 @@ struct SystemArea {
 // the root in one read into `area` (where they take at most
 // kMostSystemAreaBytes together). A failure of that read is the FATs': the
 // root is then read alone, and fails the volume as above.
-constexpr uint64_t kMostSystemAreaBytes = 64 * 1024;
+constexpr uint64_t kMostSystemAreaBytes = uint64_t{64} << 10;
 Status readVolume(Medium& medium, Volume& volume, SystemArea& area);
 
 // The refusal of a medium that holds no FAT12/FAT16 volume.
