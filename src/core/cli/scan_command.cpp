@@ -71,9 +71,8 @@ class AppendWay : public ScanWay {
   size_t waiting() const override { return reads_.size(); }
   // The group's trees into the deep index, then the group
   // (Catalog::appendEntries): records, first entry, header, each synced.
-  // The trees go to the index as they are (forget() clears what is left).
   Status write(Catalog& catalog) override {
-    index_.beforeAppend(pending_, std::move(trees_));
+    index_.beforeAppend(pending_, trees_);
     return catalog.appendEntries(pending_);
   }
   std::string notWrittenNote(size_t diskettes) const override {

@@ -1,7 +1,5 @@
 #include "cli/scan_index.h"
 
-#include <utility>
-
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
 #include "deep_index/catalog_index.h"
@@ -77,10 +75,11 @@ DeepIndex* ScanIndex::ready() {
   return index_.get();
 }
 
-void ScanIndex::beforeAppend(const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees) {
+void ScanIndex::beforeAppend(const std::vector<CatalogRecord>& entries,
+                             const std::vector<IndexedDiskette>& trees) {
   DeepIndex* index = ready();
   if (index == nullptr) return;
-  (void)held(addTreesBeforeAppend(*index, catalog_, entries, std::move(trees)));  // told when it failed
+  (void)held(addTreesBeforeAppend(*index, catalog_, entries, trees));  // told when it failed
 }
 
 void ScanIndex::beforeRewrite(const std::vector<RewrittenDiskette>& after) {

@@ -24,8 +24,8 @@ class ScanIndex {
 
   // Before `entries` (catalog order: each diskette's files, then its label
   // record) are appended: their trees (one a diskette, in order) go in under
-  // the keys they will have. The trees are taken, not copied.
-  void beforeAppend(const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees);
+  // the keys they will have.
+  void beforeAppend(const std::vector<CatalogRecord>& entries, const std::vector<IndexedDiskette>& trees);
   // Before the catalog is rewritten: the pairing it will have.
   void beforeRewrite(const std::vector<RewrittenDiskette>& after);
   // Once the rewritten catalog is in place.

@@ -1,7 +1,7 @@
 #include "deep_index/catalog_index.h"
 
 #include <algorithm>
-#include <utility>
+#include <span>
 
 namespace dk {
 
@@ -29,7 +29,8 @@ Status catalogKeys(const Catalog& catalog, std::vector<DisketteKey>& out) {
 }
 
 Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
-                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees) {
+                            const std::vector<CatalogRecord>& entries,
+                            const std::vector<IndexedDiskette>& trees) {
   std::vector<DisketteKey> now;
   if (Status s = catalogKeys(catalog, now); !s.isOk()) return s;
   // The keys after the append: the catalog's diskettes, then the new ones.
@@ -43,22 +44,21 @@ Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
     first = i + 1;
   }
   const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
-  std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
-  added.reserve(trees.size());
-  for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
-    added.emplace_back(after[now.size() + d], std::move(trees[d]));
-  return index.addTrees(added);
+  // Each tree under the key its diskette will have, taken where they are.
+  const size_t added = std::min(trees.size(), after.size() - std::min(after.size(), now.size()));
+  return index.addTrees(std::span(after).subspan(now.size(), added), std::span(trees).first(added));
 }
 
 Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,
-                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees) {
+                            const std::vector<CatalogRecord>& entries,
+                            const std::vector<IndexedDiskette>& trees) {
   std::unique_ptr<DeepIndex> index;
   if (Status s = openIndexFor(catalog, files, true, index); !s.isOk()) return s;
   std::vector<DisketteKey> now;
   if (Status s = catalogKeys(catalog, now); !s.isOk()) return s;
   Status settled = index->settle(now);
   if (!settled.isOk()) return settled;
-  Status added = addTreesBeforeAppend(*index, catalog, entries, std::move(trees));
+  Status added = addTreesBeforeAppend(*index, catalog, entries, trees);
   if (added.isOk() && !added.hasWarning() && settled.hasWarning()) return settled;
   return added;
 }

@@ -30,15 +30,16 @@ Status catalogKeys(const Catalog& catalog, std::vector<DisketteKey>& out);
 
 // Before `entries` (catalog order: each diskette's files, then its label
 // record) are appended to `catalog`: their trees (one a diskette, in order)
-// go into `index` under the keys they will have once they are in it. The
-// trees are taken, not copied.
+// go into `index` under the keys they will have once they are in it.
 Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
-                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees);
+                            const std::vector<CatalogRecord>& entries,
+                            const std::vector<IndexedDiskette>& trees);
 
 // The same for a writer that opens the index itself (made when missing) and
 // brings it in step with the catalog first.
 Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,
-                            const std::vector<CatalogRecord>& entries, std::vector<IndexedDiskette> trees);
+                            const std::vector<CatalogRecord>& entries,
+                            const std::vector<IndexedDiskette>& trees);
 
 // The trees of the catalog's diskettes in order (nullopt for a diskette the
 // index holds no tree of, or every one when there is no index); `keys` are

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
@@ -423,9 +424,23 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
 }
 
 Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees) {
+  return addTreesAt(
+      trees.size(), [&](size_t i) -> const DisketteKey& { return trees[i].first; },
+      [&](size_t i) -> const IndexedDiskette& { return trees[i].second; });
+}
+
+Status DeepIndex::addTrees(std::span<const DisketteKey> keys, std::span<const IndexedDiskette> trees) {
+  return addTreesAt(
+      std::min(keys.size(), trees.size()), [&](size_t i) -> const DisketteKey& { return keys[i]; },
+      [&](size_t i) -> const IndexedDiskette& { return trees[i]; });
+}
+
+Status DeepIndex::addTreesAt(size_t count, const std::function<const DisketteKey&(size_t)>& keyOf,
+                             const std::function<const IndexedDiskette&(size_t)>& treeOf) {
   return transaction([&]() -> Status {
     std::optional<Statement> holder;  // made for the first key a tree may hold
-    for (const auto& [key, tree] : trees) {
+    for (size_t i = 0; i < count; ++i) {
+      const DisketteKey& key = keyOf(i);
       // A key is held by one tree: one left under it (an orphan, from a
       // write whose catalog append failed) gives way to the new one.
       const std::pair<uint64_t, int> own{key.fingerprint, key.occurrence};
@@ -439,7 +454,7 @@ Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiske
         if (Status s = dropTrees(held); !s.isOk()) return s;
       }
       int64_t id = 0;
-      if (Status s = insertTree(key, tree, id); !s.isOk()) return s;
+      if (Status s = insertTree(key, treeOf(i), id); !s.isOk()) return s;
       if (ownKeys_) ownKeys_->insert(own);
     }
     return Status::ok();
