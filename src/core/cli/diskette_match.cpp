@@ -13,17 +13,30 @@ std::string DisketteEntries::label() const {
   return hasLabelRecord() ? records.back().text(field::volumeLabel) : std::string();
 }
 
-std::string fileEntriesKey(const DisketteEntries& diskette) {
-  std::vector<std::string_view> files;
-  files.reserve(diskette.fileCount());
-  for (size_t i = 0; i < diskette.fileCount(); ++i)
-    files.push_back(diskette.records[i].view(field::fileIdentity));
-  std::sort(files.begin(), files.end());
+namespace {
+
+// The file entries key followed by `suffix`, made in the room it takes (a
+// diskette of one file, as many are, sorts nothing).
+std::string entriesKeyThen(const DisketteEntries& diskette, std::string_view suffix) {
+  const size_t count = diskette.fileCount();
   std::string key;
-  key.reserve(files.size() * static_cast<size_t>(field::fileIdentity.width));
-  for (std::string_view f : files) key += f;
+  key.reserve(count * static_cast<size_t>(field::fileIdentity.width) + suffix.size());
+  if (count == 1) {
+    key += diskette.records[0].view(field::fileIdentity);
+  } else {
+    std::vector<std::string_view> files;
+    files.reserve(count);
+    for (size_t i = 0; i < count; ++i) files.push_back(diskette.records[i].view(field::fileIdentity));
+    std::sort(files.begin(), files.end());
+    for (std::string_view f : files) key += f;
+  }
+  key += suffix;
   return key;
 }
+
+}  // namespace
+
+std::string fileEntriesKey(const DisketteEntries& diskette) { return entriesKeyThen(diskette, {}); }
 
 CatalogDiskettes::CatalogDiskettes(const std::vector<NumberedRecord>& counted) {
   DisketteEntries group;
@@ -73,7 +86,7 @@ void removeFrom(std::unordered_map<std::string, std::vector<size_t>>& index, con
 std::string CatalogDiskettes::keyOf(Key key, const DisketteEntries& d) {
   switch (key) {
     case Key::FilesAndLabel:
-      return fileEntriesKey(d) + d.label();
+      return entriesKeyThen(d, d.hasLabelRecord() ? d.records.back().view(field::volumeLabel) : "");
     case Key::Files:
       return fileEntriesKey(d);
     case Key::Label:
@@ -106,8 +119,7 @@ void CatalogDiskettes::unindex(size_t i) {
 
 std::optional<size_t> CatalogDiskettes::findSame(const DisketteEntries& read,
                                                  std::string_view ownLabel) const {
-  std::string key = fileEntriesKey(read);
-  if (!ownLabel.empty()) key += ownLabel;
+  const std::string key = entriesKeyThen(read, ownLabel);
   const Index& index = indexBy(ownLabel.empty() ? Key::Files : Key::FilesAndLabel);
   const auto it = index.find(key);
   if (it == index.end() || it->second.empty()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "cli/catalog_argument.h"
 #include "cli/cli_args.h"
@@ -47,14 +48,15 @@ class AppendWay : public ScanWay {
       run.imageProblem(image, limitProblem(run.shown()));
       return false;
     }
-    if (!again_) known_.append(read.diskette);
     if (pending_.empty()) {
       groupStart_ = Clock::now();
       pending_.reserve(kMaxTotalCount);  // address space only, until the records come
     }
     pending_.insert(pending_.end(), read.diskette.records.begin(), read.diskette.records.end());
     reads_.push_back({run.holdLine(), describeRead(image, read), read.diskette.records.size()});
+    // What is kept of the read is taken from it, not copied.
     trees_.push_back(std::move(read.tree));
+    if (!again_) known_.append(std::move(read.diskette));
     return true;
   }
 

@@ -1,6 +1,7 @@
 #include "deep_index/catalog_index.h"
 
 #include <algorithm>
+#include <span>
 
 namespace dk {
 
@@ -43,10 +44,9 @@ Status addTreesBeforeAppend(DeepIndex& index, const Catalog& catalog,
     first = i + 1;
   }
   const std::vector<DisketteKey> after = keysOfFingerprints(fingerprints);
-  std::vector<std::pair<DisketteKey, IndexedDiskette>> added;
-  for (size_t d = 0; d < trees.size() && now.size() + d < after.size(); ++d)
-    added.emplace_back(after[now.size() + d], trees[d]);
-  return index.addTrees(added);
+  // Each tree under the key its diskette will have, taken where they are.
+  const size_t added = std::min(trees.size(), after.size() - std::min(after.size(), now.size()));
+  return index.addTrees(std::span(after).subspan(now.size(), added), std::span(trees).first(added));
 }
 
 Status addTreesBeforeAppend(const Catalog& catalog, DosFiles& files,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
@@ -152,6 +153,7 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
     // A new file (or one SQLite made empty) for a writer: the schema goes in
     // with its first change.
     index->schemaPending_ = true;
+    index->ownKeys_.emplace();
   } else if (tables == 0 && appId == 0) {
     // The same for a reader: the schema goes in now.
     const std::string schema = std::string("BEGIN;") + kSchema +
@@ -331,8 +333,9 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   Statement& e = inserts_->entry;
   Statement& text = inserts_->text;
   d.reset(), e.reset(), text.reset();
-  d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bind(3, t.label).bind(4, t.sourcePath);
-  d.bind(5, t.sourceMember).bind(6, t.form);
+  // The tree's texts are bound where they are: `t` outlives each run.
+  d.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence).bindUncopied(3, t.label);
+  d.bindUncopied(4, t.sourcePath).bindUncopied(5, t.sourceMember).bindUncopied(6, t.form);
   if (t.serial) {
     d.bind(7, static_cast<int64_t>(*t.serial));
   } else {
@@ -340,8 +343,8 @@ Status DeepIndex::insertTree(const DisketteKey& key, const IndexedDiskette& t, i
   }
   d.bind(8, static_cast<int64_t>(t.freeBytes))
       .bind(9, t.bootable ? 1 : 0)
-      .bind(10, t.readAt)
-      .bind(11, t.notes)
+      .bindUncopied(10, t.readAt)
+      .bindUncopied(11, t.notes)
       .bind(12, t.hashed ? 1 : 0);
   bindDigests(d, 13, t.imageDigests);
   bindDigests(d, 17, t.sectorDigests);
@@ -424,6 +427,7 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
     if (!q.row()) return failure("cannot read");
     if (left.empty() && q.integer(0) == 0) return Status::ok();
   }
+  ownKeys_.reset();
   return transaction([&]() -> Status {
     std::string prefix;
     if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
@@ -436,25 +440,45 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
 }
 
 Status DeepIndex::addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees) {
+  return addTreesAt(
+      trees.size(), [&](size_t i) -> const DisketteKey& { return trees[i].first; },
+      [&](size_t i) -> const IndexedDiskette& { return trees[i].second; });
+}
+
+Status DeepIndex::addTrees(std::span<const DisketteKey> keys, std::span<const IndexedDiskette> trees) {
+  return addTreesAt(
+      std::min(keys.size(), trees.size()), [&](size_t i) -> const DisketteKey& { return keys[i]; },
+      [&](size_t i) -> const IndexedDiskette& { return trees[i]; });
+}
+
+Status DeepIndex::addTreesAt(size_t count, const std::function<const DisketteKey&(size_t)>& keyOf,
+                             const std::function<const IndexedDiskette&(size_t)>& treeOf) {
   return transaction([&]() -> Status {
-    Statement holder(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
-    for (const auto& [key, tree] : trees) {
+    std::optional<Statement> holder;  // made for the first key a tree may hold
+    for (size_t i = 0; i < count; ++i) {
+      const DisketteKey& key = keyOf(i);
       // A key is held by one tree: one left under it (an orphan, from a
       // write whose catalog append failed) gives way to the new one.
-      std::vector<int64_t> held;
-      holder.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
-      while (holder.row()) held.push_back(holder.integer(0));
-      if (!holder.done()) return failure("cannot read");
-      holder.reset();
-      if (Status s = dropTrees(held); !s.isOk()) return s;
+      const std::pair<uint64_t, int> own{key.fingerprint, key.occurrence};
+      if (!ownKeys_ || ownKeys_->count(own) != 0) {
+        if (!holder) holder.emplace(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
+        std::vector<int64_t> held;
+        holder->bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
+        while (holder->row()) held.push_back(holder->integer(0));
+        if (!holder->done()) return failure("cannot read");
+        holder->reset();
+        if (Status s = dropTrees(held); !s.isOk()) return s;
+      }
       int64_t id = 0;
-      if (Status s = insertTree(key, tree, id); !s.isOk()) return s;
+      if (Status s = insertTree(key, treeOf(i), id); !s.isOk()) return s;
+      if (ownKeys_) ownKeys_->insert(own);
     }
     return Status::ok();
   });
 }
 
 Status DeepIndex::prepareRewrite(const std::vector<RewrittenDiskette>& after) {
+  ownKeys_.reset();  // trees are paired with other keys from here on
   return transaction([&]() -> Status {
     if (Status s = dropRewrite(); !s.isOk()) return s;
     Statement keep(db_,
@@ -483,6 +507,7 @@ Status DeepIndex::prepareRewrite(const std::vector<RewrittenDiskette>& after) {
 }
 
 Status DeepIndex::finishRewrite() {
+  ownKeys_.reset();
   return transaction([&] { return promoteRewrite(); });
 }
 

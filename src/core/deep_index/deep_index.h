@@ -20,8 +20,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "deep_index/diskette_key.h"
@@ -136,6 +139,9 @@ class DeepIndex {
   // Adds the trees of diskettes about to be appended, under the keys they
   // will have once they are in the catalog. One transaction.
   Status addTrees(const std::vector<std::pair<DisketteKey, IndexedDiskette>>& trees);
+  // The same for keys and trees given apart: trees[i] under keys[i] (as
+  // many as both hold).
+  Status addTrees(std::span<const DisketteKey> keys, std::span<const IndexedDiskette> trees);
   // Before a rewrite of the catalog: records the pairing the rewritten
   // catalog will have, beside the present one. One transaction.
   Status prepareRewrite(const std::vector<RewrittenDiskette>& after);
@@ -203,6 +209,9 @@ class DeepIndex {
   Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
                 std::vector<FoundEntry>& out);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
+  // addTrees' one transaction for `count` trees: treeOf(i) under keyOf(i).
+  Status addTreesAt(size_t count, const std::function<const DisketteKey&(size_t)>& keyOf,
+                    const std::function<const IndexedDiskette&(size_t)>& treeOf);
   // The trees of `keys`, of those `wanted` picks where it is given.
   Status readTrees(const std::vector<DisketteKey>& keys, const std::vector<bool>* wanted,
                    std::vector<std::optional<IndexedDiskette>>& out, bool entries);
@@ -224,6 +233,11 @@ class DeepIndex {
   // transaction's change (one commit and its syncs, not two); until then it
   // reads as an index without trees.
   bool schemaPending_ = false;
+  // For a file this connection made, while only addTrees changed it: the
+  // keys of the trees added (some perhaps rolled back). No other key holds
+  // a tree there, so adding one under another key asks nothing first.
+  // Nullopt once anything else changed the file, or for a file found.
+  std::optional<std::set<std::pair<uint64_t, int>>> ownKeys_;
 };
 
 }  // namespace dk

@@ -306,6 +306,27 @@ TEST_F(IndexFixture, ANewIndexTakesItsSchemaWithItsFirstChangeAndASettleWithNoth
   EXPECT_EQ(labels(*index, {kA, kB}), (std::vector<std::string>{"A", "-"}));
 }
 
+// A tree added under a key another tree holds (left by an append that
+// failed after its trees went in) takes that tree's place: in the file this
+// connection made, which asks only for the keys it added itself, and in a
+// file found.
+TEST_F(IndexFixture, ATreeAddedUnderAKeyATreeHoldsTakesItsPlace) {
+  const std::string path = DeepIndex::pathFor(catalog());
+  auto index = openIndex();
+  ASSERT_TRUE(index);
+  ASSERT_TRUE(index->addTrees({{kA, treeOf("A", {})}, {kB, treeOf("B", {})}}).isOk());
+  ASSERT_TRUE(index->addTrees({{kB, treeOf("B again", {})}, {kC, treeOf("C", {})}}).isOk());
+  EXPECT_EQ(labels(*index, {kA, kB, kC}), (std::vector<std::string>{"A", "B again", "C"}));
+  EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM diskettes"), 3);
+  index.reset();
+  index = openIndex();
+  ASSERT_TRUE(index);
+  ASSERT_TRUE(index->addTrees({{kA, treeOf("A again", {"ONE.TXT"})}, {kB2, treeOf("B2", {})}}).isOk());
+  EXPECT_EQ(labels(*index, {kA, kB, kC, kB2}), (std::vector<std::string>{"A again", "B again", "C", "B2"}));
+  EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM diskettes"), 4);
+  EXPECT_EQ(numberFrom(path, "SELECT count(*) FROM entries"), 5) << "each tree's SAVES, and ONE.TXT";
+}
+
 TEST_F(IndexFixture, ARewriteThatHandsKeysOnTakesEachOnceTheOldOnesAreLetGo) {
   // Two diskettes of one fingerprint change places: each tree takes the other's key.
   auto index = openIndex();

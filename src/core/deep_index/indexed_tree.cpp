@@ -55,12 +55,19 @@ std::string clockTimeOfWord(uint16_t time) {
 }
 
 std::string timeOfReading() {
+  // The text of the last second asked for: a scan reads many diskettes a second.
+  thread_local std::time_t last = -1;
+  thread_local std::string text;
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char out[32];
-  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return out;
+  if (now != last) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    text = out;
+    last = now;
+  }
+  return text;
 }
 
 namespace {

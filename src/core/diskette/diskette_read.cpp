@@ -48,14 +48,19 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
   r.image = path;
   r.member = member;
   r.readOnlyKind = readOnlyKind;
-  const std::string named = member.empty() ? path : path + ":" + member;
-  const Status v = fat::readVolume(medium, r.volume);
+  // The FAT, which the walk reads first, comes with the root.
+  fat::SystemArea area;
+  const Status v = fat::readVolume(medium, r.volume, area);
   if (v.isOk()) {
     r.status = v;
     fat::TreeLimits limits;
     limits.freeSpace = true;
     r.tree = fat::readDirectoryTree(
-        r.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); },
+        r.volume,
+        [&](uint64_t offset, std::span<uint8_t> out) {
+          bool ok = false;
+          return area.serve(offset, out, ok) ? ok : medium.read(offset, out).isOk();
+        },
         limits);
     if (hash) {
       r.hashed = true;
@@ -67,11 +72,12 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
         if (!sectors.digests) r.imageHashes.sectorsUnreadableAt = sectors.unreadableAt;
       }
     }
-  } else if (v.code() == Status::Code::NotFat) {
-    r.status = v.withMessage(named + " is not a FAT12/FAT16 diskette image");
   } else {
-    r.status =
-        Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named, v.errnoValue());
+    const std::string named = member.empty() ? path : path + ":" + member;
+    r.status = v.code() == Status::Code::NotFat
+                   ? v.withMessage(named + " is not a FAT12/FAT16 diskette image")
+                   : Status::fileFailure(FileError::DeviceIo, "cannot read the directory of " + named,
+                                         v.errnoValue());
   }
   return r;
 }
