@@ -1,6 +1,7 @@
 #include "diskette/lzss_huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -41,7 +42,8 @@ const DistanceTable& distanceTable() {
 }
 
 // The input, highest bit of each byte first, 0 past its end: up to 64 bits
-// at hand, the next always in the top bit, topped up a byte at a time.
+// at hand, the next always in the top bit, topped up eight bytes at a time
+// (the bits below those at hand are the input's next ones, or 0).
 class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> in) : in_(in), total_(in.size() * 8) {}
@@ -49,6 +51,17 @@ class BitReader {
   bool more() const { return loaded_ * 8 - have_ < total_; }
   // At least 57 bits at hand.
   void topUp() {
+    if (have_ > 56) return;
+    if (loaded_ + 8 <= in_.size()) {
+      uint64_t next;
+      std::memcpy(&next, in_.data() + loaded_, 8);
+      if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+      bits_ |= next >> have_;
+      const int bytes = (63 - have_) / 8;
+      loaded_ += static_cast<size_t>(bytes);
+      have_ += bytes * 8;
+      return;
+    }
     while (have_ <= 56) {
       const uint64_t b = loaded_ < in_.size() ? in_[loaded_] : 0;
       ++loaded_;
