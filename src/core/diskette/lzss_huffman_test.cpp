@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "diskette/sector_image.h"
@@ -203,8 +204,8 @@ TEST(LzssHuffmanFast, MakesWhatThePlainDecoderMakes) {
 // each 0x8000 counted.
 TEST(LzssHuffmanFast, TheTreeChangesAsThePlainTreeChanges) {
   std::mt19937 random(1984);
-  std::vector<int> symbols;
-  for (int s = 0; s < kSymbols; ++s) symbols.push_back(s);
+  std::vector<int> symbols(kSymbols);
+  std::iota(symbols.begin(), symbols.end(), 0);
   symbols.insert(symbols.end(), 5000, kSymbols - 1);
   for (int i = 0; i < 60000; ++i) symbols.push_back(static_cast<int>(random() % kSymbols));
   for (int i = 0; i < 60000; ++i) {
