@@ -186,7 +186,7 @@ int AdaptiveTree::countAt(int c) {
 void AdaptiveTree::climb(int c) {
   do {
     c = parent_[countAt(c) & ~1];
-  } while (c != 0);  // the root's parent
+  } while (c != 0);  // past the root (no node has the node at 0 as its parent)
   last_[freq_[kRoot]] = kRoot;
 }
 
