@@ -1,6 +1,7 @@
 #include "diskette/lzss_huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -8,7 +9,6 @@ namespace dk::fat::lzh {
 
 namespace {
 
-constexpr uint32_t kRebuildAt = 0x8000;
 constexpr uint32_t kAboveAll = 0xFFFF;  // the frequency past the root, higher than any
 
 // The upper six bits of a distance by the first eight bits read (a code
@@ -42,7 +42,8 @@ const DistanceTable& distanceTable() {
 }
 
 // The input, highest bit of each byte first, 0 past its end: up to 64 bits
-// at hand, the next always in the top bit, topped up a byte at a time.
+// at hand, the next always in the top bit, topped up eight bytes at a time
+// (the bits below those at hand are the input's next ones, or 0).
 class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> in) : in_(in), total_(in.size() * 8) {}
@@ -50,6 +51,17 @@ class BitReader {
   bool more() const { return loaded_ * 8 - have_ < total_; }
   // At least 57 bits at hand.
   void topUp() {
+    if (have_ > 56) return;
+    if (loaded_ + 8 <= in_.size()) {
+      uint64_t next;
+      std::memcpy(&next, in_.data() + loaded_, 8);
+      if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+      bits_ |= next >> have_;
+      const int bytes = (63 - have_) / 8;
+      loaded_ += static_cast<size_t>(bytes);
+      have_ += bytes * 8;
+      return;
+    }
     while (have_ <= 56) {
       const uint64_t b = loaded_ < in_.size() ? in_[loaded_] : 0;
       ++loaded_;
@@ -115,10 +127,11 @@ AdaptiveTree::AdaptiveTree() {
   for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
     freq_[j] = freq_[i] + freq_[i + 1];
     son_[j] = i;
-    parent_[i] = parent_[i + 1] = j;
+    parent_[i] = j;
   }
   freq_[kNodes] = kAboveAll;
   parent_[kRoot] = 0;
+  findLasts();
 }
 
 void AdaptiveTree::rebuild() {
@@ -141,38 +154,65 @@ void AdaptiveTree::rebuild() {
     freq_[k] = f;
     son_[k] = i;
   }
-  for (int i = 0; i < kNodes; ++i) {
-    const int k = son_[i];
-    if (k >= kNodes)
-      parent_[k] = i;
-    else
-      parent_[k] = parent_[k + 1] = i;
+  for (int i = 0; i < kNodes; ++i) parent_[son_[i]] = i;
+  findLasts();
+}
+
+void AdaptiveTree::findLasts() {
+  int at = 0;
+  for (uint32_t v = 0; v <= freq_[kRoot]; ++v) {
+    while (at < kRoot && freq_[at + 1] <= v) ++at;
+    last_[v] = static_cast<uint16_t>(freq_[at] <= v ? at : 0xFFFF);  // 0xFFFF: below every node
   }
+}
+
+int AdaptiveTree::countAt(int c) {
+  const uint32_t k = ++freq_[c];
+  // The last node of c's old frequency: c itself, or the one it swaps with.
+  // Either way one node fewer stands at that frequency or below.
+  const int l = last_[k - 1];
+  last_[k - 1] = static_cast<uint16_t>(l - 1);
+  if (l == c) return c;
+  freq_[c] = freq_[l];
+  freq_[l] = k;
+  const int i = son_[c], j = son_[l];
+  son_[l] = i;
+  son_[c] = j;
+  parent_[i] = l;
+  parent_[j] = c;
+  return l;
+}
+
+void AdaptiveTree::climb(int c) {
+  do {
+    c = parent_[countAt(c) & ~1];
+  } while (c != 0);  // past the root (no node has the node at 0 as its parent)
+  last_[freq_[kRoot]] = kRoot;
 }
 
 void AdaptiveTree::update(int symbol) {
   if (freq_[kRoot] == kRebuildAt) rebuild();
-  int c = parent_[symbol + kNodes];
-  do {
-    const uint32_t k = ++freq_[c];
-    if (k > freq_[c + 1]) {
-      // Moves past every node of lower frequency: swaps with the last of them.
-      int l = c + 1;
-      while (k > freq_[l + 1]) ++l;
-      freq_[c] = freq_[l];
-      freq_[l] = k;
-      const int i = son_[c];
-      parent_[i] = l;
-      if (i < kNodes) parent_[i + 1] = l;
-      const int j = son_[l];
-      son_[l] = i;
-      parent_[j] = c;
-      if (j < kNodes) parent_[j + 1] = c;
-      son_[c] = j;
-      c = l;
+  climb(parent_[symbol + kNodes]);
+}
+
+void AdaptiveTree::updateAlong(std::span<const int> path) {
+  if (freq_[kRoot] == kRebuildAt) {
+    update(son_[static_cast<size_t>(path.back())] - kNodes);
+    return;
+  }
+  for (size_t n = path.size(); n-- > 0;) {
+    const int c = path[n];
+    const int l = countAt(c);
+    if (l != c) {
+      // Moved: its parents are no longer those passed on the way down.
+      climb(parent_[l & ~1]);
+      return;
     }
-    c = parent_[c];
-  } while (c != 0);
+  }
+  // The root, above every other node.
+  const uint32_t k = ++freq_[kRoot];
+  last_[k - 1] = static_cast<uint16_t>(kRoot - 1);
+  last_[k] = kRoot;
 }
 
 PrefixCode distanceCode(unsigned upperSix) {
@@ -202,12 +242,18 @@ Decoded decode(std::span<const uint8_t> in, size_t limit, std::vector<uint8_t>& 
     at = out.data() + start + made;
   };
   Decoded result = Decoded::Done;
+  std::array<int, kSymbols> path;  // a leaf lies at most kSymbols - 1 nodes below the root
   while (bits.more()) {
     bits.topUp();
+    size_t depth = 0;
     int c = tree.child(kRoot);
-    while (c < kNodes) c = tree.child(c + static_cast<int>(bits.bit()));
+    while (c < kNodes) {
+      const int node = c + static_cast<int>(bits.bit());
+      path[depth++] = node;
+      c = tree.child(node);
+    }
     const int symbol = c - kNodes;
-    tree.update(symbol);
+    tree.updateAlong(std::span<const int>(path.data(), depth));
     if (symbol < 256) {
       if (made >= limit) {
         result = Decoded::TooLarge;

@@ -27,6 +27,8 @@ constexpr size_t kShortestCopy = 3;
 constexpr int kSymbols = 256 + static_cast<int>(kLongestCopy - kShortestCopy) + 1;  // 314
 constexpr int kNodes = 2 * kSymbols - 1;                                            // 627
 constexpr int kRoot = kNodes - 1;
+// The root's frequency at which the tree is built anew.
+constexpr uint32_t kRebuildAt = 0x8000;
 
 // The adaptive Huffman tree the coder and the decoder keep in step.
 class AdaptiveTree {
@@ -37,15 +39,32 @@ class AdaptiveTree {
   int child(int node) const { return son_[static_cast<size_t>(node)]; }
   // The leaf node of a symbol, and the parent of a node.
   int leafOf(int symbol) const { return parent_[static_cast<size_t>(symbol) + kNodes]; }
-  int parentOf(int node) const { return parent_[static_cast<size_t>(node)]; }
+  int parentOf(int node) const { return parent_[static_cast<size_t>(node & ~1)]; }
   // Counts one more of `symbol`.
   void update(int symbol);
+  // The same for the symbol reached from the root through `path`: each node
+  // passed on the way down, the leaf last (what the decoder has at hand; the
+  // count then climbs the same nodes without looking up their parents).
+  void updateAlong(std::span<const int> path);
 
  private:
   void rebuild();
+  void findLasts();
+  // Counts one more at node `c` and each node above it.
+  void climb(int c);
+  // Node c counted once more and moved to stand after every node of its old
+  // frequency; where it now stands.
+  int countAt(int c);
+  // The nodes stand in order of frequency, the root last; the siblings of
+  // a pair stand side by side, the first at an even place.
   std::array<uint32_t, kNodes + 1> freq_{};
+  // For the first sibling of a pair: its parent; for kNodes + a symbol: the
+  // place of its leaf.
   std::array<int, kNodes + kSymbols> parent_{};
   std::array<int, kNodes> son_{};
+  // For each frequency up to the root's: the place of the last node whose
+  // frequency is at most it (the node a count moves past its equals to).
+  std::array<uint16_t, kRebuildAt + 1> last_{};
 };
 
 // The fixed prefix code of a distance's upper six bits: its length in bits

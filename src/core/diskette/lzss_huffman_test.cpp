@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "diskette/sector_image.h"
@@ -13,6 +15,85 @@
 
 namespace dk::fat::lzh {
 namespace {
+
+// The tree as it first stood: each node's parent kept on its own, a count
+// that moves a node looks for the last of its equals one node at a time.
+class PlainTree {
+ public:
+  PlainTree() {
+    for (int i = 0; i < kSymbols; ++i) {
+      freq_[i] = 1;
+      son_[i] = i + kNodes;
+      parent_[i + kNodes] = i;
+    }
+    for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+      freq_[j] = freq_[i] + freq_[i + 1];
+      son_[j] = i;
+      parent_[i] = parent_[i + 1] = j;
+    }
+    freq_[kNodes] = 0xFFFF;
+    parent_[kRoot] = 0;
+  }
+  int child(int node) const { return son_[node]; }
+  int leafOf(int symbol) const { return parent_[symbol + kNodes]; }
+  int parentOf(int node) const { return parent_[node]; }
+  void update(int symbol) {
+    if (freq_[kRoot] == 0x8000) rebuild();
+    int c = parent_[symbol + kNodes];
+    do {
+      const unsigned k = ++freq_[c];
+      if (k > freq_[c + 1]) {
+        int l = c + 1;
+        while (k > freq_[l + 1]) ++l;
+        freq_[c] = freq_[l];
+        freq_[l] = k;
+        const int i = son_[c];
+        parent_[i] = l;
+        if (i < kNodes) parent_[i + 1] = l;
+        const int j = son_[l];
+        son_[l] = i;
+        parent_[j] = c;
+        if (j < kNodes) parent_[j + 1] = c;
+        son_[c] = j;
+        c = l;
+      }
+      c = parent_[c];
+    } while (c != 0);
+  }
+
+ private:
+  void rebuild() {
+    int j = 0;
+    for (int i = 0; i < kNodes; ++i)
+      if (son_[i] >= kNodes) {
+        freq_[j] = (freq_[i] + 1) / 2;
+        son_[j] = son_[i];
+        ++j;
+      }
+    for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+      const unsigned f = freq_[i] + freq_[i + 1];
+      int k = n - 1;
+      while (f < freq_[k]) --k;
+      ++k;
+      for (int m = n; m > k; --m) {
+        freq_[m] = freq_[m - 1];
+        son_[m] = son_[m - 1];
+      }
+      freq_[k] = f;
+      son_[k] = i;
+    }
+    for (int i = 0; i < kNodes; ++i) {
+      const int k = son_[i];
+      if (k >= kNodes)
+        parent_[k] = i;
+      else
+        parent_[k] = parent_[k + 1] = i;
+    }
+  }
+  std::array<unsigned, kNodes + 1> freq_{};
+  std::array<int, kNodes + kSymbols> parent_{};
+  std::array<int, kNodes> son_{};
+};
 
 struct Plain {
   Decoded result;
@@ -115,6 +196,50 @@ TEST(LzssHuffmanFast, MakesWhatThePlainDecoderMakes) {
     // Stopped at limits on the way (in a copy, at a literal, at the end).
     for (size_t limit : {size_t{0}, size_t{1}, size_t{59}, size_t{4097}, size_t{65537}})
       expectSame(c.coded, limit, std::string(c.what) + ", limit " + std::to_string(limit));
+  }
+}
+
+// Both ways of counting a symbol shape the tree as the plain tree does:
+// through runs of one symbol, even and skewed symbols, and the rebuilds at
+// each 0x8000 counted.
+TEST(LzssHuffmanFast, TheTreeChangesAsThePlainTreeChanges) {
+  std::mt19937 random(1984);
+  std::vector<int> symbols(kSymbols);
+  std::iota(symbols.begin(), symbols.end(), 0);
+  symbols.insert(symbols.end(), 5000, kSymbols - 1);
+  for (int i = 0; i < 60000; ++i) symbols.push_back(static_cast<int>(random() % kSymbols));
+  for (int i = 0; i < 60000; ++i) {
+    // Mostly a few symbols, now and then any: nodes move far.
+    const auto r = static_cast<unsigned>(random());
+    symbols.push_back(r % 8 ? static_cast<int>(r % 5) * 61 : static_cast<int>(r % kSymbols));
+  }
+  PlainTree plain;
+  AdaptiveTree counted, along;
+  auto sameAs = [&](const AdaptiveTree& t, size_t step) {
+    for (int node = 0; node < kNodes; ++node) {
+      ASSERT_EQ(t.child(node), plain.child(node)) << "node " << node << " after " << step;
+      if (node != kRoot) {
+        ASSERT_EQ(t.parentOf(node), plain.parentOf(node)) << "node " << node << " after " << step;
+      }
+    }
+    for (int s = 0; s < kSymbols; ++s) {
+      ASSERT_EQ(t.leafOf(s), plain.leafOf(s)) << "symbol " << s << " after " << step;
+    }
+  };
+  for (size_t step = 0; step < symbols.size(); ++step) {
+    const int symbol = symbols[step];
+    // The nodes from the root down to the symbol's leaf, as the decoder passes them.
+    std::vector<int> path;
+    for (int node = along.leafOf(symbol); node != kRoot; node = along.parentOf(node)) path.push_back(node);
+    std::reverse(path.begin(), path.end());
+    plain.update(symbol);
+    counted.update(symbol);
+    along.updateAlong(path);
+    if (step < 3000 || step % 97 == 0 || step + 1 == symbols.size()) {
+      sameAs(counted, step);
+      sameAs(along, step);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
