@@ -428,7 +428,8 @@ Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<
   // The parts are ranges of whole trees, as many diskette rows each.
   int64_t low = 0, trees = 0;
   if (parts > 1) {
-    Statement bounds(db_, "SELECT min(id), max(id) FROM diskettes");
+    // Each its own query: the two in one would read every row.
+    Statement bounds(db_, "SELECT (SELECT min(id) FROM diskettes), (SELECT max(id) FROM diskettes)");
     if (!bounds.row()) return failure("cannot read");
     if (!bounds.null(0)) low = bounds.integer(0), trees = bounds.integer(1) - low + 1;
     parts = static_cast<unsigned>(std::min<int64_t>(parts, trees));

@@ -243,6 +243,12 @@ std::map<HostFiles*, std::unique_ptr<HostVfs>>& registry() {
 
 HostVfs& vfsFor(HostFiles& host) {
   std::lock_guard<std::mutex> hold(registryLock);
+  if (registry().empty()) {
+    // SQLite's count of the memory it holds takes a lock that every
+    // allocation of every connection waits for; nothing here reads it.
+    // Refused (and harmless) once SQLite has begun.
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  }
   std::unique_ptr<HostVfs>& slot = registry()[&host];
   if (slot) return *slot;
   slot = std::make_unique<HostVfs>();
