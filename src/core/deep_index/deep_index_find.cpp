@@ -439,7 +439,7 @@ Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<
   search.wanted.make();  // before the parts share it
   std::vector<std::vector<FoundEntry>> hits(parts);
   const std::string vfs = hostVfsName(host_);
-  const Status s = runParts(parts, [&](size_t part, const std::atomic<size_t>& firstFailed) -> Status {
+  Status s = runParts(parts, [&](size_t part, const std::atomic<size_t>& firstFailed) -> Status {
     // The first and last parts reach past the trees' ids: every entry is in one part.
     const auto firstTree = [&](size_t p) { return low + trees * static_cast<int64_t>(p) / parts; };
     FindPart::Range range;

@@ -103,7 +103,7 @@ struct FindPartsFixture : ::testing::Test {
 
   Status failingFind(const std::string& pattern, unsigned parts) {
     std::vector<FoundEntry> found;
-    const Status s = index->find(keys, NamePattern(pattern), found, parts);
+    Status s = index->find(keys, NamePattern(pattern), found, parts);
     EXPECT_TRUE(found.empty()) << pattern << " in " << parts;
     return s;
   }

@@ -1,6 +1,8 @@
 #include "deep_index/parallel_parts.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <system_error>
 #include <thread>
@@ -31,6 +33,10 @@ Status runParts(size_t count, const PartWork& work) {
   };
   std::vector<std::thread> threads;
   std::vector<size_t> here;  // parts no thread could be made for
+  // The parts' threads take no signals: they stay with the program's thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   for (size_t part = 1; part < count; ++part) {
     try {
       threads.emplace_back(runOne, part);
@@ -38,6 +44,7 @@ Status runParts(size_t count, const PartWork& work) {
       here.push_back(part);
     }
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (count > 0) runOne(0);
   for (const size_t part : here) runOne(part);
   for (std::thread& t : threads) t.join();

@@ -20,8 +20,9 @@ using PartWork = std::function<Status(size_t part, const std::atomic<size_t>& fi
 
 // Runs parts 0 to count - 1: part 0 on the calling thread, each other one
 // on a thread of its own (on the calling thread after part 0, where no
-// thread can be made); returns when all have ended, with the failure of the
-// first part (in their order) that failed, or ok.
+// thread can be made), which takes no signals (they stay with the calling
+// thread); returns when all have ended, with the failure of the first part
+// (in their order) that failed, or ok.
 Status runParts(size_t count, const PartWork& work);
 
 }  // namespace dk

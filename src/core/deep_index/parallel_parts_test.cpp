@@ -1,8 +1,10 @@
 // Parts run at once: every part runs, the failure told is the first part's
-// (in their order) that failed, and a part after it can see that it failed.
+// (in their order) that failed, a part after it can see that it failed, and
+// signals stay with the calling thread.
 #include "deep_index/parallel_parts.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <thread>
 #include <vector>
@@ -35,6 +37,25 @@ TEST(ParallelParts, EveryPartRunsAndTheFirstFailureInPartOrderIsTold) {
   });
   EXPECT_EQ(s.message(), "part 2");
   EXPECT_TRUE(runParts(0, [](size_t, const std::atomic<size_t>&) { return Status::ok(); }).isOk());
+}
+
+TEST(ParallelParts, SignalsStayWithTheCallingThread) {
+  sigset_t none, before;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, &before);
+  std::vector<int> blocked(3, -1);
+  const Status s = runParts(3, [&](size_t part, const std::atomic<size_t>&) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    blocked[part] = sigismember(&mask, SIGINT) + sigismember(&mask, SIGTERM) + sigismember(&mask, SIGWINCH);
+    return Status::ok();
+  });
+  ASSERT_TRUE(s.isOk());
+  EXPECT_EQ(blocked, (std::vector<int>{0, 3, 3})) << "part 0 runs on the calling thread, as its mask is";
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGINT), 0) << "the calling thread's mask is put back";
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
