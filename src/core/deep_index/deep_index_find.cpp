@@ -1,5 +1,6 @@
 // The deep index's `find`: the indexes narrow the entries to look at, the
 // pattern decides, and the paths are put together from the entries' parents.
+// A large index is searched in parts, ranges of entry ids, all at once.
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -411,10 +412,6 @@ Status DeepIndex::FindPart::run(sqlite3* db, const Range* range, std::vector<Fou
   }
   return q.done() ? Status::ok() : failed();
 }
-
-}  // namespace dk
-
-namespace dk {
 
 Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<FoundEntry>& out) {
   // An exact name is never cut: the indexes on names give its few rows.
