@@ -167,7 +167,7 @@ class DeepIndex {
   // A name without `*` or `?` is looked up in the indexes on names, a
   // pattern with a literal run of three characters or more in the trigram
   // index of names, any other pattern reads every entry; NamePattern has the
-  // last word on each.
+  // last word on each. A large index is searched in parts at once (below).
   Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
   // The same, the entries cut into `parts` ranges of ids, each searched on
   // a read connection and a thread of its own, their hits joined in id
