@@ -116,6 +116,8 @@ constexpr int kFolderColumn = 17;
 // read and decoded at once. Below it a search is over in a few
 // milliseconds, less than the parts' connections cost.
 constexpr int64_t kPartsFromBytes = int64_t{64} << 20;
+// The page cache of a part's own connection, in pages (see findParts).
+constexpr int kPartCachePages = 100;
 
 }  // namespace
 
@@ -436,6 +438,8 @@ Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<
   search.wanted.make();  // before the parts share it
   std::vector<std::vector<FoundEntry>> hits(parts);
   const std::string vfs = hostVfsName(host_);
+  const std::string partSettings =
+      "PRAGMA temp_store=MEMORY; PRAGMA cache_size=" + std::to_string(kPartCachePages) + "; BEGIN";
   Status s = runParts(parts, [&](size_t part, const std::atomic<size_t>& firstFailed) -> Status {
     // The first and last parts reach past the trees' ids: every entry is in one part.
     const auto firstTree = [&](size_t p) { return low + trees * static_cast<int64_t>(p) / parts; };
@@ -448,12 +452,16 @@ Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<
     if (part == 0) return search.run(db_, &range, hits[0]);
     // A read connection of its own, in a read transaction of its own: the
     // catalog's lock keeps the file as this connection's transaction sees it.
+    // Its page cache is small: a part reads its range's pages once each, and
+    // the pages above them in the trees are few; each page more in a cache
+    // is an allocation that grows this thread's heap, by a call every other
+    // thread's page faults wait for.
     resetHostVfsErrno(host_);
     sqlite3* db = nullptr;
     Status done;
     if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, vfs.c_str()) !=
             SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA temp_store=MEMORY; BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, partSettings.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       done = failureOf(host_, path_, db, "cannot read");
     } else {
       done = search.run(db, &range, hits[part]);
