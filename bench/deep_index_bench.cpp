@@ -1,4 +1,4 @@
-// deep_index_bench DIR [DISKETTES [find [PATTERN]]]: the deep index at scale.
+// deep_index_bench DIR [DISKETTES [find [PATTERN [PARTS]]]]: the deep index at scale.
 //
 // Builds in DIR an index of DISKETTES (default 100,000) generated trees of 50
 // entries each (5,000,000 entries: directories two deep, names from a
@@ -10,7 +10,9 @@
 // into the big one, beside a floor of the same rows inserted through the
 // same VFS in the same transactions with the same syncs into bare tables
 // (no index on names, no trigram index). With `find`, only the queries (with
-// PATTERN, only the query of that pattern, for a profiler).
+// PATTERN, only the query of that pattern, for a profiler; "" for all; with
+// PARTS, each find cut into that many parts, 1 for none, where the command
+// lets the index's size decide).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -235,7 +237,7 @@ double addPerTree(DeepIndex& index, const Names& names, uint64_t from, uint64_t 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES [find [PATTERN]]]\n");
+    std::fprintf(stderr, "usage: deep_index_bench DIR [DISKETTES [find [PATTERN [PARTS]]]]\n");
     return 2;
   }
   const fs::path dir = fs::absolute(argv[1]);
@@ -289,6 +291,7 @@ int main(int argc, char** argv) {
       {"no run of three: every entry read", "Q?Z*"},
   };
   const std::string only = argc > 4 ? argv[4] : "";
+  const unsigned parts = argc > 5 ? static_cast<unsigned>(std::stoul(argv[5])) : 0;
   for (const auto& q : queries) {
     if (!only.empty() && q.pattern != only) continue;
     std::vector<double> times;
@@ -298,7 +301,7 @@ int main(int argc, char** argv) {
       std::unique_ptr<DeepIndex> index;
       check(DeepIndex::open(host, catalog, false, index), "open");
       std::vector<FoundEntry> found;
-      check(index->find(keys, NamePattern(q.pattern), found), "find");
+      check(index->find(keys, NamePattern(q.pattern), found, parts), "find");
       times.push_back(ms(Clock::now() - start));
       hits = found.size();
     }

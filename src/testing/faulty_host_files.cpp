@@ -61,6 +61,7 @@ void FaultyHostFiles::failNth(HostOp op, int n, HostFault fault, bool andAfter, 
 }
 
 void FaultyHostFiles::clear() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   rule_ = nullptr;
   before = nullptr;
   filled_.clear();
@@ -84,15 +85,20 @@ void FaultyHostFiles::seeFolderOf(const std::string& path) {
 }
 
 int FaultyHostFiles::count(HostOp op) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
 
 HostFault FaultyHostFiles::ask(const HostCall& call) {
-  ++counts_[call.op];
-  if (crashed_) return HostFault::fail(EIO);  // the machine is off
-  HostFault fault = rule_ ? rule_(call) : HostFault::none();
-  if (crashed_) return HostFault::fail(EIO);  // the rule cut the power before this call
+  HostFault fault;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    ++counts_[call.op];
+    if (crashed_) return HostFault::fail(EIO);  // the machine is off
+    fault = rule_ ? rule_(call) : HostFault::none();
+    if (crashed_) return HostFault::fail(EIO);  // the rule cut the power before this call
+  }
   if (!fault.any() && before) before(call);
   return fault;
 }
@@ -101,6 +107,7 @@ HostCall FaultyHostFiles::onFd(HostOp op, int fd) const {
   HostCall call;
   call.op = op;
   call.fd = fd;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (auto it = paths_.find(fd); it != paths_.end()) call.path = it->second;
   return call;
 }
@@ -124,6 +131,7 @@ int FaultyHostFiles::open(const std::string& path, int flags, uint32_t mode, int
   const bool creates = durable_ && (flags & O_CREAT) != 0 && ::lstat(path.c_str(), &st) != 0;
   const int err = inner_.open(path, flags, mode, fd);
   if (err == 0) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     paths_[fd] = path;
     filled_.erase(fd);
     if (creates) durable_->created(fd);
@@ -132,8 +140,11 @@ int FaultyHostFiles::open(const std::string& path, int flags, uint32_t mode, int
 }
 
 void FaultyHostFiles::close(int fd) {
-  paths_.erase(fd);
-  filled_.erase(fd);
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    paths_.erase(fd);
+    filled_.erase(fd);
+  }
   inner_.close(fd);
 }
 
@@ -152,14 +163,15 @@ int FaultyHostFiles::pwrite(int fd, const void* data, size_t size, int64_t offse
   call.offset = offset < 0 ? 0 : static_cast<uint64_t>(offset);
   call.size = size;
   const HostFault f = ask(call);
-  if (filled_.erase(fd) != 0) return ENOSPC;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (filled_.erase(fd) != 0) return ENOSPC;
+    if (f.error == 0 && f.shortWrite) filled_.insert(fd);
+  }
   if (f.error != 0) return f.error;
   const off_t position = durable_ && offset < 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
   const size_t asked = f.shortWrite ? size / 2 : size;
-  if (f.shortWrite) {
-    filled_.insert(fd);
-    if (size < 2) return ENOSPC;
-  }
+  if (f.shortWrite && size < 2) return ENOSPC;
   const int err = inner_.pwrite(fd, data, asked, offset, put);
   if (err == 0 && durable_ && put > 0)
     durable_->wrote(

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -103,6 +104,11 @@ class FaultyHostFiles : public HostFiles {
   void seeFolderOf(const std::string& path);
 
   HostFiles& inner_;
+  // Calls may come from several threads at once (connections of the deep
+  // index that read on threads of their own): the rule, the counts and the
+  // descriptors' paths are kept under this lock; `before` runs outside it,
+  // and the crash model is for one thread.
+  mutable std::recursive_mutex lock_;  // a rule may ask for the counts
   Rule rule_;
   std::map<int, std::string> paths_;  // open descriptors and the paths they were opened by
   std::set<int> filled_;              // descriptors whose next write fails: a short write came before

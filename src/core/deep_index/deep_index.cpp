@@ -201,12 +201,13 @@ DeepIndex::DeepIndex(HostFiles& host, std::string path, sqlite3* db)
 
 DeepIndex::~DeepIndex() { sqlite3_close_v2(db_); }
 
-Status DeepIndex::failure(const std::string& what) {
-  const int err = lastHostVfsErrno(host_);
-  std::string message =
-      what + " the deep index " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+Status DeepIndex::failure(const std::string& what) { return failureOf(host_, path_, db_, what); }
+
+Status DeepIndex::failureOf(HostFiles& host, const std::string& path, sqlite3* db, const std::string& what) {
+  const int err = lastHostVfsErrno(host);
+  std::string message = what + " the deep index " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
   if (err != 0) return Status::fromErrno(err, message);
-  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
+  const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
   const FileError e = code == SQLITE_FULL                                 ? FileError::DiskFull
                       : (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) ? FileError::NotAFile
                                                                           : FileError::DeviceIo;

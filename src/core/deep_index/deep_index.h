@@ -173,8 +173,19 @@ class DeepIndex {
   // A name without `*` or `?` is looked up in the indexes on names, a
   // pattern with a literal run of three characters or more in the trigram
   // index of names, any other pattern reads every entry; NamePattern has the
-  // last word on each.
+  // last word on each. A large index is searched in parts at once (below).
   Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
+  // The same, the entries cut into `parts` ranges of ids, each searched on
+  // a read connection and a thread of its own, their hits joined in id
+  // order: the same hits in the same order, and the same failure as the
+  // search in one part would tell (the failure of the first part that
+  // failed). 0: as many parts as pay for the index (an index of many
+  // entries is cut into one part a core, up to kMostFindParts; a small one,
+  // and every exact name, is searched in one). Requires: `host` allows
+  // calls from several threads at once when `parts` is not 1.
+  Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out,
+              unsigned parts);
+  static constexpr unsigned kMostFindParts = 8;
   // The files of the trees of `keys` (as find takes them) whose digests
   // `digest` matches, in the same order, each with its digests; and the
   // diskettes whose image (as stored, or its sectors) it matches. A SHA-1 is
@@ -206,8 +217,16 @@ class DeepIndex {
   Status orphans(const std::vector<DisketteKey>& keys, std::vector<int64_t>& out);
   // Brings a file of an older schema to this one, inside the transaction of its first write.
   Status upgradeSchema();
-  Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern,
+  Status findIn(const std::vector<DisketteKey>& keys, const NamePattern& pattern, unsigned parts,
                 std::vector<FoundEntry>& out);
+  // One range of ids of a find, searched on a connection (find's own, or a
+  // part's); in deep_index_find.cpp.
+  struct FindPart;
+  // Runs `search`: in one part on this connection, or cut into ranges of
+  // ids (`asked` as find takes it), their hits joined in id order.
+  Status findParts(unsigned asked, const FindPart& search, std::vector<FoundEntry>& out);
+  // `failure` for the connection `db`, which may be a part's.
+  static Status failureOf(HostFiles& host, const std::string& path, sqlite3* db, const std::string& what);
   Status insertTree(const DisketteKey& key, const IndexedDiskette& tree, int64_t& id);
   // addTrees' one transaction for `count` trees: treeOf(i) under keyOf(i).
   Status addTreesAt(size_t count, const std::function<const DisketteKey&(size_t)>& keyOf,

@@ -20,8 +20,15 @@ struct HostVfs {
   sqlite3_vfs vfs{};
   HostFiles* host = nullptr;
   std::string name;
-  int lastErrno = 0;
 };
+
+// The errno of the last host call that failed through each VFS, kept for
+// each thread: connections that read on threads of their own each tell
+// their own failure.
+int& lastErrnoOf(const HostVfs& v) {
+  thread_local std::map<const HostVfs*, int> lastErrnos;
+  return lastErrnos[&v];
+}
 
 struct HostVfsFile {
   sqlite3_file base{};
@@ -36,7 +43,7 @@ HostVfs& ownerOf(sqlite3_vfs* vfs) { return *reinterpret_cast<HostVfs*>(vfs); }
 HostVfsFile& fileOf(sqlite3_file* file) { return *reinterpret_cast<HostVfsFile*>(file); }
 
 int failed(HostVfs& v, int err, int code) {
-  v.lastErrno = err;
+  lastErrnoOf(v) = err;
   if (err == ENOSPC || err == EDQUOT) return SQLITE_FULL;
   return code;
 }
@@ -222,7 +229,7 @@ int vfsRandomness(sqlite3_vfs*, int n, char* out) { return base()->xRandomness(b
 int vfsSleep(sqlite3_vfs*, int micros) { return base()->xSleep(base(), micros); }
 int vfsCurrentTime(sqlite3_vfs*, double* now) { return base()->xCurrentTime(base(), now); }
 int vfsGetLastError(sqlite3_vfs* vfs, int size, char* out) {
-  const int err = ownerOf(vfs).lastErrno;
+  const int err = lastErrnoOf(ownerOf(vfs));
   if (size > 0) std::snprintf(out, static_cast<size_t>(size), "%s", err ? std::strerror(err) : "");
   return err;
 }
@@ -236,6 +243,12 @@ std::map<HostFiles*, std::unique_ptr<HostVfs>>& registry() {
 
 HostVfs& vfsFor(HostFiles& host) {
   std::lock_guard<std::mutex> hold(registryLock);
+  if (registry().empty()) {
+    // SQLite's count of the memory it holds takes a lock that every
+    // allocation of every connection waits for; nothing here reads it.
+    // Refused (and harmless) once SQLite has begun.
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  }
   std::unique_ptr<HostVfs>& slot = registry()[&host];
   if (slot) return *slot;
   slot = std::make_unique<HostVfs>();
@@ -264,8 +277,8 @@ HostVfs& vfsFor(HostFiles& host) {
 
 const char* hostVfsName(HostFiles& host) { return vfsFor(host).name.c_str(); }
 
-int lastHostVfsErrno(HostFiles& host) { return vfsFor(host).lastErrno; }
+int lastHostVfsErrno(HostFiles& host) { return lastErrnoOf(vfsFor(host)); }
 
-void resetHostVfsErrno(HostFiles& host) { vfsFor(host).lastErrno = 0; }
+void resetHostVfsErrno(HostFiles& host) { lastErrnoOf(vfsFor(host)) = 0; }
 
 }  // namespace dk

@@ -20,8 +20,10 @@ namespace dk {
 // SQLite the first time it is asked for. Paths given to it must be absolute.
 const char* hostVfsName(HostFiles& host);
 
-// The errno of the last host call that failed through the VFS of `host`, or
-// 0; taken by the store to name the system's reason in its Status.
+// The errno of the last host call that failed through the VFS of `host` on
+// the calling thread, or 0; taken by the store to name the system's reason
+// in its Status. The VFS's calls may come from several threads at once
+// (connections of their own), as long as `host` allows it.
 int lastHostVfsErrno(HostFiles& host);
 void resetHostVfsErrno(HostFiles& host);
 

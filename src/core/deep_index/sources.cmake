@@ -5,6 +5,7 @@ list(APPEND DK_LIB_SOURCES
   src/core/deep_index/deep_index.cpp
   src/core/deep_index/deep_index_find.cpp
   src/core/deep_index/exact_name_lookup.cpp
+  src/core/deep_index/parallel_parts.cpp
   src/core/deep_index/deep_index_serials.cpp
   src/core/deep_index/deep_index_hash_find.cpp
   src/core/deep_index/indexed_tree.cpp
@@ -16,5 +17,7 @@ list(APPEND DK_TEST_SOURCES
   src/core/deep_index/indexed_tree_test.cpp
   src/core/deep_index/deep_index_find_test.cpp
   src/core/deep_index/exact_name_lookup_test.cpp
+  src/core/deep_index/deep_index_find_parts_test.cpp
+  src/core/deep_index/parallel_parts_test.cpp
   src/core/deep_index/deep_index_hash_find_test.cpp
 )
