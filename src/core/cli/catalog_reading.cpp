@@ -12,13 +12,23 @@ int lastCountedEntry(const Catalog& catalog) {
   return std::min(catalog.counts().totalCount + 1, catalog.recordCount());
 }
 
-std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status) {
-  std::vector<NumberedRecord> out;
+namespace {
+
+// The counted entries into `out`, whose room is kept from one catalog to the next.
+Status readEntriesInto(const Catalog& catalog, std::vector<NumberedRecord>& out) {
+  out.clear();
   out.reserve(static_cast<size_t>(std::max(0, lastCountedEntry(catalog) - 1)));
-  status = forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
+  return forEachCountedEntry(catalog, [&](int number, const CatalogRecord& record) {
     out.push_back({number, record});
     return true;
   });
+}
+
+}  // namespace
+
+std::vector<NumberedRecord> countedEntries(const Catalog& catalog, Status& status) {
+  std::vector<NumberedRecord> out;
+  status = readEntriesInto(catalog, out);
   return out;
 }
 
@@ -29,9 +39,7 @@ std::vector<NumberedRecord> countedEntries(const Catalog& catalog) {
 
 bool readCountedEntries(CliContext& ctx, std::string_view command, const CatalogName& name,
                         const Catalog& catalog, std::vector<NumberedRecord>& out) {
-  Status s;
-  out = countedEntries(catalog, s);
-  return entriesWereRead(ctx, command, name, s);
+  return entriesWereRead(ctx, command, name, readEntriesInto(catalog, out));
 }
 
 bool entriesWereRead(CliContext& ctx, std::string_view command, const CatalogName& name, const Status& read) {

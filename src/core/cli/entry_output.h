@@ -25,6 +25,9 @@ class EntryOutput {
   // trailing ones, in that order) for CSV and JSON; `textLine` for text.
   // CSV writes the header's columns of them; fields after those go to JSON only.
   void row(const std::vector<FieldValue>& fields, std::string_view textLine);
+  // Whether rows are written (CSV, JSON): for text, a caller may pass its
+  // line to textOnly() without making the row's fields.
+  bool wantsRows() const { return format_ != OutputFormat::Text; }
   // A line (UTF-8) of the text output only, trailing blanks dropped; CSV and JSON skip it.
   void textOnly(std::string_view textLine);
   // The end of the JSON array.

@@ -72,29 +72,29 @@ struct TreeSearch {
 // from the deep index for a diskette it holds the tree of (a root entry as
 // its catalog record, with what the tree adds; a diskette whose image
 // matched as its volume-label record), from the catalog's records for any
-// other. A deep index that cannot be read is told, and the catalog's
-// records serve alone.
-void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catalog, DosFiles& files,
+// other. A deep index that cannot be read (`s`, from opening it) is told,
+// and the catalog's records serve alone.
+void findInTrees(CliContext& ctx, const std::string& shown, DeepIndex* index, Status s,
                  const std::vector<NumberedRecord>& entries, const TreeSearch& search,
                  const std::function<void(const CatalogRecord&, int, const FoundEntry*)>& recordHit,
                  const std::function<void(const CatalogRecord&, int, const FoundImage&)>& imageHit,
                  EntryOutput& out, const std::function<std::string(const FoundEntry&)>& lineEnd) {
-  std::vector<CatalogRecord> records;
-  records.reserve(entries.size());
-  for (const NumberedRecord& e : entries) records.push_back(e.record);
-  const std::vector<DisketteKey> keys = disketteKeys(records);
-  std::vector<bool> have(keys.size(), false);
+  std::vector<bool> have;  // by diskette: whether the index holds its tree (none without an index)
   std::vector<FoundEntry> hits;
   std::vector<FoundImage> images;
-  std::unique_ptr<DeepIndex> index;
-  Status s = openIndexFor(catalog, files, false, index);
-  if (s.isOk() && index) {
+  if (s.isOk() && index != nullptr) {
+    // The diskettes' keys, to pair them with the trees, only where there are trees.
+    std::vector<CatalogRecord> records;
+    records.reserve(entries.size());
+    for (const NumberedRecord& e : entries) records.push_back(e.record);
+    const std::vector<DisketteKey> keys = disketteKeys(records);
+    have.assign(keys.size(), false);
     s = index->hasTrees(keys, have);
     if (s.isOk()) s = search.inIndex(*index, keys, hits, images);
   }
   if (!s.isOk()) {
     reportProblem(ctx, kName, "warning: " + printableHostText(s.toString()) + " - root entries only");
-    have.assign(keys.size(), false);
+    have.clear();
     hits.clear();
     images.clear();
   }
@@ -109,7 +109,12 @@ void findInTrees(CliContext& ctx, const std::string& shown, const Catalog& catal
         if (record != nullptr) {
           recordHit(record->record, record->number, &hit);
         } else {
-          out.row(treeRow(shown, label, hit), treeLine(shown, label, hit) + lineEnd(hit));
+          const std::string line = treeLine(shown, label, hit) + lineEnd(hit);
+          if (out.wantsRows()) {
+            out.row(treeRow(shown, label, hit), line);
+          } else {
+            out.textOnly(line);
+          }
         }
       }
       for (; im < images.size() && images[im].diskette == d; ++im)
@@ -199,6 +204,7 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
   int status = exitcode::kOk;
   EntryOutput out(ctx.out, format.format(), {"catalog"}, format.cells(), foundColumns());
   out.begin();
+  std::vector<NumberedRecord> entries;  // one catalog's at a time, in room kept for the next
   for (const CatalogName& name : catalogs) {
     if (const int signal = ctx.endSignal(); signal != 0) return 128 + signal;
     if (!ctx.out.ok()) break;
@@ -218,7 +224,11 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
           inTree->entry.longName != inTree->entry.name)
         line = trimRight(line) + "  " + printableHostText(inTree->entry.longName);
       if (inTree != nullptr && byHash) line = trimRight(line) + lineEnd(*inTree);
-      out.row(recordRow(shown, r, number, inTree), line);
+      if (out.wantsRows()) {
+        out.row(recordRow(shown, r, number, inTree), line);
+      } else {
+        out.textOnly(line);  // no row's fields made for a line
+      }
     };
     // A diskette whose image matched: its volume-label record, the line saying which bytes.
     auto imageHit = [&](const CatalogRecord& r, int number, const FoundImage& image) {
@@ -235,7 +245,18 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       if (!entriesWereRead(ctx, kName, name, read)) status = exitcode::kFailure;
       continue;
     }
-    std::vector<NumberedRecord> entries;
+    std::unique_ptr<DeepIndex> deepIndex;
+    const Status indexOpened = openIndexFor(*opened.catalog, *opened.files, false, deepIndex);
+    if (indexOpened.isOk() && !deepIndex && !byHash) {
+      // No deep index: each record is looked at where it is read.
+      std::string room;
+      const Status read = forEachCountedEntry(*opened.catalog, [&](int number, const CatalogRecord& r) {
+        if (pattern->matches("", shortNameOfRecord(r, room))) recordHit(r, number, nullptr);
+        return true;
+      });
+      if (!entriesWereRead(ctx, kName, name, read)) status = exitcode::kFailure;
+      continue;
+    }
     if (!readCountedEntries(ctx, kName, name, *opened.catalog, entries)) {
       status = exitcode::kFailure;
       continue;
@@ -255,10 +276,11 @@ int runFind(CliContext& ctx, const std::vector<std::string>& args) {
       search.inIndex = [&](DeepIndex& index, const std::vector<DisketteKey>& keys,
                            std::vector<FoundEntry>& hits,
                            std::vector<FoundImage>&) { return index.find(keys, *pattern, hits); };
-      search.inRecords = [&](const CatalogRecord& r) { return pattern->matches("", shortNameOfRecord(r)); };
+      search.inRecords = [&, room = std::string()](const CatalogRecord& r) mutable {
+        return pattern->matches("", shortNameOfRecord(r, room));
+      };
     }
-    findInTrees(ctx, shown, *opened.catalog, *opened.files, entries, search, recordHit, imageHit, out,
-                lineEnd);
+    findInTrees(ctx, shown, deepIndex.get(), indexOpened, entries, search, recordHit, imageHit, out, lineEnd);
     // Nothing to find by contents: told, as no failure.
     if (byHash && !anyHashed) reportProblem(ctx, kName, "no diskette of " + shown + " was read with --hash");
   }

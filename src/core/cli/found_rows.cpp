@@ -89,10 +89,25 @@ std::vector<std::string> disketteColumns() {
 }
 
 std::string shortNameOfRecord(const CatalogRecord& r) {
-  std::string name = trimRight(r.view(field::fileName));
-  const std::string ext = trimRight(r.view(field::fileExt));
-  if (!ext.empty() && ext != "...") name.append(".").append(ext);
-  return utf8FromCp437(name);
+  std::string room;
+  return std::string(shortNameOfRecord(r, room));
+}
+
+std::string_view shortNameOfRecord(const CatalogRecord& r, std::string& room) {
+  auto trimmed = [](std::string_view v) {
+    const size_t last = v.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : v.substr(0, last + 1);
+  };
+  const std::string_view name = trimmed(r.view(field::fileName));
+  const std::string_view ext = trimmed(r.view(field::fileExt));
+  room.assign(name);
+  if (!ext.empty() && ext != "...") room.append(".").append(ext);
+  for (char c : room)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      room = utf8FromCp437(room);  // a letter of the PC's own set
+      break;
+    }
+  return room;
 }
 
 bool recordIsEntry(const CatalogRecord& r, const IndexedEntry& e) {

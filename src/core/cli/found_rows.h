@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog_record.h"
@@ -49,6 +50,8 @@ const NumberedRecord* rootRecordOf(std::span<const NumberedRecord> group, const 
 // "NAME.EXT" of a catalog record (its name and extension without blanks; a
 // subdirectory's "..." left out), as the PC shows it, in UTF-8.
 std::string shortNameOfRecord(const CatalogRecord& r);
+// The same made in `room` (whose capacity serves the next record), viewed there.
+std::string_view shortNameOfRecord(const CatalogRecord& r, std::string& room);
 
 // Entry `i` of `tree` as find finds it, for diskette `diskette` of `key`.
 FoundEntry foundEntryOf(const IndexedDiskette& tree, size_t i, size_t diskette, const DisketteKey& key);

@@ -41,7 +41,8 @@ class NamePattern {
  private:
   bool matchesWhole(std::string_view name) const;
 
-  std::u32string pattern_;  // folded to upper case
+  std::u32string pattern_;         // folded to upper case
+  std::u32string withoutDotStar_;  // the pattern without a final ".*" it ends in
   bool hasDot_ = false;
   bool endsInDotStar_ = false;
   bool everything_ = false;

@@ -42,6 +42,14 @@ TEST(NamePattern, MatchesLongAndShortNamesAsAModernDirDoes) {
       {"a*b*c", "axxbyyd", "AXXBYY~1", false},
       {"caf\xC3\xA9*", "caf\xC3\xA9 menu.txt", "CAFMEN~1.TXT", true},
       {"caf?", "caf\xC3\xA9", "CAF~1", true},
+      // The longest run is looked for first, without regard to case, in either name.
+      {"*.com", "", "COMMAND.COM", true},
+      {"*.COM", "old.com", "OLD~1.XYZ", true},
+      {"*MAND.C?M", "", "COMMAND.COM", true},
+      {"*MAND.C?M", "", "COMMAN.COM", false},
+      {"\xC3\x84RGER.*", "", "\xC3\x84RGER.TXT", true},
+      {"?RGER.TXT", "", "\xC3\x84RGER.TXT", true},
+      {"\xC3\xA4RGER.TXT", "", "\xC3\x84RGER.TXT", false},  // only ASCII letters fold
   };
   for (const Case& c : cases)
     EXPECT_EQ(NamePattern(c.pattern).matches(c.longName, c.shortName), c.match)
