@@ -74,11 +74,17 @@ stage "the suite under the sanitizers"
 # The package was built and checked from the first build.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
 
-stage "ThreadSanitizer: the terminal's threads and signals (clang)"
-# Its own build of the terminal tests alone (pseudo-terminals, stops, signals).
+stage "ThreadSanitizer: the terminal's threads and signals, the core's threads (clang)"
+# Its own build of the terminal tests (pseudo-terminals, stops, signals) and
+# of the core's tests, of which those of its threads run.
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRKEEP_WERROR=ON \
   -DDIRKEEP_TSAN=ON -DDIRKEEP_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
-cmake --build build-tsan -j "$jobs" --target dirkeep_terminal_tests
+cmake --build build-tsan -j "$jobs" --target dirkeep_terminal_tests dirkeep_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/dirkeep_terminal_tests --gtest_brief=1
+# The core's own threads: a find over a large index in parts, an image's
+# digests beside the read of its files.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/dirkeep_tests --gtest_brief=1 \
+  --gtest_filter='FindPartsFixture.*:ParallelParts.*:ScanHash.*-ScanHash.FaultSweep*'
+
 
 stage "done"
