@@ -153,7 +153,6 @@ Status DeepIndex::open(HostFiles& host, const std::string& catalogHostPath, bool
     // A new file (or one SQLite made empty) for a writer: the schema goes in
     // with its first change.
     index->schemaPending_ = true;
-    index->ownKeys_.emplace();
   } else if (tables == 0 && appId == 0) {
     // The same for a reader: the schema goes in now.
     const std::string schema = std::string("BEGIN;") + kSchema +
@@ -428,7 +427,6 @@ Status DeepIndex::settle(const std::vector<DisketteKey>& keys) {
     if (!q.row()) return failure("cannot read");
     if (left.empty() && q.integer(0) == 0) return Status::ok();
   }
-  ownKeys_.reset();
   return transaction([&]() -> Status {
     std::string prefix;
     if (Status s = pairingFor(catalogDigest(keys), prefix); !s.isOk()) return s;
@@ -455,31 +453,25 @@ Status DeepIndex::addTrees(std::span<const DisketteKey> keys, std::span<const In
 Status DeepIndex::addTreesAt(size_t count, const std::function<const DisketteKey&(size_t)>& keyOf,
                              const std::function<const IndexedDiskette&(size_t)>& treeOf) {
   return transaction([&]() -> Status {
-    std::optional<Statement> holder;  // made for the first key a tree may hold
+    Statement holder(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
     for (size_t i = 0; i < count; ++i) {
       const DisketteKey& key = keyOf(i);
       // A key is held by one tree: one left under it (an orphan, from a
       // write whose catalog append failed) gives way to the new one.
-      const std::pair<uint64_t, int> own{key.fingerprint, key.occurrence};
-      if (!ownKeys_ || ownKeys_->count(own) != 0) {
-        if (!holder) holder.emplace(db_, "SELECT id FROM diskettes WHERE fingerprint=? AND occurrence=?");
-        std::vector<int64_t> held;
-        holder->bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
-        while (holder->row()) held.push_back(holder->integer(0));
-        if (!holder->done()) return failure("cannot read");
-        holder->reset();
-        if (Status s = dropTrees(held); !s.isOk()) return s;
-      }
+      std::vector<int64_t> held;
+      holder.bind(1, asColumn(key.fingerprint)).bind(2, key.occurrence);
+      while (holder.row()) held.push_back(holder.integer(0));
+      if (!holder.done()) return failure("cannot read");
+      holder.reset();
+      if (Status s = dropTrees(held); !s.isOk()) return s;
       int64_t id = 0;
       if (Status s = insertTree(key, treeOf(i), id); !s.isOk()) return s;
-      if (ownKeys_) ownKeys_->insert(own);
     }
     return Status::ok();
   });
 }
 
 Status DeepIndex::prepareRewrite(const std::vector<RewrittenDiskette>& after) {
-  ownKeys_.reset();  // trees are paired with other keys from here on
   return transaction([&]() -> Status {
     if (Status s = dropRewrite(); !s.isOk()) return s;
     Statement keep(db_,
@@ -508,7 +500,6 @@ Status DeepIndex::prepareRewrite(const std::vector<RewrittenDiskette>& after) {
 }
 
 Status DeepIndex::finishRewrite() {
-  ownKeys_.reset();
   return transaction([&] { return promoteRewrite(); });
 }
 

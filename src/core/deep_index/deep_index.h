@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,10 +169,11 @@ class DeepIndex {
   // Every entry, at any depth, of the trees of `keys` (as trees() takes
   // them: a tree no key pairs with is never searched) whose long or 8.3 name
   // `pattern` matches; in the order of `keys`, each tree's in tree order.
-  // A name without `*` or `?` is looked up in the indexes on names, a
-  // pattern with a literal run of three characters or more in the trigram
-  // index of names, any other pattern reads every entry; NamePattern has the
-  // last word on each. A large index is searched in parts at once (below).
+  // A name without `*` or `?` is looked up by its rarest trigrams, or in
+  // the indexes on short names (exact_name_lookup.h), a pattern with a
+  // literal run of three characters or more in the trigram index of names,
+  // any other pattern reads every entry; NamePattern has the last word on
+  // each. A large index is searched in parts at once (below).
   Status find(const std::vector<DisketteKey>& keys, const NamePattern& pattern, std::vector<FoundEntry>& out);
   // The same, the entries cut into `parts` ranges of ids, each searched on
   // a read connection and a thread of its own, their hits joined in id
@@ -252,11 +252,6 @@ class DeepIndex {
   // transaction's change (one commit and its syncs, not two); until then it
   // reads as an index without trees.
   bool schemaPending_ = false;
-  // For a file this connection made, while only addTrees changed it: the
-  // keys of the trees added (some perhaps rolled back). No other key holds
-  // a tree there, so adding one under another key asks nothing first.
-  // Nullopt once anything else changed the file, or for a file found.
-  std::optional<std::set<std::pair<uint64_t, int>>> ownKeys_;
 };
 
 }  // namespace dk

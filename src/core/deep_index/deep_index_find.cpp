@@ -44,15 +44,7 @@ std::string trigramQuery(const std::vector<std::string>& literals) {
     grams = std::move(some);
   }
   std::string q;
-  for (const std::string& g : grams) {
-    if (!q.empty()) q += ' ';
-    q += '"';
-    for (char c : g) {
-      if (c == '"') q += '"';
-      q += c;
-    }
-    q += '"';
-  }
+  for (const std::string& g : grams) q += (q.empty() ? "" : " ") + ftsString(g);
   return q;
 }
 
@@ -112,10 +104,10 @@ std::string entryColumns(int64_t version) {
 constexpr int kKeyColumn = 15;
 constexpr int kFolderColumn = 17;
 
-// An index of this many bytes or more (about 450,000 entries) is searched
-// in parts, one a core: the candidates' rows, scattered over the file, are
-// read and decoded at once. Below it a search is over in a few
-// milliseconds, less than the parts' connections cost.
+// An index of this many bytes or more (about 650,000 entries, more than a
+// full catalog's trees hold) is searched in parts, one a core: the candidates' rows, scattered over the file,
+// are read and decoded at once. Below it a search is over in a few milliseconds, less than the parts'
+// connections cost.
 constexpr int64_t kPartsFromBytes = int64_t{64} << 20;
 // The page cache of a part's own connection, in pages (see findParts).
 constexpr int kPartCachePages = 100;
@@ -411,7 +403,7 @@ Status DeepIndex::FindPart::run(sqlite3* db, const Range* range, std::vector<Fou
 }
 
 Status DeepIndex::findParts(unsigned asked, const FindPart& search, std::vector<FoundEntry>& out) {
-  // An exact name is never cut: the indexes on names give its few rows.
+  // An exact name is never cut: its look-up gives its few rows.
   unsigned parts = 1;
   if (!search.ranged.empty() && asked > 1) {
     parts = std::min(asked, kMostFindParts);

@@ -102,16 +102,6 @@ std::vector<Trigram> trigramsOf(const std::vector<std::vector<std::string_view>>
   return some;
 }
 
-// A trigram as an FTS5 string.
-std::string quoted(const std::string& gram) {
-  std::string q = "\"";
-  for (char c : gram) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + '"';
-}
-
 // Reading a trigram's entries costs in proportion to how many names hold
 // it, and each candidate they leave costs a row read of its own (about a
 // hundred times as much as one entry of a list), so an exact name is looked
@@ -137,7 +127,7 @@ bool judge(sqlite3* db, std::vector<Trigram> grams, std::vector<Judged>& out) {
                       std::to_string(kSample) + ")");
   std::optional<double> ids;  // the span of all the entries' ids, read once some trigram needs it
   for (Trigram& g : grams) {
-    if (!probe.bind(1, quoted(g.text)).row()) return false;
+    if (!probe.bind(1, ftsString(g.text)).row()) return false;
     const int64_t count = probe.integer(0), span = probe.integer(1);
     probe.reset();
     double names = static_cast<double>(count);
@@ -158,6 +148,15 @@ bool judge(sqlite3* db, std::vector<Trigram> grams, std::vector<Judged>& out) {
 }
 
 }  // namespace
+
+std::string ftsString(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + '"';
+}
 
 std::vector<std::string> exactNameTrigrams(const NamePattern& pattern) {
   const Runs runs = runsOf(pattern.text());
@@ -189,7 +188,7 @@ bool exactNameLookup(sqlite3* db, const NamePattern& pattern, ExactNameLookup& o
       }
     }
     std::string query;
-    for (const Trigram& g : chosen) query += (query.empty() ? "" : " ") + quoted(g.text);
+    for (const Trigram& g : chosen) query += (query.empty() ? "" : " ") + ftsString(g.text);
     out = {"SELECT rowid FROM entries_text WHERE entries_text MATCH ?1", {std::move(query)}};
     return true;
   }

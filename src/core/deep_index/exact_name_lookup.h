@@ -40,6 +40,9 @@ struct ExactNameLookup {
 // error says why). Requires: pattern.isExact().
 bool exactNameLookup(sqlite3* db, const NamePattern& pattern, ExactNameLookup& out);
 
+// `text` as an FTS5 string: in double quotes, a quote inside doubled.
+std::string ftsString(const std::string& text);
+
 // The trigrams a look-up chooses from (at most eight, spread over the name),
 // each as its UTF-8 bytes; none for a name too short for one.
 std::vector<std::string> exactNameTrigrams(const NamePattern& pattern);

@@ -38,67 +38,28 @@ TEST(ImageNamesIn, RegularFilesNamedAsImagesOrArchivesInByteOrder) {
   EXPECT_TRUE(names.empty());
 }
 
-TEST(DisketteDrives, ReadsJustTheBootSectorFatsAndRootDirectoryOfADisketteWithoutSubdirectories) {
+TEST(DisketteDrives, ReadsJustTheBootSectorRootDirectoryAndFatOfADisketteWithoutSubdirectories) {
   TempDir dir;
-  // 512 + the two FATs' 9,216 (one read with the root, for the free space) +
-  // 7,168, and 512 + 2,048 + 3,584.
-  const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 16896}, {DiskFormat::k360K, 6144}};
+  // 512 + 7,168 + the FAT's 4,608 (for the free space), and 512 + 3,584 + 1,024.
+  const std::pair<DiskFormat, uint64_t> cases[] = {{DiskFormat::k1440K, 12288}, {DiskFormat::k360K, 5120}};
   for (const auto& [format, bytes] : cases) {
     SCOPED_TRACE(bytes);
     const std::string image = dir.path() + "/d.img";
     fat::writeFile(image, fat::mustBuild(ImageBuilder(format).file("BIG.DAT", 150000, 0, 0)));
     uint64_t read = 0;
-    int reads = 0;
     FaultyHostFiles host;
     host.setRule([&](const HostCall& call) {
       if (call.op == HostOp::Read) {
         EXPECT_EQ(call.path, image);
         read += call.size;
-        ++reads;
       }
       return HostFault::none();
     });
     DisketteDrives drives(mapWithA(image), host);
     const DisketteRead r = drives.takeNext('A');
     ASSERT_TRUE(r.status.isOk());
-    EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the FATs and the root";
-    EXPECT_EQ(reads, 2) << "the boot sector, then the FATs and the root at once";
+    EXPECT_EQ(read, bytes) << "the boot sector (which also tells the kind of image), the root, one FAT";
     EXPECT_EQ(drives.currentImage('A'), image);
-  }
-}
-
-// The FATs are read with the root: when that read fails, the root is read
-// alone and the diskette is read with the FAT told as unreadable (no free
-// space, no subdirectories), as when the FAT alone fails; when the root
-// fails too, the diskette cannot be read.
-TEST(DisketteDrives, AFailedReadOfTheFatsWithTheRootLeavesTheRootToAReadOfItsOwn) {
-  TempDir dir;
-  const std::string image = dir.path() + "/d.img";
-  fat::writeFile(image, fat::mustBuild(ImageBuilder(DiskFormat::k360K).file("BIG.DAT", 150000, 0, 0)));
-  constexpr uint64_t kFats = 512, kRoot = 512 + 2 * 1024;
-  for (bool rootToo : {false, true}) {
-    SCOPED_TRACE(rootToo ? "the root fails too" : "the FATs fail");
-    FaultyHostFiles host;
-    std::vector<uint64_t> offsets;
-    host.setRule([&](const HostCall& call) {
-      if (call.op != HostOp::Read) return HostFault::none();
-      offsets.push_back(call.offset);
-      const bool fails = call.offset == kFats || (rootToo && call.offset == kRoot);
-      return fails ? HostFault::fail(EIO) : HostFault::none();
-    });
-    DisketteDrives drives(mapWithA(image), host);
-    const DisketteRead r = drives.takeNext('A');
-    EXPECT_EQ(offsets, (std::vector<uint64_t>{0, kFats, kRoot}));
-    if (rootToo) {
-      EXPECT_EQ(r.status.fileError(), FileError::DeviceIo) << r.status.toString();
-      continue;
-    }
-    ASSERT_TRUE(r.status.isOk()) << r.status.toString();
-    ASSERT_EQ(r.tree.entries.size(), 1u);
-    EXPECT_EQ(fat::shortNameText(r.tree.entries[0].name), "BIG.DAT");
-    ASSERT_EQ(r.tree.notes.size(), 1u);
-    EXPECT_EQ(r.tree.notes[0].kind, fat::TreeNoteKind::FatUnreadable);
-    EXPECT_FALSE(r.tree.freeBytes);
   }
 }
 

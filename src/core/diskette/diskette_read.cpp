@@ -48,19 +48,13 @@ DisketteRead readDisketteMedium(fat::Medium& medium, const std::string& path, co
   r.image = path;
   r.member = member;
   r.readOnlyKind = readOnlyKind;
-  // The FAT, which the walk reads first, comes with the root.
-  fat::SystemArea area;
-  const Status v = fat::readVolume(medium, r.volume, area);
+  const Status v = fat::readVolume(medium, r.volume);
   if (v.isOk()) {
     r.status = v;
     fat::TreeLimits limits;
     limits.freeSpace = true;
     r.tree = fat::readDirectoryTree(
-        r.volume,
-        [&](uint64_t offset, std::span<uint8_t> out) {
-          bool ok = false;
-          return area.serve(offset, out, ok) ? ok : medium.read(offset, out).isOk();
-        },
+        r.volume, [&](uint64_t offset, std::span<uint8_t> out) { return medium.read(offset, out).isOk(); },
         limits);
     if (hash) {
       r.hashed = true;

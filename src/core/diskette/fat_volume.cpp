@@ -1,6 +1,5 @@
 #include "diskette/fat_volume.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "diskette/fat_layout.h"
@@ -90,9 +89,7 @@ std::optional<Geometry> dos1Geometry(uint8_t fatMedia, uint64_t mediumSize) {
 
 Status notFatVolume() { return Status::refused(Status::Code::NotFat, "not a FAT12/FAT16 diskette image"); }
 
-namespace {
-
-Status readVolume(Medium& medium, Volume& volume, SystemArea* area) {
+Status readVolume(Medium& medium, Volume& volume) {
   const uint64_t size = medium.size();
   if (size < kBootSectorBytes) return notFatVolume();
   std::vector<uint8_t> boot(kBootSectorBytes);
@@ -106,40 +103,11 @@ Status readVolume(Medium& medium, Volume& volume, SystemArea* area) {
   }
   if (!g) return notFatVolume();
   std::vector<uint8_t> root(g->rootBytes());
-  const uint64_t fats = static_cast<uint64_t>(g->reservedSectors) * g->bytesPerSector;
-  const uint64_t areaBytes = g->rootOffset() + g->rootBytes() - fats;
-  if (area != nullptr && areaBytes <= kMostSystemAreaBytes) {
-    area->offset = fats;
-    area->bytes.resize(static_cast<size_t>(areaBytes));
-    area->failed = !medium.read(fats, area->bytes).isOk();
-  }
-  if (area != nullptr && !area->bytes.empty() && !area->failed) {
-    const auto rootAt = area->bytes.begin() + static_cast<std::ptrdiff_t>(g->rootOffset() - fats);
-    std::copy(rootAt, rootAt + static_cast<std::ptrdiff_t>(root.size()), root.begin());
-  } else if (Status r = medium.read(g->rootOffset(), root); !r.isOk()) {
-    return r;
-  }
+  if (Status r = medium.read(g->rootOffset(), root); !r.isOk()) return r;
   volume.geometry = *g;
   volume.bootSector = std::move(boot);
   volume.root = std::move(root);
   return Status::ok();
-}
-
-}  // namespace
-
-Status readVolume(Medium& medium, Volume& volume) { return readVolume(medium, volume, nullptr); }
-
-Status readVolume(Medium& medium, Volume& volume, SystemArea& area) {
-  area = SystemArea{};
-  return readVolume(medium, volume, &area);
-}
-
-bool SystemArea::serve(uint64_t at, std::span<uint8_t> out, bool& ok) const {
-  if (bytes.empty() || at < offset || at - offset > bytes.size() || out.size() > bytes.size() - (at - offset))
-    return false;
-  ok = !failed;
-  if (ok) std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at - offset), out.size(), out.begin());
-  return true;
 }
 
 }  // namespace dk::fat

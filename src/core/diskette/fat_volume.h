@@ -62,24 +62,6 @@ struct Volume {
 // medium's failure (FileFailure DeviceIo). `volume` is filled only when ok.
 Status readVolume(Medium& medium, Volume& volume);
 
-// The FATs and the root directory, which lie one after the other, as one
-// read of the medium fetched them.
-struct SystemArea {
-  uint64_t offset = 0;         // of the first FAT
-  std::vector<uint8_t> bytes;  // the FATs, then the root directory; empty when not read together
-  bool failed = false;         // that read failed: `bytes` hold nothing read (the root was read alone)
-  // Whether [at, at + out.size()) lies inside the area read: then `out`
-  // holds its bytes, and `ok` says whether they could be read.
-  bool serve(uint64_t at, std::span<uint8_t> out, bool& ok) const;
-};
-
-// readVolume for a reader that goes on to the FAT: the FATs are read with
-// the root in one read into `area` (where they take at most
-// kMostSystemAreaBytes together). A failure of that read is the FATs': the
-// root is then read alone, and fails the volume as above.
-constexpr uint64_t kMostSystemAreaBytes = uint64_t{64} << 10;
-Status readVolume(Medium& medium, Volume& volume, SystemArea& area);
-
 // The refusal of a medium that holds no FAT12/FAT16 volume.
 Status notFatVolume();
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/text.h"
+
 namespace dk {
 
 namespace {
@@ -170,8 +172,7 @@ bool holdsFolded(std::string_view text, std::string_view upper) {
   if (upper.size() > text.size()) return false;
   for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
     size_t k = 0;
-    while (k < upper.size() && static_cast<char>(fold(static_cast<unsigned char>(text[i + k]))) == upper[k])
-      ++k;
+    while (k < upper.size() && asciiUpper(text[i + k]) == upper[k]) ++k;
     if (k == upper.size()) return true;
   }
   return false;
